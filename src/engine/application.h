@@ -1,0 +1,45 @@
+#pragma once
+// Application-wide settings the client applies at start, and facts about the device it runs on.
+
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+enum class PlatformKind { Android, IPhonePlayer, WindowsPlayer, WindowsEditor, OSXPlayer, OSXEditor, LinuxPlayer };
+
+std::string_view PlatformKindName(PlatformKind kind);  // "Android", ...
+bool ParsePlatformKind(std::string_view text, PlatformKind& kind);
+
+class ApplicationSettings {
+ public:
+  static constexpr int kNeverSleep = -1;  // SleepTimeout value: the screen never dims
+
+  bool RunInBackground() const { return runInBackground_; }
+  void SetRunInBackground(bool on) { runInBackground_ = on; }
+  int TargetFrameRate() const { return targetFrameRate_; }  // frames per second; -1 unpaced
+  void SetTargetFrameRate(int fps) { targetFrameRate_ = fps; }
+  int SleepTimeout() const { return sleepTimeout_; }
+  void SetSleepTimeout(int value) { sleepTimeout_ = value; }
+
+  PlatformKind Platform() const { return platform_; }
+  void SetPlatform(PlatformKind kind) { platform_ = kind; }
+  // Read-only data packaged with the program, and the writable folder kept between runs.
+  const std::string& PackagedDataPath() const { return packagedDataPath_; }
+  void SetPackagedDataPath(std::string path) { packagedDataPath_ = std::move(path); }
+  const std::string& PersistentDataPath() const { return persistentDataPath_; }
+  void SetPersistentDataPath(std::string path) { persistentDataPath_ = std::move(path); }
+
+ private:
+  bool runInBackground_ = false;
+  int targetFrameRate_ = 40;
+  int sleepTimeout_ = -2;  // the engine's "system setting" default
+  PlatformKind platform_ = PlatformKind::Android;
+  std::string packagedDataPath_;
+  std::string persistentDataPath_;
+};
+
+// A stable identifier of this device: made once and kept in the persistent data folder.
+std::string DeviceUniqueIdentifier();
+
+}  // namespace engine

@@ -1,0 +1,114 @@
+#pragma once
+// Scene objects: a name, an active flag, a transform, an ordered list of components and children.
+// The engine owns every object (roots through the scene, children through their parent); other code keeps
+// Ref<GameObject> handles. Main thread only.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/component.h"
+#include "engine/object.h"
+#include "engine/transform.h"
+
+namespace engine {
+
+class GameObject final : public Object {
+ public:
+  // A new active object: a root of the current engine's scene, or the last child of `parent`.
+  static GameObject* Create(std::string name, GameObject* parent = nullptr);
+  // The first active object whose name is `name`, or whose path from a root is `name` ("a/b/c").
+  static GameObject* Find(std::string_view nameOrPath);
+
+  ~GameObject() override;
+
+  const std::string& Name() const { return name_; }
+  void SetName(std::string name) { name_ = std::move(name); }
+  std::string Path() const;  // names from the root, joined by '/'
+
+  bool ActiveSelf() const { return activeSelf_; }
+  bool ActiveInHierarchy() const;
+  // Activating wakes components that never woke (Awake, OnEnable) and enables the rest; deactivating runs
+  // OnDisable and stops the routines of every component in the subtree that becomes inactive.
+  void SetActive(bool active);
+
+  Transform& GetTransform() { return transform_; }
+  const Transform& GetTransform() const { return transform_; }
+
+  GameObject* Parent() const { return parent_; }
+  // Moves this object (keeping its local transform) under `parent`, or to the scene's roots for nullptr.
+  void SetParent(GameObject* parent);
+  std::size_t ChildCount() const { return children_.size(); }
+  GameObject* Child(std::size_t index) const;
+  // A descendant by relative path ("a/b"), or nullptr. Finds inactive objects too.
+  GameObject* FindChild(std::string_view path) const;
+
+  // Creates T (constructed from args), appends it and, when the object is active in the hierarchy, runs
+  // Awake and OnEnable before returning.
+  template <class T, class... Args>
+  T* AddComponent(Args&&... args) {
+    auto component = std::make_unique<T>(std::forward<Args>(args)...);
+    T* raw = component.get();
+    Attach(std::move(component));
+    return raw;
+  }
+  // Creates a component by registry type name; nullptr (with an error log) for an unknown name.
+  Component* AddComponent(std::string_view typeName);
+
+  template <class T>
+  T* GetComponent() const {
+    for (const auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroying()) return t;
+    return nullptr;
+  }
+  template <class T>
+  std::vector<T*> GetComponents() const {
+    std::vector<T*> found;
+    for (const auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroying()) found.push_back(t);
+    return found;
+  }
+  // This object's and its descendants' components of type T, depth first.
+  template <class T>
+  std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
+    std::vector<T*> found;
+    CollectInChildren<T>(found, includeInactive);
+    return found;
+  }
+  // By registry type name, or by the name of any base class the registry knows.
+  Component* GetComponent(std::string_view typeName) const;
+  const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
+
+ private:
+  explicit GameObject(std::string name);
+  void Attach(std::unique_ptr<Component> component);
+  template <class T>
+  void CollectInChildren(std::vector<T*>& found, bool includeInactive) const {
+    if (!includeInactive && !ActiveInHierarchy()) return;
+    for (const auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroying()) found.push_back(t);
+    for (const auto& child : children_) child->CollectInChildren<T>(found, includeInactive);
+  }
+
+  friend class Engine;
+  friend class Component;
+  std::string name_;
+  bool activeSelf_ = true;
+  Transform transform_{*this};
+  GameObject* parent_ = nullptr;
+  std::vector<std::unique_ptr<Component>> components_;
+  std::vector<std::unique_ptr<GameObject>> children_;
+};
+
+template <class T>
+T* Component::GetComponent() const {
+  return owner_ ? owner_->GetComponent<T>() : nullptr;
+}
+
+// Copies `original` with its whole subtree (components with their field values; references to objects
+// inside the copied tree point into the copy) under `parent` (a scene root for nullptr). The tree is built
+// first; then Awake and OnEnable run in hierarchy order for what is active.
+GameObject* Instantiate(const GameObject& original, GameObject* parent = nullptr);
+
+}  // namespace engine

@@ -1,0 +1,87 @@
+#pragma once
+// Engine-owned objects and the weak handles everything else holds to them.
+//
+// Every GameObject and Component has a slot in one process-wide table. A Ref<T> stores the slot index and
+// the slot's generation at the time it was made; once the object is destroyed the slot's generation moves
+// on, so the Ref reads as empty instead of dangling. Scripts hold the same handles. Main thread only.
+
+#include <cstdint>
+#include <cstddef>
+#include <functional>
+#include <type_traits>
+
+namespace engine {
+
+struct Handle {
+  std::uint32_t slot = 0;  // 0 is never used by a live object
+  std::uint32_t generation = 0;
+  bool operator==(const Handle&) const = default;
+  explicit operator bool() const { return slot != 0; }
+};
+
+class Object {
+ public:
+  Object(const Object&) = delete;
+  Object& operator=(const Object&) = delete;
+  virtual ~Object();
+
+  Handle GetHandle() const { return handle_; }
+  // True from the Destroy call until the object is gone at the end of the frame.
+  bool IsDestroying() const { return destroying_; }
+
+  // The live object of a handle, or nullptr when it was destroyed (or never existed).
+  static Object* Resolve(Handle handle);
+  static std::size_t LiveCount();
+
+ protected:
+  Object();
+
+ private:
+  friend class Engine;
+  friend void Destroy(Object* object);
+  Handle handle_;
+  bool destroying_ = false;
+};
+
+// Marks an object (a GameObject with its whole tree, or one Component) for destruction at the end of the
+// current frame, after LateUpdate; OnDestroy runs then. Destroying twice or destroying nullptr is harmless.
+void Destroy(Object* object);
+
+template <class T>
+class Ref {
+ public:
+  Ref() = default;
+  Ref(std::nullptr_t) {}
+  Ref(T* object) : handle_(object ? object->GetHandle() : Handle{}) {}
+  template <class U>
+    requires std::is_convertible_v<U*, T*>
+  Ref(const Ref<U>& other) : handle_(other.GetHandle()) {}
+
+  // The object, or nullptr once it is destroyed.
+  T* Get() const { return static_cast<T*>(Object::Resolve(handle_)); }
+  T* operator->() const { return Get(); }
+  T& operator*() const { return *Get(); }
+  explicit operator bool() const { return Get() != nullptr; }
+  bool Alive() const { return Get() != nullptr; }
+
+  // A Ref of a related type when the object is one, else an empty Ref.
+  template <class U>
+  Ref<U> As() const {
+    return Ref<U>(dynamic_cast<U*>(Get()));
+  }
+
+  Handle GetHandle() const { return handle_; }
+  bool operator==(const Ref& other) const { return handle_ == other.handle_; }
+
+ private:
+  Handle handle_;
+};
+
+}  // namespace engine
+
+template <>
+struct std::hash<engine::Handle> {
+  std::size_t operator()(const engine::Handle& h) const noexcept {
+    return (static_cast<std::size_t>(h.generation) << 32) ^ h.slot;
+  }
+};

@@ -1,0 +1,1 @@
+// Anchor of the shared test-support library; the helpers themselves live beside it.

@@ -1,0 +1,107 @@
+#include "engine/audio_source.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/engine.h"
+#include "engine/log.h"
+
+namespace engine {
+
+double AudioSource::Now() {
+  return Engine::HasCurrent() ? Engine::Current().Time() : 0.0;
+}
+
+void AudioSource::SetClip(std::shared_ptr<AudioClip> clip) {
+  if (clip == clip_) return;
+  Stop();
+  clip_ = std::move(clip);
+}
+
+void AudioSource::SetVolume(float volume) {
+  volume_ = std::clamp(volume, 0.0f, 1.0f);
+}
+
+void AudioSource::Play() {
+  if (!clip_) return;
+  if (!IsActiveAndEnabled()) {
+    log::Warning("AudioSource: cannot play a disabled audio source");
+    return;
+  }
+  startedAt_ = Now() - heldPosition_;
+  heldPosition_ = 0;
+  state_ = State::Playing;
+}
+
+void AudioSource::PlayOneShot(std::shared_ptr<AudioClip> clip, float volumeScale) {
+  if (!clip) return;
+  if (!IsActiveAndEnabled()) {
+    log::Warning("AudioSource: cannot play a disabled audio source");
+    return;
+  }
+  oneShotsEnd_ = std::max(oneShotsEnd_, Now() + clip->Length());
+}
+
+void AudioSource::Stop() {
+  state_ = State::Stopped;
+  heldPosition_ = 0;
+  oneShotsEnd_ = 0;
+}
+
+void AudioSource::Pause() {
+  Settle();
+  if (state_ != State::Playing) return;
+  heldPosition_ = Time();
+  state_ = State::Paused;
+}
+
+void AudioSource::UnPause() {
+  if (state_ != State::Paused) return;
+  startedAt_ = Now() - heldPosition_;
+  heldPosition_ = 0;
+  state_ = State::Playing;
+}
+
+void AudioSource::Settle() const {
+  if (state_ == State::Playing && !loop && Now() - startedAt_ >= ClipLength()) state_ = State::Stopped;
+}
+
+bool AudioSource::IsPlaying() const {
+  Settle();
+  return state_ == State::Playing || Now() < oneShotsEnd_;
+}
+
+double AudioSource::Time() const {
+  Settle();
+  switch (state_) {
+    case State::Stopped:
+      return 0.0;
+    case State::Paused:
+      return heldPosition_;
+    case State::Playing:
+      break;
+  }
+  double position = Now() - startedAt_;
+  double length = ClipLength();
+  if (loop && length > 0) position = std::fmod(position, length);
+  return std::clamp(position, 0.0, length);
+}
+
+void AudioSource::SetTime(double seconds) {
+  Settle();
+  double position = std::clamp(seconds, 0.0, ClipLength());
+  if (state_ == State::Playing)
+    startedAt_ = Now() - position;
+  else
+    heldPosition_ = position;
+}
+
+void AudioSource::OnEnable() {
+  if (playOnAwake && clip_) Play();
+}
+
+void AudioSource::OnDisable() {
+  Stop();
+}
+
+}  // namespace engine

@@ -1,0 +1,187 @@
+#include "engine/web_request.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/log.h"
+
+namespace engine {
+
+std::string_view WebRequestResultName(WebRequestResult result) {
+  switch (result) {
+    case WebRequestResult::InProgress:
+      return "InProgress";
+    case WebRequestResult::Success:
+      return "Success";
+    case WebRequestResult::ProtocolError:
+      return "ProtocolError";
+    case WebRequestResult::ConnectionError:
+      return "ConnectionError";
+    case WebRequestResult::TimeOut:
+      return "TimeOut";
+    case WebRequestResult::BodyTooLarge:
+      return "BodyTooLarge";
+  }
+  return "?";
+}
+
+// --- WebRequest -------------------------------------------------------------------------------------------
+
+std::shared_ptr<WebRequest> WebRequest::Get(std::string url, double timeLimitSeconds,
+                                            std::size_t maxBodyBytes) {
+  std::shared_ptr<WebRequest> request(new WebRequest(std::move(url), timeLimitSeconds, maxBodyBytes));
+  if (!WebRequestService::Instance().Start(*request) && !request->Done())
+    request->Finish(WebRequestResult::ConnectionError, "cannot start the transfer");
+  return request;
+}
+
+WebRequest::WebRequest(std::string url, double timeLimitSeconds, std::size_t maxBodyBytes)
+    : url_(std::move(url)), timeLimitSeconds_(timeLimitSeconds), maxBodyBytes_(maxBodyBytes) {}
+
+WebRequest::~WebRequest() {
+  if (easy_) WebRequestService::Instance().Remove(*this);
+}
+
+float WebRequest::Progress() const {
+  if (Done()) return 1.0f;
+  if (expectedBytes_ <= 0) return 0.0f;
+  return std::min(
+      1.0f, static_cast<float>(static_cast<double>(body_.size()) / static_cast<double>(expectedBytes_)));
+}
+
+void WebRequest::Abort() {
+  if (Done()) return;
+  if (easy_) WebRequestService::Instance().Remove(*this);
+  Finish(WebRequestResult::ConnectionError, "aborted");
+}
+
+void WebRequest::Finish(WebRequestResult result, std::string error) {
+  result_ = result;
+  error_ = std::move(error);
+  // Only a complete body, or a server's own error page, is worth keeping.
+  if (result != WebRequestResult::Success && result != WebRequestResult::ProtocolError) {
+    body_.clear();
+    body_.shrink_to_fit();
+  }
+}
+
+std::size_t WebRequest::OnBody(char* data, std::size_t size, std::size_t count, void* self) {
+  auto& request = *static_cast<WebRequest*>(self);
+  std::size_t bytes = size * count;
+  if (bytes > request.maxBodyBytes_ - std::min(request.maxBodyBytes_, request.body_.size())) {
+    request.overLimit_ = true;
+    return 0;  // makes libcurl stop the transfer with a write error
+  }
+  request.body_.insert(request.body_.end(), data, data + bytes);
+  return bytes;
+}
+
+// --- WebRequestService ------------------------------------------------------------------------------------
+
+WebRequestService& WebRequestService::Instance() {
+  static WebRequestService service;
+  return service;
+}
+
+WebRequestService::WebRequestService() {
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+  multi_ = curl_multi_init();
+}
+
+WebRequestService::~WebRequestService() {
+  for (auto& [easy, request] : active_) {
+    curl_multi_remove_handle(multi_, easy);
+    curl_easy_cleanup(easy);
+    request->easy_ = nullptr;
+    request->Finish(WebRequestResult::ConnectionError, "shut down");
+  }
+  active_.clear();
+  curl_multi_cleanup(multi_);
+  curl_global_cleanup();
+}
+
+bool WebRequestService::Start(WebRequest& request) {
+  CURL* easy = curl_easy_init();
+  if (!easy || !multi_) {
+    if (easy) curl_easy_cleanup(easy);
+    return false;
+  }
+  curl_easy_setopt(easy, CURLOPT_URL, request.url_.c_str());
+  curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, request.errorBuffer_);
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WebRequest::OnBody);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &request);
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,file");
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
+  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+  // Refuses at once when the announced length is already too large; OnBody bounds the rest.
+  curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBodyBytes_));
+  if (request.timeLimitSeconds_ > 0) {
+    long ms = static_cast<long>(std::ceil(request.timeLimitSeconds_ * 1000.0));
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, std::max(1L, ms));
+  }
+  if (curl_multi_add_handle(multi_, easy) != CURLM_OK) {
+    curl_easy_cleanup(easy);
+    return false;
+  }
+  request.easy_ = easy;
+  active_[easy] = &request;
+  return true;
+}
+
+void WebRequestService::Remove(WebRequest& request) {
+  if (!request.easy_) return;
+  curl_multi_remove_handle(multi_, request.easy_);
+  curl_easy_cleanup(request.easy_);
+  active_.erase(request.easy_);
+  request.easy_ = nullptr;
+}
+
+void WebRequestService::Poll() {
+  if (active_.empty()) return;
+  int running = 0;
+  curl_multi_perform(multi_, &running);
+  int queued = 0;
+  while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
+    if (message->msg != CURLMSG_DONE) continue;
+    CURL* easy = message->easy_handle;
+    CURLcode code = message->data.result;
+    auto found = active_.find(easy);
+    if (found == active_.end()) continue;
+    WebRequest& request = *found->second;
+    long status = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    request.responseCode_ = status;
+    std::string detail = request.errorBuffer_[0] ? request.errorBuffer_ : curl_easy_strerror(code);
+    Remove(request);
+    if (code == CURLE_OK && status >= 400) {
+      request.Finish(WebRequestResult::ProtocolError, "HTTP " + std::to_string(status));
+    } else if (code == CURLE_OK) {
+      request.Finish(WebRequestResult::Success, {});
+    } else if (code == CURLE_FILESIZE_EXCEEDED || (code == CURLE_WRITE_ERROR && request.overLimit_)) {
+      request.Finish(WebRequestResult::BodyTooLarge,
+                     "body larger than " + std::to_string(request.maxBodyBytes_) + " bytes");
+    } else if (code == CURLE_OPERATION_TIMEDOUT) {
+      request.Finish(WebRequestResult::TimeOut, detail);
+    } else {
+      request.Finish(WebRequestResult::ConnectionError, detail);
+    }
+  }
+  for (auto& [easy, request] : active_) {
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK)
+      request->expectedBytes_ = length;
+  }
+}
+
+void WebRequestService::Wait(int milliseconds) {
+  if (!multi_) return;
+  curl_multi_poll(multi_, nullptr, 0, std::max(0, milliseconds), nullptr);
+}
+
+}  // namespace engine

@@ -1,0 +1,104 @@
+#pragma once
+// HTTP GET (and file:// reads) on libcurl's multi interface, advanced once per frame on the main thread.
+//
+//   auto request = engine::WebRequest::Get(url, 4.0);       // starts at once; 4 s time limit
+//   co_await engine::Until([&] { return request->Done(); });
+//   if (request->Result() == engine::WebRequestResult::Success) Use(request->Bytes());
+//
+// The transfers run inside libcurl; WebRequestService::Poll (one call per frame, from the engine's frame
+// services) moves them on and marks finished requests Done. Dropping the last reference to a request
+// cancels its transfer. Redirects are followed between http and https only, so a server can never send
+// a request to a local file. The body is bounded (MaxBodyBytes) so a hostile server cannot exhaust memory.
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+enum class WebRequestResult {
+  InProgress,
+  Success,
+  ProtocolError,    // the server answered with an HTTP status of 400 or more
+  ConnectionError,  // no answer: refused, unreachable, broken off, a missing file
+  TimeOut,          // the time limit passed first
+  BodyTooLarge,     // the body grew past MaxBodyBytes; the transfer was stopped there
+};
+std::string_view WebRequestResultName(WebRequestResult result);  // "Success", ...
+
+class WebRequest {
+ public:
+  static constexpr std::size_t kDefaultMaxBodyBytes = 256u << 20;
+
+  // Starts a GET of `url` (http, https or file). `timeLimitSeconds` bounds the whole transfer in real
+  // time; 0 means no limit. `maxBodyBytes` bounds the body.
+  static std::shared_ptr<WebRequest> Get(std::string url, double timeLimitSeconds = 0,
+                                         std::size_t maxBodyBytes = kDefaultMaxBodyBytes);
+  ~WebRequest();
+  WebRequest(const WebRequest&) = delete;
+  WebRequest& operator=(const WebRequest&) = delete;
+
+  const std::string& Url() const { return url_; }
+  bool Done() const { return result_ != WebRequestResult::InProgress; }
+  WebRequestResult Result() const { return result_; }
+  bool Succeeded() const { return result_ == WebRequestResult::Success; }
+  // The HTTP status of the answer (0 for file:// and when nothing was answered).
+  long ResponseCode() const { return responseCode_; }
+  // Why it failed, for the log; empty on success.
+  const std::string& Error() const { return error_; }
+  // The body received so far (all of it once Done and successful).
+  const std::vector<std::uint8_t>& Bytes() const { return body_; }
+  std::string Text() const { return std::string(body_.begin(), body_.end()); }
+  // The body's share received, 0 to 1; 0 while the length is unknown, 1 once Done.
+  float Progress() const;
+  // Stops the transfer now; the request ends as a connection error "aborted".
+  void Abort();
+
+ private:
+  friend class WebRequestService;
+  WebRequest(std::string url, double timeLimitSeconds, std::size_t maxBodyBytes);
+  void Finish(WebRequestResult result, std::string error);
+  static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* self);
+
+  std::string url_;
+  double timeLimitSeconds_;
+  std::size_t maxBodyBytes_;
+  void* easy_ = nullptr;  // CURL*, owned while the transfer runs
+  WebRequestResult result_ = WebRequestResult::InProgress;
+  long responseCode_ = 0;
+  std::string error_;
+  char errorBuffer_[256] = {};
+  std::vector<std::uint8_t> body_;
+  bool overLimit_ = false;
+  std::int64_t expectedBytes_ = -1;
+};
+
+// The one multi handle of the process. Main thread only.
+class WebRequestService {
+ public:
+  static WebRequestService& Instance();
+  ~WebRequestService();
+
+  // Moves every transfer on without blocking and finishes the ones that ended. The engine calls it
+  // once per frame.
+  void Poll();
+  // Blocks up to `milliseconds` until a transfer has something to do (for tests and tools that wait on
+  // a request without a frame loop; never called by the frame loop itself).
+  void Wait(int milliseconds);
+  std::size_t ActiveCount() const { return active_.size(); }
+
+ private:
+  WebRequestService();
+  bool Start(WebRequest& request);
+  void Remove(WebRequest& request);
+  friend class WebRequest;
+
+  void* multi_ = nullptr;                // CURLM*
+  std::map<void*, WebRequest*> active_;  // easy handle -> request (which removes itself when dropped)
+};
+
+}  // namespace engine

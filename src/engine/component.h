@@ -3,11 +3,15 @@
 //
 // Order (see docs/engine.md): adding a component to an object that is active in the hierarchy runs Awake
 // and then OnEnable at once; on an inactive object they run when it first becomes active in the hierarchy.
-// Start runs before the component's first Update. Each frame: posted main-thread actions, fixed steps,
-// Update, routines, LateUpdate, then deferred destruction (OnDisable if enabled, then OnDestroy).
+// Start runs before the component's first FixedUpdate or Update. Each frame: posted main-thread actions,
+// frame services, Start of components enabled since the last frame, fixed steps, Update, routines,
+// LateUpdate, then deferred destruction (OnDisable if enabled, then OnDestroy). A component added during
+// Update, routines or LateUpdate gets its Start and first Update on the next frame.
 // An exception escaping one lifecycle call is logged at error level and ends only that call.
 
+#include <cstddef>
 #include <string_view>
+#include <vector>
 
 #include "engine/object.h"
 #include "engine/routine.h"
@@ -18,11 +22,13 @@ class GameObject;
 class Transform;
 
 // Gives a component class its registry type name: put ENGINE_COMPONENT(Name) in the class body.
-#define ENGINE_COMPONENT(TypeName_)                                    \
- public:                                                               \
-  static constexpr std::string_view kTypeName = #TypeName_;            \
-  std::string_view TypeName() const override { return kTypeName; }    \
-                                                                       \
+#define ENGINE_COMPONENT(TypeName_)                         \
+ public:                                                    \
+  static constexpr std::string_view kTypeName = #TypeName_; \
+  std::string_view TypeName() const override {              \
+    return kTypeName;                                       \
+  }                                                         \
+                                                            \
  private:
 
 class Component : public Object {
@@ -42,10 +48,13 @@ class Component : public Object {
   void SetEnabled(bool enabled);
   bool IsActiveAndEnabled() const;
 
-  // Runs the routine at once up to its first wait, then once per frame after Update.
+  // Runs the routine at once up to its first wait, then once per frame after Update. On an object that is
+  // not active in the hierarchy the routine is not started (error log) and the id is empty.
   RoutineId StartRoutine(Routine routine);
+  // A routine stopped from inside itself runs on to its next wait and is destroyed there.
   void StopRoutine(RoutineId id);
   void StopAllRoutines();
+  std::size_t RunningRoutineCount() const;
 
   // Lifecycle. Every hook is optional.
   virtual void Awake() {}
@@ -63,11 +72,26 @@ class Component : public Object {
  private:
   friend class GameObject;
   friend class Engine;
+  struct RunningRoutine {
+    RoutineId id;
+    Routine::handle_type frame;       // outermost frame; empty once the routine ended or was stopped
+    unsigned long long lastStep = 0;  // engine frame of the last step, so a routine steps once a frame
+    bool running = false;             // inside resume(): its frame must not be destroyed now
+  };
+  void Wake();   // Awake (once) and OnEnable, for an object that became active in the hierarchy
+  void Sleep();  // OnDisable and routine stop, for an object that left the hierarchy's active part
+  void StepRoutine(std::size_t index);
+  void PollRoutine(std::size_t index, double now);  // resumes the routine when its wait is over
+  void CompactRoutines();
+
   GameObject* owner_ = nullptr;
   bool enabled_ = true;
   bool awoken_ = false;
   bool started_ = false;
-  bool enabledCalled_ = false;  // OnEnable ran and OnDisable has not yet
+  bool enabledCalled_ = false;                              // OnEnable ran and OnDisable has not yet
+  std::size_t engineIndex_ = static_cast<std::size_t>(-1);  // place in the engine's update list
+  std::vector<RunningRoutine> routines_;
+  unsigned long long nextRoutineId_ = 0;
 };
 
 }  // namespace engine

@@ -4,6 +4,12 @@
 // One Engine is alive at a time (Engine::Current()). Tests construct one, build objects and call Step(dt)
 // to advance a test clock frame by frame; the program calls Run(), which paces real time at the target
 // frame rate. Game time is read at the start of a frame and stays the same throughout it.
+//
+// One frame: read the clock; posted actions (in posted order); frame services (in the order added);
+// Start of components enabled since the last frame; fixed steps (FixedUpdate once per whole 0.02 s of
+// game time accumulated); Update; routines; LateUpdate; deferred destruction. Every engine callback (one
+// lifecycle call, routine step, posted action or service poll) is guarded: an exception escaping it is
+// logged at error level with its what() text and the frame goes on.
 
 #include <cstdint>
 #include <functional>
@@ -49,29 +55,68 @@ class Engine {
   // Safe from any thread.
   void Post(std::function<void()> action);
 
+  // A poll run once per frame, right after the posted actions (web requests, archive loads). Main thread.
+  using FrameServiceId = std::uint64_t;
+  FrameServiceId AddFrameService(std::function<void()> poll);
+  void RemoveFrameService(FrameServiceId id);
+
   ApplicationSettings& Application() { return application_; }
 
   // The scene's root objects, in creation order.
   std::vector<GameObject*> Roots() const;
-  // Destroys every root object now (OnDisable and OnDestroy run), e.g. to load another scene.
+  // Destroys every root object (OnDisable and OnDestroy run), e.g. to load another scene: at once when
+  // called from outside the engine's callbacks, else at the end of the current frame.
   void DestroyAll();
+
+  // True while a lifecycle call, routine step, posted action or service poll is running.
+  static bool InCallback();
 
  private:
   friend class GameObject;
+  friend class Component;
   friend void Destroy(Object* object);
+  struct FrameService {
+    FrameServiceId id;
+    std::function<void()> poll;
+    bool removed = false;  // erased after the polls of the frame: a poll may remove itself
+  };
+
+  void Frame(double deltaSeconds);
   void AddRoot(std::unique_ptr<GameObject> root);
   std::unique_ptr<GameObject> TakeRoot(GameObject* root);
+  void Register(Component* component);
+  void Unregister(Component* component);
+  void QueueStart(Component* component);
+  void QueueDestroy(Object* object);
+  void DestroyTreeNow(GameObject* object);
+  void DestroyComponentNow(Component* component);
   void RunPosted();
+  void RunFrameServices();
+  void RunStarts();
   void RunFixedSteps();
   void RunUpdates();
   void RunRoutines();
   void RunLateUpdates();
   void RunDestruction();
+  void CompactComponents();
 
+  static Engine* current_;
+  Engine* previous_ = nullptr;
   std::vector<std::unique_ptr<GameObject>> roots_;
-  std::vector<Object*> pendingDestroy_;
+  // Every attached component in the order added; the frame phases walk it by index up to its length at
+  // the start of the phase, so components added during a phase wait for the next one. Destroyed entries
+  // are nulled and squeezed out at the end of the frame.
+  std::vector<Component*> components_;
+  bool componentsHaveHoles_ = false;
+  std::vector<Handle> pendingStart_, startsRunning_;
+  std::vector<Handle> pendingDestroy_;
   std::mutex postedMutex_;  // guards posted_: worker threads post, the main thread drains
   std::vector<std::function<void()>> posted_;
+  std::vector<std::function<void()>> postedRunning_;     // main thread only; keeps its capacity
+  std::vector<std::unique_ptr<FrameService>> services_;  // boxed: a poll may add services while it runs
+  FrameServiceId nextServiceId_ = 0;
+  bool servicesHaveHoles_ = false;
+  bool inFrame_ = false;
   ApplicationSettings application_;
   double time_ = 0;
   double deltaTime_ = 0;
@@ -79,6 +124,7 @@ class Engine {
   std::uint64_t frameCount_ = 0;
   bool quitRequested_ = false;
   double startReal_ = 0;
+  std::uint64_t fixedSteps_ = 0;  // fixed steps run; FixedTime() is this times kFixedStep
 };
 
 }  // namespace engine

@@ -28,7 +28,7 @@ class GameObject final : public Object {
   std::string Path() const;  // names from the root, joined by '/'
 
   bool ActiveSelf() const { return activeSelf_; }
-  bool ActiveInHierarchy() const;
+  bool ActiveInHierarchy() const { return activeInHierarchy_; }
   // Activating wakes components that never woke (Awake, OnEnable) and enables the rest; deactivating runs
   // OnDisable and stops the routines of every component in the subtree that becomes inactive.
   void SetActive(bool active);
@@ -80,21 +80,37 @@ class GameObject final : public Object {
   Component* GetComponent(std::string_view typeName) const;
   const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
 
+  // For builders of whole trees (scene files, templates, copies): a suspended object and its subtree stay
+  // asleep (no Awake or OnEnable) while components and children are added. Resume lifts the suspension
+  // of several roots at once and then wakes what is active, root by root in hierarchy order.
+  void Suspend();
+  static void Resume(const std::vector<GameObject*>& roots);
+
  private:
   explicit GameObject(std::string name);
   void Attach(std::unique_ptr<Component> component);
+  bool ComputeActive() const;
+  // Brings the cached active-in-hierarchy flags of this subtree up to date, listing (in hierarchy order)
+  // the objects whose flag changed; then the lifecycle calls run for those.
+  void RefreshActive(std::vector<Handle>& changed);
+  static void ApplyActivation(const std::vector<Handle>& changed);
+  void MarkDestroying();
   template <class T>
   void CollectInChildren(std::vector<T*>& found, bool includeInactive) const {
     if (!includeInactive && !ActiveInHierarchy()) return;
     for (const auto& c : components_)
       if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroying()) found.push_back(t);
-    for (const auto& child : children_) child->CollectInChildren<T>(found, includeInactive);
+    for (const auto& child : children_)
+      child->CollectInChildren<T>(found, includeInactive);
   }
 
   friend class Engine;
   friend class Component;
+  friend void Destroy(Object* object);
   std::string name_;
   bool activeSelf_ = true;
+  bool activeInHierarchy_ = false;  // cached: this and every parent active, none suspended
+  bool suspended_ = false;
   Transform transform_{*this};
   GameObject* parent_ = nullptr;
   std::vector<std::unique_ptr<Component>> components_;

@@ -5,8 +5,8 @@
 // the slot's generation at the time it was made; once the object is destroyed the slot's generation moves
 // on, so the Ref reads as empty instead of dangling. Scripts hold the same handles. Main thread only.
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <type_traits>
 
@@ -38,6 +38,7 @@ class Object {
 
  private:
   friend class Engine;
+  friend class GameObject;
   friend void Destroy(Object* object);
   Handle handle_;
   bool destroying_ = false;
@@ -54,8 +55,7 @@ class Ref {
   Ref(std::nullptr_t) {}
   Ref(T* object) : handle_(object ? object->GetHandle() : Handle{}) {}
   template <class U>
-    requires std::is_convertible_v<U*, T*>
-  Ref(const Ref<U>& other) : handle_(other.GetHandle()) {}
+  requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& other) : handle_(other.GetHandle()) {}
 
   // The object, or nullptr once it is destroyed.
   T* Get() const { return static_cast<T*>(Object::Resolve(handle_)); }

@@ -13,6 +13,11 @@
 // waiting routines once per frame after Update. A routine belongs to the component that started it and is
 // stopped (its frame destroyed, so its locals' destructors run) when that component is destroyed or its
 // object deactivated. An exception escaping a routine is logged at error level and ends that routine.
+//
+// Waits: NextFrame resumes on the next frame; Until checks its condition once per frame from the next
+// frame on; Seconds counts game time from the moment of the wait (Seconds{0} still waits one frame).
+// A nested routine starts at once inside the co_await and its parent resumes inside the same step in
+// which the child ends; an exception from the child is rethrown at the parent's co_await.
 
 #include <coroutine>
 #include <exception>
@@ -42,8 +47,9 @@ class Routine {
     WaitKind wait = WaitKind::None;
     double resumeAt = 0;              // game time, for Seconds
     std::function<bool()> condition;  // for Until
-    handle_type nested;               // innermost child frame being awaited, for Nested
-    std::coroutine_handle<> continuation;  // parent frame to resume when this one ends
+    handle_type nested;               // on the outermost frame: the innermost child frame being awaited
+    handle_type continuation;         // parent frame to resume when this one ends
+    promise_type* root = nullptr;     // the outermost frame's promise; nullptr on the outermost frame
     std::exception_ptr error;
 
     Routine get_return_object() { return Routine(handle_type::from_promise(*this)); }
@@ -82,6 +88,11 @@ class Routine {
   bool Done() const { return !handle_ || handle_.done(); }
   handle_type Handle() const { return handle_; }
   handle_type Release() { return std::exchange(handle_, {}); }
+
+  // The frame to resume next for an outermost frame `top`: the innermost nested frame, or `top` itself.
+  static handle_type Innermost(handle_type top) { return top.promise().nested ? top.promise().nested : top; }
+  // Whether the wait of `frame` is over at game time `now`. May throw (an Until condition).
+  static bool Ready(handle_type frame, double now);
 
  private:
   handle_type handle_;

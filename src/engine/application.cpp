@@ -1,0 +1,38 @@
+#include "engine/application.h"
+
+#include <array>
+#include <utility>
+
+namespace engine {
+
+namespace {
+
+constexpr std::array<std::pair<PlatformKind, std::string_view>, 7> kPlatformNames{{
+    {PlatformKind::Android, "Android"},
+    {PlatformKind::IPhonePlayer, "IPhonePlayer"},
+    {PlatformKind::WindowsPlayer, "WindowsPlayer"},
+    {PlatformKind::WindowsEditor, "WindowsEditor"},
+    {PlatformKind::OSXPlayer, "OSXPlayer"},
+    {PlatformKind::OSXEditor, "OSXEditor"},
+    {PlatformKind::LinuxPlayer, "LinuxPlayer"},
+}};
+
+}  // namespace
+
+std::string_view PlatformKindName(PlatformKind kind) {
+  for (const auto& [k, name] : kPlatformNames)
+    if (k == kind) return name;
+  return "Android";
+}
+
+bool ParsePlatformKind(std::string_view text, PlatformKind& kind) {
+  for (const auto& [k, name] : kPlatformNames) {
+    if (name == text) {
+      kind = k;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace engine

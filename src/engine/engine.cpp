@@ -1,0 +1,409 @@
+#include "engine/engine.h"
+
+#include <algorithm>
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+#include "engine/guard.h"
+#include "engine/log.h"
+
+namespace engine {
+
+namespace detail {
+
+int callbackDepth = 0;
+
+void LogEscaped(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    log::Error(e.what());
+  } catch (...) {
+    log::Error("Unknown exception");
+  }
+}
+
+}  // namespace detail
+
+namespace {
+
+// A frame that took longer than this (a debugger stop, a blocking request) advances game time by this
+// much only, so that fixed steps and timers do not race to catch up.
+constexpr double kMaxFrameDelta = 1.0 / 3.0;
+// Sums of frame times drift by a few ulps; fifty 0.02 s frames must make fifty fixed steps.
+constexpr double kTimeTolerance = 1e-9;
+
+double SteadySeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Runnable this frame: enabled on an active object and not marked for destruction.
+bool Live(const Component* c) {
+  return c && c->IsActiveAndEnabled() && !c->IsDestroying() && !c->GetGameObject()->IsDestroying();
+}
+
+void CollectTree(GameObject* object, std::vector<Handle>& out) {
+  out.push_back(object->GetHandle());
+  for (std::size_t i = 0; i < object->ChildCount(); ++i)
+    CollectTree(object->Child(i), out);
+}
+
+}  // namespace
+
+Engine* Engine::current_ = nullptr;
+
+Engine::Engine() : previous_(current_), startReal_(SteadySeconds()) {
+  current_ = this;
+}
+
+Engine::~Engine() {
+  // Objects created by OnDestroy calls get a few more rounds; whatever is left then goes without calls.
+  for (int round = 0; round < 4 && !roots_.empty(); ++round) {
+    std::vector<Handle> roots;
+    for (const auto& root : roots_)
+      roots.push_back(root->GetHandle());
+    for (Handle h : roots)
+      if (auto* root = static_cast<GameObject*>(Object::Resolve(h))) DestroyTreeNow(root);
+  }
+  while (!roots_.empty())
+    roots_.pop_back();
+  pendingDestroy_.clear();
+  {
+    std::lock_guard lock(postedMutex_);
+    posted_.clear();
+  }
+  current_ = previous_;
+}
+
+Engine& Engine::Current() {
+  if (!current_) throw std::logic_error("No engine is running");
+  return *current_;
+}
+
+bool Engine::HasCurrent() {
+  return current_ != nullptr;
+}
+
+bool Engine::InCallback() {
+  return detail::callbackDepth > 0;
+}
+
+double Engine::RealtimeSinceStartup() const {
+  return SteadySeconds() - startReal_;
+}
+
+void Engine::Step(double deltaSeconds) {
+  Frame(std::max(0.0, deltaSeconds));
+}
+
+std::uint64_t Engine::Run(std::optional<std::uint64_t> maxFrames) {
+  using Clock = std::chrono::steady_clock;
+  std::uint64_t frames = 0;
+  Clock::time_point last = Clock::now();
+  Clock::time_point next = last;
+  while (!quitRequested_ && (!maxFrames || frames < *maxFrames)) {
+    int fps = application_.TargetFrameRate();
+    Clock::time_point now = Clock::now();
+    double delta =
+        frames == 0 ? (fps > 0 ? 1.0 / fps : 0.0) : std::chrono::duration<double>(now - last).count();
+    last = now;
+    Frame(std::min(delta, kMaxFrameDelta));
+    ++frames;
+    if (fps > 0 && !quitRequested_) {
+      auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
+      next += period;
+      Clock::time_point after = Clock::now();
+      if (next + period < after) next = after;  // far behind: start afresh instead of rushing frames
+      std::this_thread::sleep_until(next);
+    }
+  }
+  return frames;
+}
+
+void Engine::Frame(double deltaSeconds) {
+  inFrame_ = true;
+  ++frameCount_;
+  deltaTime_ = deltaSeconds;
+  time_ += deltaSeconds;
+  RunPosted();
+  RunFrameServices();
+  RunStarts();
+  RunFixedSteps();
+  RunUpdates();
+  RunRoutines();
+  RunLateUpdates();
+  RunDestruction();
+  if (componentsHaveHoles_) CompactComponents();
+  if (servicesHaveHoles_) {
+    services_.erase(
+        std::remove_if(services_.begin(), services_.end(), [](const auto& s) { return s->removed; }),
+        services_.end());
+    servicesHaveHoles_ = false;
+  }
+  inFrame_ = false;
+}
+
+void Engine::Post(std::function<void()> action) {
+  if (!action) return;
+  std::lock_guard lock(postedMutex_);
+  posted_.push_back(std::move(action));
+}
+
+Engine::FrameServiceId Engine::AddFrameService(std::function<void()> poll) {
+  FrameServiceId id = ++nextServiceId_;
+  services_.push_back(std::make_unique<FrameService>(FrameService{id, std::move(poll)}));
+  return id;
+}
+
+void Engine::RemoveFrameService(FrameServiceId id) {
+  for (auto& service : services_) {
+    if (service->id == id && !service->removed) {
+      service->removed = true;
+      servicesHaveHoles_ = true;
+    }
+  }
+  if (!inFrame_ && servicesHaveHoles_) {
+    services_.erase(
+        std::remove_if(services_.begin(), services_.end(), [](const auto& s) { return s->removed; }),
+        services_.end());
+    servicesHaveHoles_ = false;
+  }
+}
+
+std::vector<GameObject*> Engine::Roots() const {
+  std::vector<GameObject*> roots;
+  roots.reserve(roots_.size());
+  for (const auto& root : roots_)
+    roots.push_back(root.get());
+  return roots;
+}
+
+void Engine::DestroyAll() {
+  std::vector<Handle> roots;
+  for (const auto& root : roots_)
+    roots.push_back(root->GetHandle());
+  bool deferred = inFrame_ || InCallback();
+  for (Handle h : roots) {
+    auto* root = static_cast<GameObject*>(Object::Resolve(h));
+    if (!root) continue;
+    if (deferred) {
+      Destroy(root);
+    } else {
+      DestroyTreeNow(root);
+    }
+  }
+  if (!deferred && componentsHaveHoles_) CompactComponents();
+}
+
+void Engine::AddRoot(std::unique_ptr<GameObject> root) {
+  roots_.push_back(std::move(root));
+}
+
+std::unique_ptr<GameObject> Engine::TakeRoot(GameObject* root) {
+  auto it = std::find_if(roots_.begin(), roots_.end(), [root](const auto& r) { return r.get() == root; });
+  if (it == roots_.end()) return nullptr;
+  std::unique_ptr<GameObject> taken = std::move(*it);
+  roots_.erase(it);
+  return taken;
+}
+
+void Engine::Register(Component* component) {
+  component->engineIndex_ = components_.size();
+  components_.push_back(component);
+}
+
+void Engine::Unregister(Component* component) {
+  std::size_t index = component->engineIndex_;
+  if (index < components_.size() && components_[index] == component) {
+    components_[index] = nullptr;
+    componentsHaveHoles_ = true;
+  }
+  component->engineIndex_ = static_cast<std::size_t>(-1);
+}
+
+void Engine::CompactComponents() {
+  std::size_t out = 0;
+  for (Component* c : components_) {
+    if (!c) continue;
+    c->engineIndex_ = out;
+    components_[out++] = c;
+  }
+  components_.resize(out);
+  componentsHaveHoles_ = false;
+}
+
+void Engine::QueueStart(Component* component) {
+  pendingStart_.push_back(component->GetHandle());
+}
+
+void Engine::QueueDestroy(Object* object) {
+  pendingDestroy_.push_back(object->GetHandle());
+}
+
+void Engine::RunPosted() {
+  {
+    std::lock_guard lock(postedMutex_);
+    posted_.swap(postedRunning_);
+  }
+  for (auto& action : postedRunning_)
+    Guarded(action);
+  postedRunning_.clear();
+}
+
+void Engine::RunFrameServices() {
+  std::size_t count = services_.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    FrameService* service = services_[i].get();
+    if (!service->removed) Guarded(service->poll);
+  }
+}
+
+void Engine::RunStarts() {
+  startsRunning_.swap(pendingStart_);
+  for (Handle h : startsRunning_) {
+    auto* c = static_cast<Component*>(Object::Resolve(h));
+    if (!c || c->started_ || !c->enabledCalled_ || !Live(c)) continue;
+    c->started_ = true;
+    Guarded([c] { c->Start(); });
+  }
+  startsRunning_.clear();
+}
+
+void Engine::RunFixedSteps() {
+  while (static_cast<double>(fixedSteps_ + 1) * kFixedStep <= time_ + kTimeTolerance) {
+    ++fixedSteps_;
+    fixedTime_ = static_cast<double>(fixedSteps_) * kFixedStep;
+    std::size_t count = components_.size();
+    for (std::size_t i = 0; i < count; ++i) {
+      Component* c = components_[i];
+      if (!Live(c) || !c->enabledCalled_) continue;
+      if (!c->started_) {
+        c->started_ = true;
+        Guarded([c] { c->Start(); });
+        if (!Live(c) || !c->enabledCalled_) continue;
+      }
+      Guarded([c] { c->FixedUpdate(); });
+    }
+  }
+}
+
+void Engine::RunUpdates() {
+  std::size_t count = components_.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    Component* c = components_[i];
+    if (!Live(c) || !c->enabledCalled_) continue;
+    if (!c->started_) {
+      c->started_ = true;
+      Guarded([c] { c->Start(); });
+      if (!Live(c) || !c->enabledCalled_) continue;
+    }
+    Guarded([c] { c->Update(); });
+  }
+}
+
+void Engine::RunRoutines() {
+  std::size_t count = components_.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    Component* c = components_[i];
+    if (!c || c->routines_.empty()) continue;
+    if (c->IsDestroying() || c->GetGameObject()->IsDestroying()) continue;
+    Handle self = c->GetHandle();
+    std::size_t routineCount = c->routines_.size();
+    bool alive = true;
+    for (std::size_t j = 0; j < routineCount; ++j) {
+      const Component::RunningRoutine& entry = c->routines_[j];
+      if (!entry.frame || entry.running || entry.lastStep == frameCount_) continue;
+      c->PollRoutine(j, time_);
+      if (Object::Resolve(self) != c) {
+        alive = false;
+        break;
+      }
+    }
+    if (alive) c->CompactRoutines();
+  }
+}
+
+void Engine::RunLateUpdates() {
+  std::size_t count = components_.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    Component* c = components_[i];
+    if (!Live(c) || !c->enabledCalled_ || !c->started_) continue;
+    Guarded([c] { c->LateUpdate(); });
+  }
+}
+
+void Engine::RunDestruction() {
+  for (std::size_t i = 0; i < pendingDestroy_.size(); ++i) {
+    Object* object = Object::Resolve(pendingDestroy_[i]);
+    if (!object) continue;
+    if (auto* g = dynamic_cast<GameObject*>(object)) {
+      DestroyTreeNow(g);
+    } else {
+      DestroyComponentNow(static_cast<Component*>(object));
+    }
+  }
+  pendingDestroy_.clear();
+}
+
+void Engine::DestroyTreeNow(GameObject* object) {
+  std::vector<Handle> tree;
+  CollectTree(object, tree);
+  object->MarkDestroying();
+  // Leave the hierarchy as a deactivation would: every flag off first, then OnDisable and routine stops.
+  for (Handle h : tree)
+    if (auto* g = static_cast<GameObject*>(Object::Resolve(h))) g->activeInHierarchy_ = false;
+  for (Handle h : tree) {
+    auto* g = static_cast<GameObject*>(Object::Resolve(h));
+    if (!g) continue;
+    for (std::size_t i = 0; i < g->components_.size(); ++i)
+      g->components_[i]->Sleep();
+  }
+  for (Handle h : tree) {
+    auto* g = static_cast<GameObject*>(Object::Resolve(h));
+    if (!g) continue;
+    for (std::size_t i = 0; i < g->components_.size(); ++i) {
+      Component* c = g->components_[i].get();
+      if (c->awoken_) Guarded([c] { c->OnDestroy(); });
+    }
+  }
+  std::unique_ptr<GameObject> owned;
+  if (GameObject* parent = object->parent_) {
+    auto& siblings = parent->children_;
+    auto it =
+        std::find_if(siblings.begin(), siblings.end(), [object](const auto& c) { return c.get() == object; });
+    if (it != siblings.end()) {
+      owned = std::move(*it);
+      siblings.erase(it);
+    }
+  } else {
+    owned = TakeRoot(object);
+  }
+  owned.reset();
+}
+
+void Engine::DestroyComponentNow(Component* component) {
+  component->destroying_ = true;
+  component->Sleep();
+  if (component->awoken_) Guarded([component] { component->OnDestroy(); });
+  GameObject* owner = component->owner_;
+  auto& list = owner->components_;
+  auto it =
+      std::find_if(list.begin(), list.end(), [component](const auto& c) { return c.get() == component; });
+  if (it != list.end()) {
+    std::unique_ptr<Component> owned = std::move(*it);
+    list.erase(it);
+  }
+}
+
+void Destroy(Object* object) {
+  if (!object || object->destroying_) return;
+  if (auto* g = dynamic_cast<GameObject*>(object)) {
+    g->MarkDestroying();
+  } else {
+    object->destroying_ = true;
+  }
+  if (Engine::HasCurrent()) Engine::Current().QueueDestroy(object);
+}
+
+}  // namespace engine

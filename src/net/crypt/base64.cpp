@@ -129,6 +129,19 @@ std::string Crypt::Base64Decode(std::string_view text) {
   auto* out = reinterpret_cast<unsigned char*>(result.data());
   std::size_t pos = 0;
   while (pos < n) {
+    // Runs of plain groups, two at a time.
+    while (n - pos >= 8) {
+      const std::uint32_t v = kSlots.slot[0][in[pos]] | kSlots.slot[1][in[pos + 1]] |
+                              kSlots.slot[2][in[pos + 2]] | kSlots.slot[3][in[pos + 3]];
+      const std::uint32_t w = kSlots.slot[0][in[pos + 4]] | kSlots.slot[1][in[pos + 5]] |
+                              kSlots.slot[2][in[pos + 6]] | kSlots.slot[3][in[pos + 7]];
+      if ((v | w) & kNotSymbol) break;
+      StoreBigEndian32(out, v << 8);
+      StoreBigEndian32(out + 3, w << 8);
+      out += 6;
+      pos += 8;
+    }
+    if (pos == n) break;
     if (n - pos >= 4) {
       const std::uint32_t v = kSlots.slot[0][in[pos]] | kSlots.slot[1][in[pos + 1]] |
                               kSlots.slot[2][in[pos + 2]] | kSlots.slot[3][in[pos + 3]];

@@ -7,6 +7,13 @@
 #include "engine/log.h"
 
 namespace engine {
+namespace {
+
+// Game time is a sum of frame lengths, so a clip that ends exactly at a frame boundary must not miss it
+// by a rounding error.
+constexpr double kTimeTolerance = 1e-9;
+
+}  // namespace
 
 double AudioSource::Now() {
   return Engine::HasCurrent() ? Engine::Current().Time() : 0.0;
@@ -63,12 +70,13 @@ void AudioSource::UnPause() {
 }
 
 void AudioSource::Settle() const {
-  if (state_ == State::Playing && !loop && Now() - startedAt_ >= ClipLength()) state_ = State::Stopped;
+  if (state_ == State::Playing && !loop && Now() - startedAt_ >= ClipLength() - kTimeTolerance)
+    state_ = State::Stopped;
 }
 
 bool AudioSource::IsPlaying() const {
   Settle();
-  return state_ == State::Playing || Now() < oneShotsEnd_;
+  return state_ == State::Playing || Now() < oneShotsEnd_ - kTimeTolerance;
 }
 
 double AudioSource::Time() const {

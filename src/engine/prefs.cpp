@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <cmath>
 #include <system_error>
 
 #include "engine/engine.h"
@@ -171,6 +172,10 @@ std::int64_t Prefs::GetInt(std::string_view key, std::int64_t defaultValue) {
 
 void Prefs::SetFloat(std::string_view key, float value) {
   if (TooLong(key)) return;
+  if (std::isnan(value)) {  // SQLite would store NaN as NULL, which is no float at all
+    log::Error("prefs: SetFloat of NaN refused");
+    return;
+  }
   std::lock_guard lock(mutex_);
   // A float widens to double exactly, so the value reads back bit for bit.
   if (insert_ && sqlite3_bind_double(insert_, 2, value) == SQLITE_OK) RunWrite(insert_, key, "SetFloat");

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/log.h"
+#include "engine/engine.h"
 
 namespace engine {
 
@@ -42,6 +42,13 @@ WebRequest::WebRequest(std::string url, double timeLimitSeconds, std::size_t max
 
 WebRequest::~WebRequest() {
   if (easy_) WebRequestService::Instance().Remove(*this);
+}
+
+bool WebRequest::Done() const {
+  if (result_ != WebRequestResult::InProgress) return true;
+  // A routine waiting on a request started under an earlier engine keeps it moving under this one.
+  WebRequestService::Instance().EnsurePolled();
+  return false;
 }
 
 float WebRequest::Progress() const {
@@ -102,7 +109,15 @@ WebRequestService::~WebRequestService() {
   curl_global_cleanup();
 }
 
+void WebRequestService::EnsurePolled() {
+  if (!pollToken_.expired() || !Engine::HasCurrent()) return;
+  auto token = std::make_shared<int>(0);
+  pollToken_ = token;
+  Engine::Current().AddFrameService([this, token] { Poll(); });
+}
+
 bool WebRequestService::Start(WebRequest& request) {
+  EnsurePolled();
   CURL* easy = curl_easy_init();
   if (!easy || !multi_) {
     if (easy) curl_easy_cleanup(easy);

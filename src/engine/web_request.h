@@ -43,7 +43,7 @@ class WebRequest {
   WebRequest& operator=(const WebRequest&) = delete;
 
   const std::string& Url() const { return url_; }
-  bool Done() const { return result_ != WebRequestResult::InProgress; }
+  bool Done() const;
   WebRequestResult Result() const { return result_; }
   bool Succeeded() const { return result_ == WebRequestResult::Success; }
   // The HTTP status of the answer (0 for file:// and when nothing was answered).
@@ -93,12 +93,16 @@ class WebRequestService {
 
  private:
   WebRequestService();
+  // Makes the current engine (if any) poll this service each frame; once per engine.
+  void EnsurePolled();
   bool Start(WebRequest& request);
   void Remove(WebRequest& request);
   friend class WebRequest;
 
   void* multi_ = nullptr;                // CURLM*
   std::map<void*, WebRequest*> active_;  // easy handle -> request (which removes itself when dropped)
+  // Held by the poll registered with the current engine; it expires when that engine is gone.
+  std::weak_ptr<void> pollToken_;
 };
 
 }  // namespace engine

@@ -145,6 +145,8 @@ void HttpTestServer::Handle(int client) {
   }
   std::string head = "HTTP/1.1 " + std::to_string(answer.status) + " " + std::string(Reason(answer.status)) +
                      "\r\nConnection: close\r\nContent-Type: application/octet-stream\r\n";
+  for (const auto& [name, value] : answer.headers)
+    head += name + ": " + value + "\r\n";
   if (answer.announceLength) head += "Content-Length: " + std::to_string(answer.body.size()) + "\r\n";
   head += "\r\n";
   std::string_view body = answer.body;

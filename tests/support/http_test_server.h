@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace testsupport {
@@ -25,6 +26,8 @@ class HttpTestServer {
     // After this many body bytes the server stalls for `stall` (or until it stops) before sending the rest.
     std::size_t stallAfter = SIZE_MAX;
     std::chrono::milliseconds stall{0};
+    // Extra header lines, e.g. {"Location", "/other"}.
+    std::vector<std::pair<std::string, std::string>> headers;
   };
 
   HttpTestServer();

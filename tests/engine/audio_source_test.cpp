@@ -1,0 +1,133 @@
+#include "engine/audio_source.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/engine.h"
+#include "engine/log.h"
+
+namespace {
+
+using engine::AudioClip;
+using engine::AudioSource;
+
+class AudioSourceTest : public ::testing::Test {
+ protected:
+  AudioSourceTest() {
+    // 0.1 s of silence at 1000 Hz; frames of 0.025 s make four frames one clip length.
+    clip = AudioClip::Create("blip", 1, 1000, std::vector<float>(100));
+    source = engine::GameObject::Create("audioSourceRoot")->AddComponent<AudioSource>();
+  }
+  void Frames(int count) {
+    for (int i = 0; i < count; ++i)
+      engine.Step(0.025);
+  }
+
+  engine::Engine engine;
+  std::shared_ptr<AudioClip> clip;
+  AudioSource* source;
+};
+
+TEST_F(AudioSourceTest, ANonLoopingClipStopsOnceItsLengthHasPassed) {
+  source->SetClip(clip);
+  source->Play();
+  EXPECT_TRUE(source->IsPlaying());
+  Frames(3);
+  EXPECT_TRUE(source->IsPlaying());
+  EXPECT_NEAR(source->Time(), 0.075, 1e-9);
+  Frames(1);  // 0.1 s: the clip has ended
+  EXPECT_FALSE(source->IsPlaying());
+  EXPECT_EQ(source->Time(), 0.0);
+  Frames(2);
+  EXPECT_FALSE(source->IsPlaying());
+}
+
+TEST_F(AudioSourceTest, ALoopingClipPlaysOnAndWraps) {
+  source->SetClip(clip);
+  source->loop = true;
+  source->Play();
+  Frames(10);  // 0.25 s
+  EXPECT_TRUE(source->IsPlaying());
+  EXPECT_NEAR(source->Time(), 0.05, 1e-9);
+  source->Stop();
+  EXPECT_FALSE(source->IsPlaying());
+}
+
+TEST_F(AudioSourceTest, PauseHoldsThePositionThroughGameTime) {
+  source->SetClip(clip);
+  source->Play();
+  Frames(2);
+  source->Pause();
+  EXPECT_FALSE(source->IsPlaying());
+  EXPECT_TRUE(source->IsPaused());
+  Frames(20);
+  EXPECT_NEAR(source->Time(), 0.05, 1e-9);
+  source->UnPause();
+  Frames(1);
+  EXPECT_TRUE(source->IsPlaying());
+  Frames(1);  // 0.05 played before the pause + 0.05 after
+  EXPECT_FALSE(source->IsPlaying());
+}
+
+TEST_F(AudioSourceTest, PlayRestartsAndSetTimeSeeks) {
+  source->SetClip(clip);
+  source->Play();
+  Frames(3);
+  source->Play();  // from the beginning again
+  Frames(3);
+  EXPECT_TRUE(source->IsPlaying());
+  source->SetTime(0.09);
+  EXPECT_NEAR(source->Time(), 0.09, 1e-9);
+  Frames(1);
+  EXPECT_FALSE(source->IsPlaying());
+}
+
+TEST_F(AudioSourceTest, OneShotsCountAsPlayingWithoutChangingTheClip) {
+  auto longer = AudioClip::Create("long", 1, 1000, std::vector<float>(200));
+  source->PlayOneShot(longer);
+  EXPECT_TRUE(source->IsPlaying());
+  EXPECT_EQ(source->Clip(), nullptr);
+  Frames(7);
+  EXPECT_TRUE(source->IsPlaying());
+  Frames(1);
+  EXPECT_FALSE(source->IsPlaying());
+}
+
+TEST_F(AudioSourceTest, NothingPlaysWithoutAClipOrWhileDisabled) {
+  source->Play();
+  EXPECT_FALSE(source->IsPlaying());
+  source->SetClip(clip);
+  source->loop = true;
+  source->Play();
+  source->SetEnabled(false);  // disabling stops
+  EXPECT_FALSE(source->IsPlaying());
+  engine::LogCapture capture;
+  source->Play();
+  EXPECT_FALSE(source->IsPlaying());
+  EXPECT_TRUE(
+      capture.Contains(engine::LogLevel::Warning, "AudioSource: cannot play a disabled audio source"));
+}
+
+TEST_F(AudioSourceTest, PlayOnAwakePlaysWhenEnabledAndAnotherClipStopsTheOldOne) {
+  source->loop = true;
+  source->SetClip(clip);
+  source->SetEnabled(false);
+  source->SetEnabled(true);  // playOnAwake is on by default
+  EXPECT_TRUE(source->IsPlaying());
+  source->SetClip(AudioClip::Create("other", 1, 1000, std::vector<float>(100)));
+  EXPECT_FALSE(source->IsPlaying());
+  source->playOnAwake = false;
+  source->SetEnabled(false);
+  source->SetEnabled(true);
+  EXPECT_FALSE(source->IsPlaying());
+}
+
+TEST_F(AudioSourceTest, VolumeIsClamped) {
+  source->SetVolume(1.5f);
+  EXPECT_EQ(source->Volume(), 1.0f);
+  source->SetVolume(-0.5f);
+  EXPECT_EQ(source->Volume(), 0.0f);
+  source->SetVolume(0.3f);
+  EXPECT_EQ(source->Volume(), 0.3f);
+}
+
+}  // namespace

@@ -15,17 +15,34 @@ using testing::RandomBytes;
 using testing::Unhex;
 
 // OpenSSL keeps single DES in its legacy provider. Loading a provider by hand stops OpenSSL from
-// loading the default one by itself, so both stay loaded for the rest of the run (the other tests
-// use the default one).
-bool LoadProviders() {
-  static const bool loaded =
-      OSSL_PROVIDER_load(nullptr, "legacy") != nullptr && OSSL_PROVIDER_load(nullptr, "default") != nullptr;
-  return loaded;
-}
+// loading the default one by itself, so both stay loaded until every test has run (the others use
+// the default one).
+class OpenSslProviders : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    legacy_ = OSSL_PROVIDER_load(nullptr, "legacy");
+    default_ = OSSL_PROVIDER_load(nullptr, "default");
+  }
+  void TearDown() override {
+    if (default_) OSSL_PROVIDER_unload(default_);
+    if (legacy_) OSSL_PROVIDER_unload(legacy_);
+  }
+  static bool Loaded() { return instance->legacy_ != nullptr && instance->default_ != nullptr; }
+
+  static OpenSslProviders* instance;
+
+ private:
+  OSSL_PROVIDER* legacy_ = nullptr;
+  OSSL_PROVIDER* default_ = nullptr;
+};
+
+OpenSslProviders* OpenSslProviders::instance =
+    static_cast<OpenSslProviders*>(::testing::AddGlobalTestEnvironment(new OpenSslProviders));
 
 class OpenSslDes {
  public:
-  OpenSslDes() : cipher_(LoadProviders() ? EVP_CIPHER_fetch(nullptr, "DES-ECB", nullptr) : nullptr) {}
+  OpenSslDes()
+      : cipher_(OpenSslProviders::Loaded() ? EVP_CIPHER_fetch(nullptr, "DES-ECB", nullptr) : nullptr) {}
   ~OpenSslDes() { EVP_CIPHER_free(cipher_); }
   bool ok() const { return cipher_ != nullptr; }
 

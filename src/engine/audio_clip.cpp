@@ -34,7 +34,7 @@ sf_count_t Read(void* out, sf_count_t count, void* user) {
   auto& file = *static_cast<MemoryFile*>(user);
   sf_count_t size = static_cast<sf_count_t>(file.bytes.size());
   sf_count_t n = std::clamp<sf_count_t>(count, 0, size - file.position);
-  std::memcpy(out, file.bytes.data() + file.position, static_cast<std::size_t>(n));
+  if (n > 0) std::memcpy(out, file.bytes.data() + file.position, static_cast<std::size_t>(n));
   file.position += n;
   return n;
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "engine/engine.h"
 
@@ -95,6 +96,15 @@ WebRequestService& WebRequestService::Instance() {
 WebRequestService::WebRequestService() {
   curl_global_init(CURL_GLOBAL_DEFAULT);
   multi_ = curl_multi_init();
+  // A proxy from the environment is honoured, but never for this machine itself: a local content server
+  // reached through a proxy is a misconfiguration, not a wish. The option replaces no_proxy, so keep it.
+  noProxy_ = "localhost,127.0.0.1,::1";
+  const char* fromEnvironment = std::getenv("no_proxy");
+  if (!fromEnvironment) fromEnvironment = std::getenv("NO_PROXY");
+  if (fromEnvironment && std::string_view(fromEnvironment) == "*")
+    noProxy_ = "*";
+  else if (fromEnvironment && *fromEnvironment)
+    noProxy_ += std::string(",") + fromEnvironment;
 }
 
 WebRequestService::~WebRequestService() {
@@ -134,6 +144,7 @@ bool WebRequestService::Start(WebRequest& request) {
   curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
   curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+  curl_easy_setopt(easy, CURLOPT_NOPROXY, noProxy_.c_str());
   // Refuses at once when the announced length is already too large; OnBody bounds the rest.
   curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBodyBytes_));
   if (request.timeLimitSeconds_ > 0) {

@@ -100,6 +100,7 @@ class WebRequestService {
   friend class WebRequest;
 
   void* multi_ = nullptr;                // CURLM*
+  std::string noProxy_;                  // hosts never reached through a proxy
   std::map<void*, WebRequest*> active_;  // easy handle -> request (which removes itself when dropped)
   // Held by the poll registered with the current engine; it expires when that engine is gone.
   std::weak_ptr<void> pollToken_;

@@ -1,0 +1,188 @@
+// The engine's archive service on archives written by the packer, and on files it must refuse.
+
+#include "engine/archive.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "assets/pack_fixture.h"
+#include "engine/assets.h"
+#include "engine/audio_clip.h"
+#include "engine/log.h"
+#include "engine/sprite.h"
+#include "engine/template_asset.h"
+#include "engine/text_asset.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+class ArchiveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    content_.Write("m/hello.txt", "hello");
+    content_.Write("m/beep.wav", assetstest::WavBytes(80));
+    content_.Write("m/tree.template.json", R"({"objects": [{"name": "root"}]})");
+    content_.Write("m/atlas.png", assetstest::PngBytes(4, 2));
+    content_.Write("m/atlas.png.sub.json",
+                   R"([{"name": "a", "rect": [0, 0, 2, 2]}, {"name": "notes", "file": "notes.txt"}])");
+    content_.Write("m/notes.txt", "sub text");
+    auto result = content_.Pack(R"({"archives": [{"name": "m.ab", "folder": "m"}]})", out_.Path());
+    ASSERT_TRUE(result.ok) << result.error;
+    path_ = (out_ / "m.ab").string();
+  }
+  void TearDown() override { engine::Assets::Clear(); }
+
+  assetstest::Content content_;
+  testsupport::TempDir out_;
+  std::string path_;
+};
+
+TEST_F(ArchiveTest, LoadsEveryKindByName) {
+  auto archive = engine::Archive::LoadFromFile(path_);
+  ASSERT_TRUE(archive);
+  // The sub-asset file is reached through its asset only.
+  EXPECT_THAT(archive->GetAllAssetNames(),
+              ElementsAre("atlas.png", "beep.wav", "hello.txt", "tree.template.json"));
+  auto text = std::dynamic_pointer_cast<engine::TextAsset>(archive->LoadAsset("hello.txt"));
+  ASSERT_TRUE(text);
+  EXPECT_EQ(text->Text(), "hello");
+  auto clip = std::dynamic_pointer_cast<engine::AudioClip>(archive->LoadAsset("beep.wav"));
+  ASSERT_TRUE(clip);
+  EXPECT_EQ(clip->Samples(), 80u);
+  auto tree = std::dynamic_pointer_cast<engine::TemplateAsset>(archive->LoadAsset("tree.template.json"));
+  ASSERT_TRUE(tree);
+  EXPECT_EQ(tree->Tree()["objects"][0]["name"], "root");
+  EXPECT_EQ(archive->LoadAsset("missing"), nullptr);
+  EXPECT_FALSE(archive->Contains("notes"));
+}
+
+TEST_F(ArchiveTest, SubAssetsComeAfterTheirAssetAndObjectsAreShared) {
+  auto archive = engine::Archive::LoadFromFile(path_);
+  ASSERT_TRUE(archive);
+  auto all = archive->LoadAssetWithSubAssets("atlas.png");
+  ASSERT_EQ(all.size(), 3u);
+  EXPECT_EQ(all[0]->TypeName(), "Texture");
+  auto sprite = std::dynamic_pointer_cast<engine::Sprite>(all[1]);
+  ASSERT_TRUE(sprite);
+  EXPECT_EQ(sprite->Name(), "a");
+  EXPECT_EQ(sprite->GetTexture(), all[0]);
+  EXPECT_EQ(sprite->Rect(), (engine::SpriteRect{0, 0, 2, 2}));
+  auto notes = std::dynamic_pointer_cast<engine::TextAsset>(all[2]);
+  ASSERT_TRUE(notes);
+  EXPECT_EQ(notes->Name(), "notes");
+  EXPECT_EQ(notes->Text(), "sub text");
+  // Asking again gives the same objects while they live.
+  EXPECT_EQ(archive->LoadAsset("atlas.png"), all[0]);
+  EXPECT_EQ(archive->LoadAssetWithSubAssets("atlas.png"), all);
+  EXPECT_TRUE(archive->LoadAssetWithSubAssets("missing").empty());
+}
+
+TEST_F(ArchiveTest, UnloadKeepsLoadedObjectsUnlessAskedToDropThem) {
+  auto archive = engine::Archive::LoadFromFile(path_);
+  ASSERT_TRUE(archive);
+  std::size_t open = engine::Archive::OpenCount();
+  auto kept = archive->LoadAsset("hello.txt");
+  archive->Unload(false);
+  EXPECT_FALSE(archive->IsOpen());
+  EXPECT_EQ(engine::Archive::OpenCount(), open - 1);
+  EXPECT_TRUE(engine::Assets::Contains(*kept));
+  EXPECT_EQ(std::dynamic_pointer_cast<engine::TextAsset>(kept)->Text(), "hello");
+  engine::LogCapture capture;
+  EXPECT_EQ(archive->LoadAsset("hello.txt"), nullptr);
+  EXPECT_TRUE(
+      capture.Contains(engine::LogLevel::Error, "archive " + path_ + " is unloaded; cannot load hello.txt"));
+  EXPECT_TRUE(archive->GetAllAssetNames().empty());
+
+  auto again = engine::Archive::LoadFromFile(path_);
+  auto dropped = again->LoadAsset("hello.txt");
+  EXPECT_NE(dropped, kept);  // a new archive decodes anew
+  again->Unload(true);
+  EXPECT_FALSE(engine::Assets::Contains(*dropped));
+  EXPECT_EQ(std::dynamic_pointer_cast<engine::TextAsset>(dropped)->Text(), "hello");  // holders stay valid
+}
+
+struct BrokenCase {
+  const char* what;
+  std::vector<std::pair<std::string, std::string>> entries;
+  const char* error;
+};
+
+class BrokenArchiveTest : public ::testing::TestWithParam<BrokenCase> {
+ protected:
+  testsupport::TempDir dir_;
+};
+
+TEST_P(BrokenArchiveTest, IsRefusedWithAReason) {
+  auto path = dir_ / "broken.ab";
+  assetstest::WriteZip(path, GetParam().entries);
+  std::string error;
+  EXPECT_EQ(engine::Archive::LoadFromFile(path.string(), &error), nullptr);
+  EXPECT_THAT(error, HasSubstr(GetParam().error));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BrokenArchiveTest,
+    ::testing::Values(
+        BrokenCase{"no_index", {{"a.txt", "x"}}, "entry 'archive.json' is missing"},
+        BrokenCase{"index_not_json", {{"archive.json", "{"}}, "index is not a JSON object"},
+        BrokenCase{
+            "unknown_format", {{"archive.json", R"({"format": 2, "assets": []})"}}, "unknown index format"},
+        BrokenCase{
+            "format_as_text", {{"archive.json", R"({"format": "1", "assets": []})"}}, "unknown index format"},
+        BrokenCase{
+            "entry_missing",
+            {{"archive.json", R"({"format": 1, "assets": [{"name": "a", "kind": "text", "entry": "x"}]})"}},
+            "entry 'x' is missing"},
+        BrokenCase{
+            "unknown_kind",
+            {{"archive.json", R"({"format": 1, "assets": [{"name": "a", "kind": "movie", "entry": "x"}]})"},
+             {"x", ""}},
+            "asset 'a' has no valid kind"},
+        BrokenCase{
+            "top_level_sprite",
+            {{"archive.json", R"({"format": 1, "assets": [{"name": "a", "kind": "sprite", "entry": "x"}]})"},
+             {"x", ""}},
+            "asset 'a' has no valid kind"},
+        BrokenCase{"sprite_under_text",
+                   {{"archive.json", R"({"format": 1, "assets": [{"name": "a", "kind": "text", "entry": "x",
+                                        "sub": [{"name": "s", "kind": "sprite", "rect": [0, 0, 1, 1]}]}]})"},
+                    {"x", ""}},
+                   "sprite 's' is not under a texture"},
+        BrokenCase{"twice",
+                   {{"archive.json", R"({"format": 1, "assets": [{"name": "a", "kind": "text", "entry": "x"},
+                                                                {"name": "a", "kind": "text", "entry": "x"}]})"},
+                    {"x", ""}},
+                   "asset name 'a' appears twice"},
+        BrokenCase{
+            "empty_name",
+            {{"archive.json", R"({"format": 1, "assets": [{"name": "", "kind": "text", "entry": "x"}]})"},
+             {"x", ""}},
+            "asset without a valid name"}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST(ArchiveFileTest, MissingTruncatedAndForeignFilesAreRefused) {
+  testsupport::TempDir dir;
+  std::string error;
+  EXPECT_EQ(engine::Archive::LoadFromFile((dir / "none.ab").string(), &error), nullptr);
+  EXPECT_EQ(error, "cannot open the file");
+
+  assetstest::Content content;
+  content.Write("m/a.txt", "some text that is long enough to be cut in half");
+  ASSERT_TRUE(content.Pack(R"({"archives": [{"name": "m.ab", "folder": "m"}]})", dir.Path()).ok);
+  std::string bytes = assetstest::ReadFile(dir / "m.ab");
+  // An empty file reads as a ZIP without entries, so it lacks the index; a cut one is no ZIP at all.
+  for (auto [keep, reason] :
+       {std::pair{std::size_t{0}, "entry 'archive.json' is missing"},
+        std::pair{bytes.size() / 2, "not a ZIP archive"}, std::pair{bytes.size() - 1, "not a ZIP archive"}}) {
+    std::ofstream(dir / "cut.ab", std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(keep));
+    EXPECT_EQ(engine::Archive::LoadFromFile((dir / "cut.ab").string(), &error), nullptr) << keep;
+    EXPECT_THAT(error, HasSubstr(reason)) << keep;
+  }
+}
+
+}  // namespace

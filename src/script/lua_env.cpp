@@ -4,32 +4,165 @@
 #include <new>
 
 #include "engine/log.h"
+#include "script/callable.h"
+#include "script/class_info.h"
+#include "script/error.h"
 
 namespace script {
 
 namespace {
 
-// An error outside every protected call cannot be turned into an exception: a C++ frame may be live
-// below it. Lua only gets here on a failed allocation outside a call, so the process stops loudly.
+// The interpreter's allocator. A failed allocation stops the process instead of raising Lua's memory
+// error: that error could otherwise be raised from inside a native call while its C++ objects are live.
+void* Allocate(void*, void* block, std::size_t, std::size_t size) {
+  if (size == 0) {
+    std::free(block);
+    return nullptr;
+  }
+  void* grown = std::realloc(block, size);
+  if (!grown) {
+    engine::log::Error("the Lua environment ran out of memory");
+    std::abort();
+  }
+  return grown;
+}
+
+// An error outside every protected call. The binding layer makes every call protected, so this means a
+// broken invariant, and nothing sane can follow it.
 int Panic(lua_State* L) {
   const char* message = lua_tostring(L, -1);
   engine::log::Error(std::string("unprotected Lua error: ") + (message ? message : "(not a string)"));
   std::abort();
 }
 
+void WriteInfo(const char* text, std::size_t length) noexcept {
+  try {
+    engine::log::Info(std::string_view(text, length));
+  } catch (...) {
+  }
+}
+
+// print(...) writes one information line to the engine's log, the values separated by tabs.
+int Print(lua_State* L) {
+  int count = lua_gettop(L);
+  luaL_Buffer buffer;
+  luaL_buffinit(L, &buffer);
+  for (int i = 1; i <= count; ++i) {
+    if (i > 1) luaL_addchar(&buffer, '\t');
+    luaL_tolstring(L, i, nullptr);
+    luaL_addvalue(&buffer);
+  }
+  luaL_pushresult(&buffer);
+  std::size_t length = 0;
+  const char* text = lua_tolstring(L, -1, &length);
+  WriteInfo(text, length);
+  return 0;
+}
+
+std::string ChunkName(std::string_view name) {
+  return "@" + std::string(name);
+}
+
 }  // namespace
 
+namespace detail {
+const std::shared_ptr<Anchor>& AnchorOf(lua_State* L) {
+  return LuaEnv::From(L).Anchor();
+}
+}  // namespace detail
+
 LuaEnv::LuaEnv() : anchor_(std::make_shared<detail::Anchor>()) {
-  L_ = luaL_newstate();
+  L_ = lua_newstate(Allocate, nullptr);
   if (!L_) throw std::bad_alloc();
+  *static_cast<LuaEnv**>(lua_getextraspace(L_)) = this;
   lua_atpanic(L_, Panic);
   luaL_openlibs(L_);
+  lua_pushcfunction(L_, Print);
+  lua_setglobal(L_, "print");
   anchor_->L = L_;
+  detail::ClassRegistry::Instance().Attach(L_);
 }
 
 LuaEnv::~LuaEnv() {
+  detail::ClassRegistry::Instance().Detach(L_);
   anchor_->L = nullptr;
   lua_close(L_);
+}
+
+LuaEnv& LuaEnv::From(lua_State* L) {
+  return **static_cast<LuaEnv**>(lua_getextraspace(L));
+}
+
+Table LuaEnv::Globals() const {
+  detail::StackGuard guard(L_);
+  lua_pushglobaltable(L_);
+  return Table(L_, -1);
+}
+
+Table LuaEnv::NewTable() const {
+  return Table::New(L_);
+}
+
+Reference LuaEnv::Load(std::string_view code, std::string_view chunkName, const Table& env) const {
+  detail::StackGuard guard(L_);
+  std::string name = ChunkName(chunkName);
+  if (luaL_loadbufferx(L_, code.data(), code.size(), name.c_str(), "t") != LUA_OK) {
+    const char* message = lua_tostring(L_, -1);
+    throw LuaError(message ? message : "cannot load chunk " + std::string(chunkName), "");
+  }
+  if (env.Valid()) {
+    env.Push(L_);
+    if (!lua_setupvalue(L_, -2, 1)) lua_pop(L_, 1);
+  }
+  return Reference(L_, -1);
+}
+
+void LuaEnv::Run(std::string_view code, std::string_view chunkName, const Table& env) const {
+  Function<void()>(Load(code, chunkName, env))();
+}
+
+void LuaEnv::AddLoader(ModuleLoader loader) {
+  auto searcher = [loader = std::move(loader)](lua_State* L, std::string name) -> Pushed {
+    std::optional<Module> module = loader(name);
+    if (!module) {
+      lua_pushfstring(L, "no cached script for module '%s'", name.c_str());
+      return {1};
+    }
+    std::string chunk = ChunkName(module->chunkName);
+    if (luaL_loadbufferx(L, module->code.data(), module->code.size(), chunk.c_str(), "t") != LUA_OK) {
+      const char* message = lua_tostring(L, -1);
+      throw Error("error loading module '" + name + "' from the script cache:\n\t" +
+                  (message ? message : "(no message)"));
+    }
+    lua_pushstring(L, module->chunkName.c_str());
+    return {2};
+  };
+
+  detail::StackGuard guard(L_);
+  luaL_getsubtable(L_, LUA_REGISTRYINDEX, LUA_LOADED_TABLE);
+  lua_pushliteral(L_, "package");
+  if (lua_rawget(L_, -2) != LUA_TTABLE) throw Error("the package library is not open");
+  lua_pushliteral(L_, "searchers");
+  if (lua_rawget(L_, -2) != LUA_TTABLE) throw Error("package.searchers is missing");
+  int searchers = lua_gettop(L_);
+  auto count = static_cast<lua_Integer>(lua_rawlen(L_, searchers));
+  for (lua_Integer i = count; i >= 2; --i) {
+    lua_rawgeti(L_, searchers, i);
+    lua_rawseti(L_, searchers, i + 1);
+  }
+  detail::PushNative(L_, detail::MakeCallable("module searcher", std::move(searcher)));
+  lua_rawseti(L_, searchers, count >= 1 ? 2 : 1);
+}
+
+void LuaEnv::Tick() {
+  lua_gc(L_, LUA_GCSTEP, 0);
+  detail::PruneObjectCache(L_);
+  ++ticks_;
+}
+
+std::size_t LuaEnv::CachedObjectCount() const {
+  detail::StackGuard guard(L_);
+  return detail::PruneObjectCache(L_);
 }
 
 }  // namespace script

@@ -1,21 +1,25 @@
 #pragma once
 // The one Lua 5.4 environment of the process. Session owns it; every script of the client runs in it.
 //
-// Main thread only. A LuaEnv opens the standard libraries when it is made; the binding layer's classes
-// are installed into it as they are registered.
+// Main thread only. Made with the standard libraries open, `print` writing to the engine's log, and
+// every class exposed through script::Class installed (classes exposed later are installed then).
+// Chunks are loaded as text only: precompiled bytecode is refused, since the interpreter does not
+// verify it and a damaged chunk could corrupt memory.
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <lua.hpp>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "script/function.h"
+#include "script/reference.h"
+#include "script/table.h"
 
 namespace script {
-
-namespace detail {
-// Shared between an environment and the handles into it, so that a handle outliving its environment
-// (the Session replaced the environment) releases nothing instead of touching a closed state.
-struct Anchor {
-  lua_State* L = nullptr;
-};
-}  // namespace detail
 
 class LuaEnv {
  public:
@@ -24,12 +28,47 @@ class LuaEnv {
   LuaEnv(const LuaEnv&) = delete;
   LuaEnv& operator=(const LuaEnv&) = delete;
 
+  // The environment `L` (its main state or one of its coroutines) belongs to.
+  static LuaEnv& From(lua_State* L);
+
   lua_State* State() const { return L_; }
   const std::shared_ptr<detail::Anchor>& Anchor() const { return anchor_; }
+
+  Table Globals() const;
+  Table NewTable() const;
+
+  // Compiles `code` as one chunk named `chunkName` (error messages say "chunkName:line:"), with `env`
+  // as its environment when given, else the globals. Throws LuaError for a syntax error.
+  Reference Load(std::string_view code, std::string_view chunkName, const Table& env = {}) const;
+  // Compiles and runs the chunk. Throws LuaError when it fails.
+  void Run(std::string_view code, std::string_view chunkName, const Table& env = {}) const;
+  // Runs the chunk and converts what it returns, e.g. Evaluate<int>("return 1 + 1").
+  template <class R>
+  R Evaluate(std::string_view code, std::string_view chunkName = "eval") const {
+    return Function<R()>(Load(code, chunkName))();
+  }
+
+  // A module `require` can find: its code and the chunk name its messages carry.
+  struct Module {
+    std::string chunkName;
+    std::string code;
+  };
+  // Given the name passed to `require`, the module, or none to let the next searcher try.
+  using ModuleLoader = std::function<std::optional<Module>(const std::string& name)>;
+  // Adds a searcher to package.searchers, right after the preload searcher (before the file system).
+  void AddLoader(ModuleLoader loader);
+
+  // The periodic clean-up: one incremental collection step, then the userdata cache entries of engine
+  // objects that are gone are released.
+  void Tick();
+  std::uint64_t TickCount() const { return ticks_; }
+  // Engine objects that currently have a userdata in the cache (for tests and diagnostics).
+  std::size_t CachedObjectCount() const;
 
  private:
   lua_State* L_ = nullptr;
   std::shared_ptr<detail::Anchor> anchor_;
+  std::uint64_t ticks_ = 0;
 };
 
 }  // namespace script

@@ -1,0 +1,62 @@
+#include "script/call.h"
+
+#include <string>
+
+#include "script/error.h"
+#include "script/function.h"
+
+namespace script::detail {
+
+namespace {
+
+char kTracebackKey;  // registry slot: the traceback of the error being handled
+
+// Keeps the error value (as a text) and files the traceback of the place the error was raised, which
+// is gone once lua_pcall returns.
+int MessageHandler(lua_State* L) {
+  if (!lua_isstring(L, 1)) {
+    if (luaL_callmeta(L, 1, "__tostring") && lua_type(L, -1) == LUA_TSTRING) {
+      lua_replace(L, 1);
+    } else {
+      lua_pushfstring(L, "(error object is a %s value)", luaL_typename(L, 1));
+      lua_replace(L, 1);
+    }
+  }
+  lua_settop(L, 1);
+  luaL_traceback(L, L, nullptr, 1);
+  lua_rawsetp(L, LUA_REGISTRYINDEX, &kTracebackKey);
+  return 1;
+}
+
+}  // namespace
+
+void PushMessageHandler(lua_State* L) {
+  lua_pushcfunction(L, MessageHandler);
+}
+
+void ProtectedCall(lua_State* L, int nargs, int nresults, int handler) {
+  int status = lua_pcall(L, nargs, nresults, handler);
+  if (status == LUA_OK) return;
+  std::size_t length = 0;
+  const char* text = lua_tolstring(L, -1, &length);
+  std::string message = text ? std::string(text, length) : std::string("(error object is not a string)");
+  std::string traceback;
+  if (status == LUA_ERRRUN) {
+    if (lua_rawgetp(L, LUA_REGISTRYINDEX, &kTracebackKey) == LUA_TSTRING) traceback = lua_tostring(L, -1);
+    lua_pop(L, 1);
+    lua_pushnil(L);
+    lua_rawsetp(L, LUA_REGISTRYINDEX, &kTracebackKey);
+  } else if (status == LUA_ERRERR) {
+    message = "error while handling an error: " + message;
+  }
+  throw LuaError(std::move(message), std::move(traceback));
+}
+
+bool IsCallable(lua_State* L, int index) {
+  if (lua_type(L, index) == LUA_TFUNCTION) return true;
+  if (luaL_getmetafield(L, index, "__call") == LUA_TNIL) return false;
+  lua_pop(L, 1);
+  return true;
+}
+
+}  // namespace script::detail

@@ -1,0 +1,29 @@
+#pragma once
+// Protected calls into Lua from C++ (internal to the binding layer).
+
+#include <lua.hpp>
+
+namespace script::detail {
+
+// Restores L's stack top when it goes out of scope, also when an exception passes.
+class StackGuard {
+ public:
+  explicit StackGuard(lua_State* L) : L_(L), top_(lua_gettop(L)) {}
+  ~StackGuard() { lua_settop(L_, top_); }
+  StackGuard(const StackGuard&) = delete;
+  StackGuard& operator=(const StackGuard&) = delete;
+  int Top() const { return top_; }
+
+ private:
+  lua_State* L_;
+  int top_;
+};
+
+// Pushes the message handler that records the traceback of an error where it is raised.
+void PushMessageHandler(lua_State* L);
+// lua_pcall of the function below `nargs` arguments, with the message handler at stack index `handler`.
+// Throws LuaError (message and traceback) when the call fails; the stack is then left to the caller's
+// StackGuard.
+void ProtectedCall(lua_State* L, int nargs, int nresults, int handler);
+
+}  // namespace script::detail

@@ -1,0 +1,372 @@
+#include "script/class_info.h"
+
+#include <new>
+
+#include "engine/component.h"
+#include "engine/log.h"
+#include "engine/registry.h"
+#include "script/error.h"
+
+namespace script::detail {
+
+namespace {
+
+// Registry keys (their addresses are what matters).
+char kClassKey;        // in a class metatable: the ClassInfo*
+char kObjectCacheKey;  // the registry's weak table of engine-object userdata
+
+lua_Integer CacheKey(engine::Handle handle) {
+  return static_cast<lua_Integer>((static_cast<std::uint64_t>(handle.slot) << 32) | handle.generation);
+}
+
+int CollectBox(lua_State* L) {
+  static_cast<Box*>(lua_touserdata(L, 1))->~Box();
+  return 0;
+}
+
+int BoxToString(lua_State* L) {
+  const ClassInfo* info = nullptr;
+  Box* box = ToBox(L, 1, &info);
+  if (!box) return luaL_tolstring(L, 1, nullptr), 1;
+  bool alive = !info->engineObject || engine::Object::Resolve(box->handle);
+  lua_pushfstring(L, alive ? "%s: %p" : "%s (destroyed): %p", info->name.c_str(), static_cast<void*>(box));
+  return 1;
+}
+
+// __index of an instance: a method, else a property's getter called with the object, else nil.
+// Upvalues: the methods table and the getters table (each chained to its base's through __index).
+int IndexMember(lua_State* L) {
+  lua_settop(L, 2);
+  lua_pushvalue(L, 2);
+  if (lua_gettable(L, lua_upvalueindex(1)) != LUA_TNIL) return 1;
+  lua_pop(L, 1);
+  lua_pushvalue(L, 2);
+  if (lua_gettable(L, lua_upvalueindex(2)) == LUA_TNIL) return 1;
+  lua_pushvalue(L, 1);
+  lua_call(L, 1, 1);
+  return 1;
+}
+
+const char* KeyName(lua_State* L, int index) {
+  return lua_type(L, index) == LUA_TSTRING ? lua_tostring(L, index) : luaL_typename(L, index);
+}
+
+// __newindex of an instance: a property's setter called with the object and the value.
+// Upvalues: the setters table and the class name. No C++ object lives here, so luaL_error is safe.
+int NewIndexMember(lua_State* L) {
+  lua_settop(L, 3);
+  lua_pushvalue(L, 2);
+  if (lua_gettable(L, lua_upvalueindex(1)) == LUA_TNIL) {
+    return luaL_error(L, "cannot set '%s' of %s: no such writable property", KeyName(L, 2),
+                      lua_tostring(L, lua_upvalueindex(2)));
+  }
+  lua_pushvalue(L, 1);
+  lua_pushvalue(L, 3);
+  lua_call(L, 2, 0);
+  return 0;
+}
+
+// __index and __newindex of a class table: static properties. Upvalues: getters (or setters), name.
+int IndexStatic(lua_State* L) {
+  lua_settop(L, 2);
+  lua_pushvalue(L, 2);
+  if (lua_rawget(L, lua_upvalueindex(1)) == LUA_TNIL) return 1;
+  lua_call(L, 0, 1);
+  return 1;
+}
+
+int NewIndexStatic(lua_State* L) {
+  lua_settop(L, 3);
+  lua_pushvalue(L, 2);
+  if (lua_rawget(L, lua_upvalueindex(1)) == LUA_TNIL) {
+    return luaL_error(L, "cannot set '%s' of %s: no such writable static property", KeyName(L, 2),
+                      lua_tostring(L, lua_upvalueindex(2)));
+  }
+  lua_pushvalue(L, 3);
+  lua_call(L, 1, 0);
+  return 0;
+}
+
+// Pushes the metatable of `info` in L, creating it (with empty member tables) on first use.
+void PushMetatable(lua_State* L, const ClassInfo& info) {
+  if (lua_rawgetp(L, LUA_REGISTRYINDEX, &info) == LUA_TTABLE) return;
+  lua_pop(L, 1);
+  lua_createtable(L, 0, 10);
+  int meta = lua_gettop(L);
+  lua_pushlightuserdata(L, const_cast<ClassInfo*>(&info));
+  lua_rawsetp(L, meta, &kClassKey);
+  lua_pushstring(L, info.name.c_str());
+  lua_setfield(L, meta, "__name");
+  lua_newtable(L);
+  lua_pushvalue(L, -1);
+  lua_setfield(L, meta, "__methods");
+  lua_newtable(L);
+  lua_pushvalue(L, -1);
+  lua_setfield(L, meta, "__getters");
+  lua_pushcclosure(L, IndexMember, 2);
+  lua_setfield(L, meta, "__index");
+  lua_newtable(L);
+  lua_pushvalue(L, -1);
+  lua_setfield(L, meta, "__setters");
+  lua_pushstring(L, info.name.c_str());
+  lua_pushcclosure(L, NewIndexMember, 2);
+  lua_setfield(L, meta, "__newindex");
+  lua_pushcfunction(L, CollectBox);
+  lua_setfield(L, meta, "__gc");
+  lua_pushcfunction(L, BoxToString);
+  lua_setfield(L, meta, "__tostring");
+  lua_pushvalue(L, meta);
+  lua_rawsetp(L, LUA_REGISTRYINDEX, &info);
+}
+
+// Pushes the global table of `info`'s static members, creating it on first use. Registry keys: the
+// metatable under &info, the class table under &info.members.
+void PushClassTable(lua_State* L, const ClassInfo& info) {
+  if (lua_rawgetp(L, LUA_REGISTRYINDEX, &info.members) == LUA_TTABLE) return;
+  lua_pop(L, 1);
+  lua_newtable(L);
+  int table = lua_gettop(L);
+  lua_createtable(L, 0, 4);
+  lua_newtable(L);
+  lua_setfield(L, -2, "__staticGetters");
+  lua_newtable(L);
+  lua_setfield(L, -2, "__staticSetters");
+  lua_getfield(L, -1, "__staticGetters");
+  lua_pushstring(L, info.name.c_str());
+  lua_pushcclosure(L, IndexStatic, 2);
+  lua_setfield(L, -2, "__index");
+  lua_getfield(L, -1, "__staticSetters");
+  lua_pushstring(L, info.name.c_str());
+  lua_pushcclosure(L, NewIndexStatic, 2);
+  lua_setfield(L, -2, "__newindex");
+  lua_setmetatable(L, table);
+  lua_pushvalue(L, table);
+  lua_rawsetp(L, LUA_REGISTRYINDEX, &info.members);
+}
+
+}  // namespace
+
+bool IsAccessor(lua_CFunction function) {
+  return function == IndexMember || function == NewIndexMember || function == IndexStatic ||
+         function == NewIndexStatic;
+}
+
+ClassInfo::~ClassInfo() = default;
+
+ClassRegistry& ClassRegistry::Instance() {
+  static ClassRegistry* registry = new ClassRegistry();  // never destroyed: closures point into it
+  return *registry;
+}
+
+bool ClassRegistry::Add(std::unique_ptr<ClassInfo> info) {
+  if (byType_.count(info->type)) return false;
+  ClassInfo* raw = info.get();
+  classes_.push_back(std::move(info));
+  byType_.emplace(raw->type, raw);
+  byName_[raw->name] = raw;  // a later class of the same name takes the global name
+  for (lua_State* L : states_)
+    Install(L, *raw);
+  return true;
+}
+
+const ClassInfo* ClassRegistry::Find(std::type_index type) const {
+  auto it = byType_.find(type);
+  return it == byType_.end() ? nullptr : it->second;
+}
+
+const ClassInfo* ClassRegistry::FindByName(std::string_view name) const {
+  auto it = byName_.find(name);
+  return it == byName_.end() ? nullptr : it->second;
+}
+
+void ClassRegistry::Attach(lua_State* L) {
+  lua_newtable(L);
+  lua_createtable(L, 0, 1);
+  lua_pushliteral(L, "v");
+  lua_setfield(L, -2, "__mode");
+  lua_setmetatable(L, -2);
+  lua_rawsetp(L, LUA_REGISTRYINDEX, &kObjectCacheKey);
+  states_.push_back(L);
+  for (const auto& info : classes_)
+    Install(L, *info);
+}
+
+void ClassRegistry::Detach(lua_State* L) {
+  std::erase(states_, L);
+}
+
+void ClassRegistry::Install(lua_State* L, const ClassInfo& info) {
+  int top = lua_gettop(L);
+  PushMetatable(L, info);
+  int meta = lua_gettop(L);
+  PushClassTable(L, info);
+  int table = lua_gettop(L);
+  lua_getmetatable(L, table);
+  int tableMeta = lua_gettop(L);
+  for (const Member& member : info.members) {
+    PushNative(L, member.function.get());
+    switch (member.kind) {
+      case MemberKind::Method:
+        lua_getfield(L, meta, "__methods");
+        break;
+      case MemberKind::Getter:
+        lua_getfield(L, meta, "__getters");
+        break;
+      case MemberKind::Setter:
+        lua_getfield(L, meta, "__setters");
+        break;
+      case MemberKind::StaticFunction:
+        lua_pushvalue(L, table);
+        break;
+      case MemberKind::StaticGetter:
+        lua_getfield(L, tableMeta, "__staticGetters");
+        break;
+      case MemberKind::StaticSetter:
+        lua_getfield(L, tableMeta, "__staticSetters");
+        break;
+      case MemberKind::Constructor:
+        // `new` takes the arguments from index 1, __call after the class table.
+        lua_pushvalue(L, member.function->ArgumentShift() == 0 ? table : tableMeta);
+        break;
+    }
+    lua_insert(L, -2);
+    const char* key = member.kind == MemberKind::Constructor
+                          ? (member.function->ArgumentShift() == 0 ? "new" : "__call")
+                          : member.name.c_str();
+    lua_pushstring(L, key);
+    lua_insert(L, -2);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+  }
+  lua_pushglobaltable(L);
+  lua_pushstring(L, info.name.c_str());
+  lua_pushvalue(L, table);
+  lua_rawset(L, -3);
+  lua_settop(L, top);
+
+  if (!info.bases.empty()) {
+    if (const ClassInfo* base = Find(info.bases.front().type)) Link(L, info, *base);
+  }
+  for (const auto& other : classes_) {
+    if (!other->bases.empty() && other->bases.front().type == info.type) {
+      lua_rawgetp(L, LUA_REGISTRYINDEX, other.get());
+      bool installed = lua_istable(L, -1);
+      lua_pop(L, 1);
+      if (installed) Link(L, *other, info);
+    }
+  }
+}
+
+// Makes `derived`'s member tables fall back to `base`'s, so inherited members are found by Lua itself.
+void ClassRegistry::Link(lua_State* L, const ClassInfo& derived, const ClassInfo& base) {
+  int top = lua_gettop(L);
+  PushMetatable(L, derived);
+  PushMetatable(L, base);
+  for (const char* field : {"__methods", "__getters", "__setters"}) {
+    lua_getfield(L, top + 1, field);
+    lua_createtable(L, 0, 1);
+    lua_getfield(L, top + 2, field);
+    lua_setfield(L, -2, "__index");
+    lua_setmetatable(L, -2);
+    lua_pop(L, 1);
+  }
+  lua_settop(L, top);
+}
+
+namespace {
+
+// The exposed class a pushed engine object shows as: its own, else the nearest one the component
+// registry names among its bases, else `fallback`.
+const ClassInfo* ClassForObject(engine::Object& object, const ClassInfo* fallback) {
+  const ClassRegistry& registry = ClassRegistry::Instance();
+  if (const ClassInfo* exact = registry.Find(typeid(object))) return exact;
+  if (auto* component = dynamic_cast<engine::Component*>(&object)) {
+    if (const auto* type = engine::ComponentRegistry::Instance().Find(component->TypeName())) {
+      for (const std::string& base : type->bases) {
+        if (const ClassInfo* info = registry.FindByName(base); info && info->engineObject) return info;
+      }
+    }
+    if (!fallback) fallback = registry.Find(typeid(engine::Component));
+  }
+  if (!fallback) fallback = registry.Find(typeid(engine::Object));
+  if (!fallback) throw Error(std::string("no exposed class for C++ type ") + typeid(object).name());
+  return fallback;
+}
+
+}  // namespace
+
+void PushObject(lua_State* L, engine::Object* object, const ClassInfo* fallback) {
+  if (!object) {
+    lua_pushnil(L);
+    return;
+  }
+  const ClassInfo* info = ClassForObject(*object, fallback);
+  lua_Integer key = CacheKey(object->GetHandle());
+  lua_rawgetp(L, LUA_REGISTRYINDEX, &kObjectCacheKey);
+  if (lua_rawgeti(L, -1, key) == LUA_TUSERDATA) {
+    lua_remove(L, -2);
+    return;
+  }
+  lua_pop(L, 1);
+  void* memory = lua_newuserdatauv(L, sizeof(Box), 0);
+  new (memory) Box{object->GetHandle(), nullptr, nullptr};
+  PushMetatable(L, *info);
+  lua_setmetatable(L, -2);
+  lua_pushvalue(L, -1);
+  lua_rawseti(L, -3, key);
+  lua_remove(L, -2);
+}
+
+void PushBox(lua_State* L, const ClassInfo* info, void* ptr, std::shared_ptr<void> owner) {
+  void* memory = lua_newuserdatauv(L, sizeof(Box), 0);
+  new (memory) Box{engine::Handle{}, ptr, std::move(owner)};
+  PushMetatable(L, *info);
+  lua_setmetatable(L, -2);
+}
+
+Box* ToBox(lua_State* L, int index, const ClassInfo** info) {
+  if (lua_type(L, index) != LUA_TUSERDATA || !lua_getmetatable(L, index)) return nullptr;
+  lua_rawgetp(L, -1, &kClassKey);
+  *info = static_cast<const ClassInfo*>(lua_touserdata(L, -1));
+  lua_pop(L, 2);
+  return *info ? static_cast<Box*>(lua_touserdata(L, index)) : nullptr;
+}
+
+void* Upcast(const ClassInfo* from, void* ptr, const ClassInfo* to) {
+  if (from == to) return ptr;
+  for (const BaseLink& link : from->bases) {
+    const ClassInfo* base = ClassRegistry::Instance().Find(link.type);
+    if (!base) continue;
+    if (void* p = Upcast(base, link.upcast(ptr), to)) return p;
+  }
+  return nullptr;
+}
+
+std::string TypeNameAt(lua_State* L, int index) {
+  const ClassInfo* info = nullptr;
+  if (ToBox(L, index, &info)) return info->name;
+  return luaL_typename(L, index);
+}
+
+std::size_t PruneObjectCache(lua_State* L) {
+  lua_rawgetp(L, LUA_REGISTRYINDEX, &kObjectCacheKey);
+  int cache = lua_gettop(L);
+  std::size_t kept = 0;
+  lua_pushnil(L);
+  while (lua_next(L, cache)) {
+    lua_pop(L, 1);
+    auto key = static_cast<std::uint64_t>(lua_tointeger(L, -1));
+    engine::Handle handle{static_cast<std::uint32_t>(key >> 32), static_cast<std::uint32_t>(key)};
+    if (engine::Object::Resolve(handle)) {
+      ++kept;
+    } else {
+      lua_pushvalue(L, -1);
+      lua_pushnil(L);
+      lua_rawset(L, cache);
+    }
+  }
+  lua_pop(L, 1);
+  return kept;
+}
+
+}  // namespace script::detail

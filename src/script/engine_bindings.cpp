@@ -1,0 +1,16 @@
+#include "script/engine_bindings.h"
+
+namespace script {
+
+void RegisterEngineBindings() {
+  BindObject();
+  BindComponent();
+  BindGameObject();
+  BindVector3();
+  BindText();
+  BindTextAsset();
+  BindDebug();
+  BindTime();
+}
+
+}  // namespace script

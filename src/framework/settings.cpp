@@ -1,0 +1,212 @@
+#include "framework/settings.h"
+
+#include <charconv>
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+
+namespace framework {
+namespace {
+
+using Json = nlohmann::json;
+
+// Applies one value to one key; returns an error text, empty on success.
+using Apply = std::function<std::string(Settings&, const Json&)>;
+
+struct Key {
+  std::string_view name;
+  Apply apply;
+  bool integer = false;  // the command line gives it as decimal text
+};
+
+Apply Text(std::string Settings::*field) {
+  return [field](Settings& s, const Json& v) -> std::string {
+    if (!v.is_string()) return "a text is expected";
+    s.*field = v.get<std::string>();
+    return {};
+  };
+}
+
+const std::vector<Key>& Table() {
+  static const std::vector<Key> table = {
+      {"accountHost", Text(&Settings::accountHost)},
+      {"accountPort",
+       [](Settings& s, const Json& v) -> std::string {
+         if (!v.is_number_integer()) return "an integer is expected";
+         auto port = v.get<std::int64_t>();
+         if (port < 1 || port > 65535) return "a port from 1 to 65535 is expected";
+         s.accountPort = static_cast<std::uint16_t>(port);
+         return {};
+       },
+       true},
+      {"rsaPrivateKeyFile", Text(&Settings::rsaPrivateKeyFile)},
+      {"storeClientId", Text(&Settings::storeClientId)},
+      {"channel", Text(&Settings::channel)},
+      {"gameCode", Text(&Settings::gameCode)},
+      {"rootVersion", Text(&Settings::rootVersion)},
+      {"dataDir", Text(&Settings::dataDir)},
+      {"packageDir", Text(&Settings::packageDir)},
+      {"platform",
+       [](Settings& s, const Json& v) -> std::string {
+         engine::PlatformKind kind;
+         if (!v.is_string() || !engine::ParsePlatformKind(v.get<std::string>(), kind))
+           return "a platform word (Android, IPhonePlayer, WindowsPlayer, ...) is expected";
+         s.platform = kind;
+         return {};
+       }},
+      {"logLevel",
+       [](Settings& s, const Json& v) -> std::string {
+         auto level = v.is_string() ? ParseLogLevel(v.get<std::string>()) : std::nullopt;
+         if (!level) return "info, warning or error is expected";
+         s.logLevel = *level;
+         return {};
+       }},
+  };
+  return table;
+}
+
+const Key* FindKey(std::string_view name) {
+  for (const Key& key : Table())
+    if (key.name == name) return &key;
+  return nullptr;
+}
+
+// Reads at most `limit` bytes; none when the file cannot be read or is longer.
+std::optional<std::string> ReadBounded(const std::string& path, std::size_t limit, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = "cannot be read";
+    return std::nullopt;
+  }
+  std::string text(limit + 1, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  if (in.bad()) {
+    error = "cannot be read";
+    return std::nullopt;
+  }
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  if (text.size() > limit) {
+    error = "is longer than " + std::to_string(limit) + " bytes";
+    return std::nullopt;
+  }
+  return text;
+}
+
+}  // namespace
+
+Settings& Settings::Current() {
+  static Settings settings;
+  return settings;
+}
+
+const std::vector<std::string_view>& Settings::Keys() {
+  static const std::vector<std::string_view> keys = [] {
+    std::vector<std::string_view> names;
+    for (const Key& key : Table())
+      names.push_back(key.name);
+    return names;
+  }();
+  return keys;
+}
+
+std::optional<engine::LogLevel> ParseLogLevel(std::string_view text) {
+  if (text == "info") return engine::LogLevel::Info;
+  if (text == "warning") return engine::LogLevel::Warning;
+  if (text == "error") return engine::LogLevel::Error;
+  return std::nullopt;
+}
+
+bool Settings::LoadFile(const std::string& path) {
+  std::string error;
+  auto text = ReadBounded(path, kMaxFileSize, error);
+  if (!text) {
+    engine::log::Error("settings file {} {}", path, error);
+    return false;
+  }
+  return LoadJson(*text, path);
+}
+
+bool Settings::LoadJson(std::string_view text, std::string_view origin) {
+  Json doc = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (!doc.is_object()) {
+    engine::log::Error("settings {}: not a JSON object", origin);
+    return false;
+  }
+  Settings updated = *this;
+  for (const auto& [name, value] : doc.items()) {
+    const Key* key = FindKey(name);
+    if (!key) {
+      engine::log::Warning("settings {}: unknown key {} ignored", origin, name);
+      continue;
+    }
+    if (std::string error = key->apply(updated, value); !error.empty()) {
+      engine::log::Error("settings {}: {}: {}", origin, name, error);
+      return false;
+    }
+  }
+  *this = std::move(updated);
+  return true;
+}
+
+bool Settings::Set(std::string_view name, std::string_view value) {
+  const Key* key = FindKey(name);
+  if (!key) {
+    engine::log::Error("settings: unknown key {}", name);
+    return false;
+  }
+  Json json;
+  if (key->integer) {
+    std::int64_t number = 0;
+    auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
+    if (ec != std::errc() || end != value.data() + value.size() || value.empty()) {
+      engine::log::Error("settings: {}: an integer is expected", name);
+      return false;
+    }
+    json = number;
+  } else {
+    json = std::string(value);
+  }
+  Settings updated = *this;
+  if (std::string error = key->apply(updated, json); !error.empty()) {
+    engine::log::Error("settings: {}: {}", name, error);
+    return false;
+  }
+  *this = std::move(updated);
+  return true;
+}
+
+void Settings::ApplyTo(engine::ApplicationSettings& application) const {
+  application.SetPlatform(platform);
+  if (!dataDir.empty()) application.SetPersistentDataPath(dataDir);
+  if (!packageDir.empty()) application.SetPackagedDataPath(packageDir);
+}
+
+std::vector<std::string> Settings::Describe() const {
+  auto orNone = [](const std::string& text) { return text.empty() ? std::string("(none)") : text; };
+  return {
+      "accountHost: " + accountHost,
+      "accountPort: " + std::to_string(accountPort),
+      "rsaPrivateKeyFile: " + orNone(rsaPrivateKeyFile),
+      "storeClientId: " + storeClientId,
+      "channel: " + channel,
+      "gameCode: " + gameCode,
+      "rootVersion: " + rootVersion,
+      "dataDir: " + orNone(dataDir),
+      "packageDir: " + orNone(packageDir),
+      "platform: " + std::string(engine::PlatformKindName(platform)),
+      "logLevel: " + std::string(engine::LogLevelName(logLevel)),
+  };
+}
+
+std::optional<std::string> Settings::ReadRsaPrivateKeyPem() const {
+  if (rsaPrivateKeyFile.empty()) {
+    engine::log::Error("settings: no rsaPrivateKeyFile set");
+    return std::nullopt;
+  }
+  std::string error;
+  auto text = ReadBounded(rsaPrivateKeyFile, kMaxKeyFileSize, error);
+  if (!text) engine::log::Error("key file {} {}", rsaPrivateKeyFile, error);
+  return text;
+}
+
+}  // namespace framework

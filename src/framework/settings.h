@@ -1,0 +1,66 @@
+#pragma once
+// The client's settings: the product's build settings as defaults, then a settings file (JSON), then
+// command-line overrides. Keys are documented in docs/settings.md.
+//
+// Settings::Current() is the process-wide set. The program fills it on the main thread before the
+// first scene loads; after that it is only read (worker threads included).
+//
+// The RSA private key is named by its file path only; its content is read on demand and never logged.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/application.h"
+#include "engine/log.h"
+
+namespace framework {
+
+class Settings {
+ public:
+  std::string accountHost = "127.0.0.1";  // account service: host name or IPv4 address
+  std::uint16_t accountPort = 8100;
+  std::string rsaPrivateKeyFile;  // PEM file of the account client's RSA private key; empty: none
+  std::string storeClientId = "Hb3tYeRo8MnVcW1pAz";
+  std::string channel = "TapTap";
+  std::string gameCode = "Vellandor_0_0_1";
+  std::string rootVersion = "0.0.0.12";
+  std::string dataDir;     // persistent data folder; empty: the engine's default
+  std::string packageDir;  // packaged (read-only) data folder; empty: the engine's default
+  engine::PlatformKind platform = engine::PlatformKind::Android;
+  engine::LogLevel logLevel = engine::LogLevel::Info;
+
+  static constexpr std::size_t kMaxFileSize = 1024 * 1024;
+  static constexpr std::size_t kMaxKeyFileSize = 64 * 1024;
+
+  static Settings& Current();
+
+  // Every key, in the order of the fields.
+  static const std::vector<std::string_view>& Keys();
+
+  // Reads a settings file. On any error (unreadable, too long, not a JSON object, a value of the wrong
+  // type or out of range) logs why, changes nothing and returns false. Unknown keys are warned about
+  // and skipped.
+  bool LoadFile(const std::string& path);
+  // The same for a text; origin names it in log lines.
+  bool LoadJson(std::string_view text, std::string_view origin);
+  // One override from the command line, the value given as text. False (with a log line, nothing
+  // changed) for an unknown key or a bad value.
+  bool Set(std::string_view key, std::string_view value);
+
+  // Platform kind and data folders onto the engine.
+  void ApplyTo(engine::ApplicationSettings& application) const;
+
+  // One line per key for the log; the key file appears by path, never by content.
+  std::vector<std::string> Describe() const;
+
+  // The PEM text of rsaPrivateKeyFile, or none (with a log line) when unset, unreadable or too long.
+  std::optional<std::string> ReadRsaPrivateKeyPem() const;
+};
+
+std::optional<engine::LogLevel> ParseLogLevel(std::string_view text);
+
+}  // namespace framework

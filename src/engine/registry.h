@@ -2,14 +2,22 @@
 // The component registry: type names to factories and field readers. Scene files, templates, copies of
 // objects and the Lua binding all go through it, so a component type is described once.
 //
+//   #include "engine/registry_builder.h"
 //   engine::ComponentRegistry::Instance().Register<LuaBehaviour>()
 //       .Base<framework::MonoBase>()              // GetComponent("MonoBase") finds it too
 //       .Field("luaScript", &LuaBehaviour::luaScript)
 //       .Field("injections", &LuaBehaviour::injections);
+//   engine::ComponentRegistry::Instance().RegisterStruct<Injection>()
+//       .Field("name", &Injection::name)
+//       .Field("value", &Injection::value);
 //
-// Field types: bool, integers, float, double, std::string, glm::vec2/vec3/vec4, Ref<GameObject>, Ref<T> of
-// a component type, TextAssetRef (a text asset by name), std::vector of any of these, and structs
-// registered with RegisterStruct<S>() (for example an injection: a name plus an object).
+// Field types: bool, integers and enumerations, float, double, std::string, glm::vec2/vec3/vec4,
+// Ref<GameObject>, Ref<T> of a component type (the first T on the referenced object), TextAssetRef (a text
+// asset by name), std::vector of any of these, and structs registered with RegisterStruct<S>() (for
+// example an injection: a name plus an object). A base registered with Base<B>() lends its fields too.
+//
+// Register from a function the program calls at start-up (not from a static initialiser: the linker
+// drops object files of a static library that nothing references). Main thread.
 
 #include <functional>
 #include <memory>
@@ -25,11 +33,23 @@ namespace engine {
 
 class SceneReader;  // resolves object paths and asset names while a tree is built (scene.h)
 class SceneWriter;  // turns references into paths when a tree is written or copied (scene.h)
+class TextAsset;
+using TextAssetRef = std::shared_ptr<const TextAsset>;
+
+// One serialised field. `read` throws (nlohmann::json::exception or std::runtime_error) on a value of the
+// wrong shape; the registry turns that into a warning and keeps the field's current value.
+struct FieldInfo {
+  std::string name;
+  std::function<void(Component&, const nlohmann::json& value, SceneReader& reader)> read;
+  std::function<nlohmann::json(const Component&, SceneWriter& writer)> write;
+};
 
 struct ComponentType {
   std::string name;
-  std::vector<std::string> bases;  // registry names of the base classes, nearest first
-  std::function<std::unique_ptr<Component>()> create;
+  std::vector<std::string> bases;                      // registry names of the base classes, nearest first
+  std::function<std::unique_ptr<Component>()> create;  // empty for abstract types
+  std::vector<FieldInfo> fields;                       // this type's own fields; bases add theirs
+  // Every field of the type and its bases: read from / written to one "fields" object.
   std::function<void(Component&, const nlohmann::json& fields, SceneReader& reader)> read;
   std::function<void(const Component&, nlohmann::json& fields, SceneWriter& writer)> write;
 };
@@ -42,13 +62,28 @@ class ComponentRegistry {
   class Builder;  // defined in registry_builder.h
   template <class T>
   Builder<T> Register();
+  template <class S>
+  class StructBuilder;  // defined in registry_builder.h
+  template <class S>
+  StructBuilder<S> RegisterStruct();
 
   const ComponentType* Find(std::string_view name) const;
   // True when a component of registry type `type` is, or derives from, registry type `name`.
   bool IsA(std::string_view type, std::string_view name) const;
+  // The field named `name` of `type` or of one of its bases, or nullptr.
+  const FieldInfo* FindField(std::string_view type, std::string_view name) const;
+  // Every field of `type`, its own first, then those of its bases (a name appears once).
+  std::vector<const FieldInfo*> AllFields(std::string_view type) const;
+
+  // Reads `fields` (a JSON object) into `component` through its type's fields. Unknown names and values
+  // of the wrong shape give a warning naming `where`, the type and the field; the rest is still read.
+  void ReadFields(Component& component, const nlohmann::json& fields, SceneReader& reader,
+                  std::string_view where) const;
+  nlohmann::json WriteFields(const Component& component, SceneWriter& writer) const;
 
  private:
-  std::unordered_map<std::string, ComponentType> types_;
+  ComponentType& Entry(std::string_view name);
+  std::unordered_map<std::string, ComponentType> types_;  // node-based: entries never move
 };
 
 }  // namespace engine

@@ -1,0 +1,460 @@
+#include "engine/scene.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <unordered_map>
+
+#include "engine/assets.h"
+#include "engine/log.h"
+#include "engine/registry_builder.h"
+#include "engine/scene_io.h"
+#include "engine/text_asset.h"
+
+namespace engine {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+// Files are read whole; anything larger than this is not a scene or a text asset of this game.
+constexpr std::uintmax_t kMaxFileBytes = 64u << 20;
+// Hand-written trees are shallow; the bound keeps a hostile file from exhausting the stack.
+constexpr int kMaxFileDepth = 64;
+constexpr int kUnlimitedDepth = -1;
+
+bool ReadFileBounded(const fs::path& path, std::string& out, std::string& problem) {
+  std::error_code ec;
+  auto size = fs::file_size(path, ec);
+  if (ec) {
+    problem = ec.message();
+    return false;
+  }
+  if (size > kMaxFileBytes) {
+    problem = "larger than " + std::to_string(kMaxFileBytes) + " bytes";
+    return false;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    problem = "cannot be opened";
+    return false;
+  }
+  out.resize(static_cast<std::size_t>(size));
+  in.read(out.data(), static_cast<std::streamsize>(out.size()));
+  out.resize(static_cast<std::size_t>(in.gcount()));
+  return true;
+}
+
+// `name` as a file inside `folder`, or empty when it would leave the folder (.., absolute, links out).
+fs::path InsideFolder(const fs::path& folder, std::string_view name) {
+  if (name.empty() || name.find('\0') != std::string_view::npos || name.find('\\') != std::string_view::npos)
+    return {};
+  fs::path relative{std::string(name)};
+  if (relative.is_absolute() || relative.has_root_name() || relative.has_root_directory()) return {};
+  for (const auto& part : relative)
+    if (part == "..") return {};
+  fs::path candidate = folder / relative;
+  std::error_code ec;
+  fs::path root = fs::canonical(folder, ec);
+  if (ec) return candidate;  // no folder: nothing to find in it
+  fs::path target = fs::canonical(candidate, ec);
+  if (ec) return candidate;  // does not exist (yet): the caller finds that out
+  auto [r, t] = std::mismatch(root.begin(), root.end(), target.begin(), target.end());
+  return r == root.end() ? target : fs::path{};
+}
+
+std::string_view SplitFirst(std::string_view path, std::string_view& rest) {
+  auto slash = path.find('/');
+  if (slash == std::string_view::npos) {
+    rest = {};
+    return path;
+  }
+  rest = path.substr(slash + 1);
+  return path.substr(0, slash);
+}
+
+// What a build made, in file order: the top objects under their declared names, every object in
+// hierarchy order, and the components whose fields are read once the whole tree exists.
+struct Built {
+  struct Pending {
+    Component* component;
+    const json* fields;
+    GameObject* object;
+  };
+  std::vector<std::pair<std::string, GameObject*>> tops;
+  std::vector<GameObject*> objects;
+  std::vector<Pending> pending;
+};
+
+class NoReferences : public SceneReader {
+ public:
+  GameObject* ResolveObject(const json&) override { throw std::runtime_error("no references here"); }
+  TextAssetRef ResolveText(const json&) override { throw std::runtime_error("no references here"); }
+};
+
+template <class V>
+void ReadTransformValue(const json& node, const char* key, V& out, const GameObject& object) {
+  auto it = node.find(key);
+  if (it == node.end()) return;
+  NoReferences none;
+  try {
+    field::Read(out, *it, none);
+  } catch (const std::exception& error) {
+    log::Warning("Transform {} of '{}' not read: {}", key, object.Path(), error.what());
+  }
+}
+
+void ReadTransform(const json& node, GameObject& object) {
+  Transform& t = object.GetTransform();
+  glm::vec3 position = t.LocalPosition(), scale = t.LocalScale();
+  ReadTransformValue(node, "position", position, object);
+  ReadTransformValue(node, "scale", scale, object);
+  t.SetLocalPosition(position);
+  t.SetLocalScale(scale);
+  auto it = node.find("rotation");
+  if (it == node.end()) return;
+  if (it->is_array() && it->size() == 3) {
+    glm::vec3 degrees(0.0f);
+    ReadTransformValue(node, "rotation", degrees, object);
+    t.SetLocalRotation(glm::quat(glm::radians(degrees)));
+  } else {
+    glm::vec4 q(0.0f, 0.0f, 0.0f, 1.0f);
+    ReadTransformValue(node, "rotation", q, object);
+    t.SetLocalRotation(glm::quat(q.w, q.x, q.y, q.z));
+  }
+}
+
+GameObject* BuildNode(const json& node, GameObject* parent, Built& built, int depth, int maxDepth) {
+  if (!node.is_object()) {
+    log::Warning("Skipped an object entry under '{}' that is not a JSON object",
+                 parent ? parent->Path() : std::string("the scene root"));
+    return nullptr;
+  }
+  if (maxDepth != kUnlimitedDepth && depth > maxDepth) {
+    log::Error("Skipped objects nested deeper than {} levels under '{}'", maxDepth, parent->Path());
+    return nullptr;
+  }
+  std::string name = "GameObject";
+  if (auto it = node.find("name"); it != node.end() && it->is_string()) name = it->get<std::string>();
+  GameObject* object = GameObject::Create(name, parent);
+  if (depth == 0) {
+    object->Suspend();  // nothing under it wakes before the whole tree is built and read
+    built.tops.emplace_back(name, object);
+  }
+  built.objects.push_back(object);
+  if (auto it = node.find("active"); it != node.end()) {
+    if (it->is_boolean()) {
+      object->SetActive(it->get<bool>());
+    } else {
+      log::Warning("Flag active of '{}' is not true or false", object->Path());
+    }
+  }
+  ReadTransform(node, *object);
+
+  if (auto list = node.find("components"); list != node.end()) {
+    if (!list->is_array()) {
+      log::Warning("Components of '{}' are not a list", object->Path());
+    } else {
+      for (const json& entry : *list) {
+        auto type = entry.is_object() ? entry.find("type") : entry.end();
+        if (!entry.is_object() || type == entry.end() || !type->is_string()) {
+          log::Warning("Skipped a component of '{}' without a type", object->Path());
+          continue;
+        }
+        Component* component = object->AddComponent(type->get_ref<const std::string&>());
+        if (!component) continue;  // AddComponent logged the unknown type
+        if (auto enabled = entry.find("enabled"); enabled != entry.end() && enabled->is_boolean())
+          component->SetEnabled(enabled->get<bool>());
+        if (auto fields = entry.find("fields"); fields != entry.end())
+          built.pending.push_back({component, &*fields, object});
+      }
+    }
+  }
+  if (auto children = node.find("children"); children != node.end()) {
+    if (!children->is_array()) {
+      log::Warning("Children of '{}' are not a list", object->Path());
+    } else {
+      for (const json& child : *children)
+        BuildNode(child, object, built, depth + 1, maxDepth);
+    }
+  }
+  return object;
+}
+
+void ReadPending(const Built& built, SceneReader& reader) {
+  const ComponentRegistry& registry = ComponentRegistry::Instance();
+  for (const auto& p : built.pending)
+    registry.ReadFields(*p.component, *p.fields, reader, p.object->Path());
+}
+
+void Wake(const Built& built) {
+  std::vector<GameObject*> tops;
+  for (const auto& [name, object] : built.tops)
+    tops.push_back(object);
+  GameObject::Resume(tops);
+}
+
+// References by path and text assets by name, as files write them.
+class FileReader : public SceneReader {
+ public:
+  FileReader(const Built& built, const SceneLoadOptions& options) : built_(built), options_(options) {}
+
+  GameObject* ResolveObject(const json& value) override {
+    if (value.is_null()) return nullptr;
+    if (!value.is_string())
+      throw std::runtime_error(std::string("expected an object path, found ") + value.type_name());
+    std::string_view path = value.get_ref<const std::string&>();
+    if (!path.empty() && path.front() == '/') path.remove_prefix(1);
+    std::string_view rest;
+    std::string_view first = SplitFirst(path, rest);
+    for (const auto& [name, top] : built_.tops) {
+      if (name != first) continue;
+      if (rest.empty()) return top;
+      if (GameObject* found = top->FindChild(rest)) return found;
+    }
+    if (GameObject* found = GameObject::Find(path)) return found;  // an object already in the scene
+    throw std::runtime_error("no object at '" + std::string(path) + "'");
+  }
+
+  TextAssetRef ResolveText(const json& value) override {
+    if (value.is_null()) return nullptr;
+    if (!value.is_string())
+      throw std::runtime_error(std::string("expected a text asset name, found ") + value.type_name());
+    const std::string& name = value.get_ref<const std::string&>();
+    if (auto it = loaded_.find(name); it != loaded_.end()) return it->second;
+    TextAssetRef found;
+    if (options_.textAssets) found = options_.textAssets(name);
+    if (!found) found = Assets::Find<TextAsset>(name);
+    if (!found && !options_.assetFolder.empty()) found = FromFolder(name);
+    if (!found) throw std::runtime_error("no text asset '" + name + "'");
+    loaded_.emplace(name, found);
+    return found;
+  }
+
+ private:
+  TextAssetRef FromFolder(const std::string& name) {
+    for (const std::string& candidate : {name, name + ".txt"}) {
+      fs::path path = InsideFolder(options_.assetFolder, candidate);
+      if (path.empty()) throw std::runtime_error("text asset name '" + name + "' leaves its folder");
+      std::error_code ec;
+      if (!fs::is_regular_file(path, ec)) continue;
+      std::string bytes, problem;
+      if (!ReadFileBounded(path, bytes, problem))
+        throw std::runtime_error("text asset '" + name + "' not read: " + problem);
+      return TextAsset::Create(name, std::move(bytes));
+    }
+    return nullptr;
+  }
+
+  const Built& built_;
+  const SceneLoadOptions& options_;
+  std::unordered_map<std::string, TextAssetRef> loaded_;
+};
+
+bool InTree(const GameObject* object, const GameObject& root) {
+  for (const GameObject* o = object; o; o = o->Parent())
+    if (o == &root) return true;
+  return false;
+}
+
+class FileWriter : public SceneWriter {
+ public:
+  explicit FileWriter(const GameObject& root) : root_(root) {}
+  json ObjectRef(const GameObject* object) override {
+    if (!object) return nullptr;
+    if (!InTree(object, root_)) return object->Path();
+    std::string path;
+    for (const GameObject* o = object; o != &root_; o = o->Parent())
+      path = "/" + o->Name() + path;
+    return root_.Name() + path;
+  }
+  json TextName(const TextAssetRef& asset) override { return asset ? json(asset->Name()) : json(nullptr); }
+
+ private:
+  const GameObject& root_;
+};
+
+bool Copied(const GameObject& object) {
+  return !object.IsDestroying();
+}
+
+// A copy refers to objects inside the copied tree by their place in it, to others by handle, and keeps
+// the very text assets of the original.
+class CopyWriter : public SceneWriter {
+ public:
+  explicit CopyWriter(const GameObject& root) { Index(root); }
+  json ObjectRef(const GameObject* object) override {
+    if (!object) return nullptr;
+    if (auto it = index_.find(object); it != index_.end()) return json{{"copy", it->second}};
+    Handle h = object->GetHandle();
+    return json{{"handle", {h.slot, h.generation}}};
+  }
+  json TextName(const TextAssetRef& asset) override {
+    if (!asset) return nullptr;
+    assets_.push_back(asset);
+    return json{{"copyAsset", assets_.size() - 1}};
+  }
+  const std::vector<TextAssetRef>& Assets() const { return assets_; }
+
+ private:
+  void Index(const GameObject& object) {
+    std::size_t next = index_.size();
+    index_.emplace(&object, next);
+    for (std::size_t i = 0; i < object.ChildCount(); ++i)
+      if (Copied(*object.Child(i))) Index(*object.Child(i));
+  }
+  std::unordered_map<const GameObject*, std::size_t> index_;
+  std::vector<TextAssetRef> assets_;
+};
+
+class CopyReader : public SceneReader {
+ public:
+  CopyReader(const Built& built, const std::vector<TextAssetRef>& assets) : built_(built), assets_(assets) {}
+  GameObject* ResolveObject(const json& value) override {
+    if (value.is_null()) return nullptr;
+    if (auto it = value.find("copy"); it != value.end()) {
+      auto index = it->get<std::size_t>();
+      return index < built_.objects.size() ? built_.objects[index] : nullptr;
+    }
+    const json& h = value.at("handle");
+    return dynamic_cast<GameObject*>(
+        Object::Resolve(Handle{h.at(0).get<std::uint32_t>(), h.at(1).get<std::uint32_t>()}));
+  }
+  TextAssetRef ResolveText(const json& value) override {
+    if (value.is_null()) return nullptr;
+    auto index = value.at("copyAsset").get<std::size_t>();
+    return index < assets_.size() ? assets_[index] : nullptr;
+  }
+
+ private:
+  const Built& built_;
+  const std::vector<TextAssetRef>& assets_;
+};
+
+json WriteNode(const GameObject& object, SceneWriter& writer) {
+  json node = json::object();
+  node["name"] = object.Name();
+  if (!object.ActiveSelf()) node["active"] = false;
+  const Transform& t = object.GetTransform();
+  glm::vec3 p = t.LocalPosition(), s = t.LocalScale();
+  glm::quat r = t.LocalRotation();
+  node["position"] = {p.x, p.y, p.z};
+  node["rotation"] = {r.x, r.y, r.z, r.w};
+  node["scale"] = {s.x, s.y, s.z};
+  const ComponentRegistry& registry = ComponentRegistry::Instance();
+  json components = json::array();
+  for (const auto& c : object.Components()) {
+    if (c->IsDestroying()) continue;
+    const ComponentType* type = registry.Find(c->TypeName());
+    if (!type || !type->create) {
+      log::Error("Component {} of '{}' is not registered; it is left out of the copy", c->TypeName(),
+                 object.Path());
+      continue;
+    }
+    json entry{{"type", c->TypeName()}};
+    if (!c->Enabled()) entry["enabled"] = false;
+    entry["fields"] = registry.WriteFields(*c, writer);
+    components.push_back(std::move(entry));
+  }
+  node["components"] = std::move(components);
+  json children = json::array();
+  for (std::size_t i = 0; i < object.ChildCount(); ++i)
+    if (Copied(*object.Child(i))) children.push_back(WriteNode(*object.Child(i), writer));
+  node["children"] = std::move(children);
+  return node;
+}
+
+const json* TemplateRoot(const json& tree) {
+  if (!tree.is_object()) {
+    log::Error("Template is not a JSON object");
+    return nullptr;
+  }
+  auto objects = tree.find("objects");
+  if (objects == tree.end()) return &tree;
+  if (!objects->is_array() || objects->size() != 1) {
+    log::Error("Template must hold exactly one object in \"objects\"");
+    return nullptr;
+  }
+  return &(*objects)[0];
+}
+
+}  // namespace
+
+std::vector<GameObject*> LoadSceneJson(const json& scene, const SceneLoadOptions& options) {
+  auto objects = scene.is_object() ? scene.find("objects") : scene.end();
+  if (!scene.is_object() || objects == scene.end() || !objects->is_array()) {
+    log::Error("Scene document has no \"objects\" list");
+    return {};
+  }
+  Built built;
+  for (const json& node : *objects)
+    BuildNode(node, nullptr, built, 0, kMaxFileDepth);
+  FileReader reader(built, options);
+  ReadPending(built, reader);
+  Wake(built);
+  std::vector<GameObject*> roots;
+  for (const auto& [name, object] : built.tops)
+    if (Object::Resolve(object->GetHandle()) == object) roots.push_back(object);  // waking may destroy
+  return roots;
+}
+
+std::vector<GameObject*> LoadSceneText(std::string_view text, const SceneLoadOptions& options) {
+  json scene = json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (scene.is_discarded()) {
+    log::Error("Scene document is not JSON");
+    return {};
+  }
+  return LoadSceneJson(scene, options);
+}
+
+std::vector<GameObject*> LoadScene(const std::string& path, SceneLoadOptions options) {
+  std::string text, problem;
+  if (!ReadFileBounded(path, text, problem)) {
+    log::Error("Scene file {} not read: {}", path, problem);
+    return {};
+  }
+  json scene = json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (scene.is_discarded()) {
+    log::Error("Scene file {} is not JSON", path);
+    return {};
+  }
+  if (options.assetFolder.empty()) options.assetFolder = fs::path(path).parent_path().string();
+  if (options.assetFolder.empty()) options.assetFolder = ".";
+  return LoadSceneJson(scene, options);
+}
+
+GameObject* InstantiateTemplate(const json& tree, GameObject* parent, const SceneLoadOptions& options) {
+  const json* node = TemplateRoot(tree);
+  if (!node) return nullptr;
+  Built built;
+  GameObject* copy = BuildNode(*node, parent, built, 0, kMaxFileDepth);
+  if (!copy) return nullptr;
+  FileReader reader(built, options);
+  ReadPending(built, reader);
+  copy->SetName(copy->Name() + "(Clone)");
+  Handle handle = copy->GetHandle();
+  Wake(built);
+  return static_cast<GameObject*>(Object::Resolve(handle));
+}
+
+GameObject* Instantiate(const GameObject& original, GameObject* parent) {
+  CopyWriter writer(original);
+  json node = WriteNode(original, writer);
+  Built built;
+  GameObject* copy = BuildNode(node, parent, built, 0, kUnlimitedDepth);
+  CopyReader reader(built, writer.Assets());
+  ReadPending(built, reader);
+  copy->SetName(original.Name() + "(Clone)");
+  Handle handle = copy->GetHandle();
+  Wake(built);
+  return static_cast<GameObject*>(Object::Resolve(handle));
+}
+
+json SerializeTemplate(const GameObject& root) {
+  FileWriter writer(root);
+  return json{{"objects", json::array({WriteNode(root, writer)})}};
+}
+
+}  // namespace engine

@@ -4,7 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "assets/pack_fixture.h"
+#include "support/packing/pack_fixture.h"
 #include "engine/archive.h"
 #include "engine/assets.h"
 #include "engine/engine.h"
@@ -43,7 +43,7 @@ class ArchiveAsyncTest : public ::testing::Test {
   }
   void TearDown() override { engine::Assets::Clear(); }
 
-  assetstest::Content content_;
+  testsupport::Content content_;
   testsupport::TempDir out_;
   std::string path_;
   engine::Engine engine_;

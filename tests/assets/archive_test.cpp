@@ -7,7 +7,7 @@
 
 #include <fstream>
 
-#include "assets/pack_fixture.h"
+#include "support/packing/pack_fixture.h"
 #include "engine/assets.h"
 #include "engine/audio_clip.h"
 #include "engine/log.h"
@@ -25,9 +25,9 @@ class ArchiveTest : public ::testing::Test {
  protected:
   void SetUp() override {
     content_.Write("m/hello.txt", "hello");
-    content_.Write("m/beep.wav", assetstest::WavBytes(80));
+    content_.Write("m/beep.wav", testsupport::WavBytes(80));
     content_.Write("m/tree.template.json", R"({"objects": [{"name": "root"}]})");
-    content_.Write("m/atlas.png", assetstest::PngBytes(4, 2));
+    content_.Write("m/atlas.png", testsupport::PngBytes(4, 2));
     content_.Write("m/atlas.png.sub.json",
                    R"([{"name": "a", "rect": [0, 0, 2, 2]}, {"name": "notes", "file": "notes.txt"}])");
     content_.Write("m/notes.txt", "sub text");
@@ -37,7 +37,7 @@ class ArchiveTest : public ::testing::Test {
   }
   void TearDown() override { engine::Assets::Clear(); }
 
-  assetstest::Content content_;
+  testsupport::Content content_;
   testsupport::TempDir out_;
   std::string path_;
 };
@@ -119,7 +119,7 @@ class BrokenArchiveTest : public ::testing::TestWithParam<BrokenCase> {
 
 TEST_P(BrokenArchiveTest, IsRefusedWithAReason) {
   auto path = dir_ / "broken.ab";
-  assetstest::WriteZip(path, GetParam().entries);
+  testsupport::WriteZip(path, GetParam().entries);
   std::string error;
   EXPECT_EQ(engine::Archive::LoadFromFile(path.string(), &error), nullptr);
   EXPECT_THAT(error, HasSubstr(GetParam().error));
@@ -171,10 +171,10 @@ TEST(ArchiveFileTest, MissingTruncatedAndForeignFilesAreRefused) {
   EXPECT_EQ(engine::Archive::LoadFromFile((dir / "none.ab").string(), &error), nullptr);
   EXPECT_EQ(error, "cannot open the file");
 
-  assetstest::Content content;
+  testsupport::Content content;
   content.Write("m/a.txt", "some text that is long enough to be cut in half");
   ASSERT_TRUE(content.Pack(R"({"archives": [{"name": "m.ab", "folder": "m"}]})", dir.Path()).ok);
-  std::string bytes = assetstest::ReadFile(dir / "m.ab");
+  std::string bytes = testsupport::ReadFile(dir / "m.ab");
   // An empty file reads as a ZIP without entries, so it lacks the index; a cut one is no ZIP at all.
   for (auto [keep, reason] :
        {std::pair{std::size_t{0}, "entry 'archive.json' is missing"},

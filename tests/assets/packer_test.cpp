@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "assets/pack_fixture.h"
+#include "support/packing/pack_fixture.h"
 #include "engine/archive.h"
 #include "engine/assets.h"
 #include "engine/text_asset.h"
@@ -17,7 +17,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using assetstest::ReadFile;
+using testsupport::ReadFile;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
@@ -43,13 +43,13 @@ class PackerTest : public ::testing::Test {
                    R"({"objects": [{"name": "panel", "text": {"asset": "items.json"}}]})");
     content_.Write("b/shop.lua.txt", "return {}");
     content_.Write("c/items.json", "[1, 2]");
-    content_.Write("c/icons.png", assetstest::PngBytes(8, 4));
+    content_.Write("c/icons.png", testsupport::PngBytes(8, 4));
     content_.Write("c/icons.png.sub.json", R"([{"name": "left", "rect": [0, 0, 4, 4]},
                                                {"name": "right", "rect": [4, 0, 4, 4], "pivot": [0, 1]}])");
   }
   void TearDown() override { engine::Assets::Clear(); }
 
-  assetstest::Content content_;
+  testsupport::Content content_;
   testsupport::TempDir out_;
 };
 
@@ -152,7 +152,7 @@ TEST_P(PackerErrorTest, RefusesWithAClearReasonAndWritesNothing) {
   content_.Write("z/bad.png", "not an image");
   content_.Write("w/items.json", "{}");
   content_.Write("v/ref.template.json", R"({"objects": [{"t": {"asset": "items.json"}}]})");
-  content_.Write("u/big.png", assetstest::PngBytes(2, 2));
+  content_.Write("u/big.png", testsupport::PngBytes(2, 2));
   content_.Write("u/big.png.sub.json", R"([{"name": "s", "rect": [1, 1, 2, 2]}])");
   auto result = content_.Pack(GetParam().description, out_.Path());
   EXPECT_FALSE(result.ok);

@@ -12,7 +12,7 @@
 #include "assets/packer.h"
 #include "support/temp_dir.h"
 
-namespace assetstest {
+namespace testsupport {
 
 // A PNG of `width` x `height` pixels, all of one colour.
 std::string PngBytes(int width, int height, std::uint32_t rgba = 0xff0000ffu);
@@ -30,7 +30,7 @@ class Content {
                           const std::string& platform = "Android") const;
 
  private:
-  testsupport::TempDir dir_;
+  TempDir dir_;
 };
 
 std::string ReadFile(const std::filesystem::path& path);
@@ -38,4 +38,4 @@ std::string ReadFile(const std::filesystem::path& path);
 void WriteZip(const std::filesystem::path& path,
               const std::vector<std::pair<std::string, std::string>>& entries);
 
-}  // namespace assetstest
+}  // namespace testsupport

@@ -1,4 +1,4 @@
-#include "assets/pack_fixture.h"
+#include "support/packing/pack_fixture.h"
 
 #include <stb_image_write.h>
 #include <zip.h>
@@ -7,7 +7,7 @@
 #include <sstream>
 #include <vector>
 
-namespace assetstest {
+namespace testsupport {
 
 std::string PngBytes(int width, int height, std::uint32_t rgba) {
   std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
@@ -90,4 +90,4 @@ void WriteZip(const std::filesystem::path& path,
   zip_close(zip);
 }
 
-}  // namespace assetstest
+}  // namespace testsupport

@@ -1,0 +1,121 @@
+// `client serve`: runs the substitute login and game servers on loopback ports and prints what they saw,
+// for trying the client (or another client) by hand. Stops on Ctrl-C, or after --seconds.
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/command.h"
+#include "devserver/game_server.h"
+#include "devserver/login_registry.h"
+#include "devserver/login_server.h"
+
+namespace app {
+namespace {
+
+std::atomic<bool> stopRequested{false};
+
+extern "C" void OnStopSignal(int) {
+  stopRequested = true;
+}
+
+struct ServeOptions {
+  int loginPort = 0;
+  int gamePort = 0;
+  double seconds = 0;  // 0: until interrupted
+  bool crlf = false;
+  bool oneByte = false;
+  int delayMs = 0;
+  std::size_t closeAfter = 0;
+  std::vector<std::string> errorReplies;  // "module:message:code"
+  std::string authReply;
+};
+
+bool ParseErrorReply(const std::string& text, int& moduleID, int& msgID, int& code) {
+  char tail = 0;
+  return std::sscanf(text.c_str(), "%d:%d:%d%c", &moduleID, &msgID, &code, &tail) == 3 && moduleID >= 0 &&
+         moduleID <= 0xFFFF && msgID >= 0 && msgID <= 0xFFFF && code > 0 && code <= 0xFFFF;
+}
+
+int Serve(const ServeOptions& options) {
+  std::mutex printMutex;
+  auto print = [&printMutex](const std::string& line) {
+    std::lock_guard lock(printMutex);
+    std::cout << line << std::endl;
+  };
+
+  auto registry = std::make_shared<devserver::LoginRegistry>();
+  devserver::LoginServer::Options loginOptions;
+  if (options.crlf) loginOptions.lineEnd = "\r\n";
+  devserver::LoginServer login(registry, loginOptions);
+  devserver::GameServer game(registry);
+  login.Log().SetEcho(print);
+  game.Log().SetEcho(print);
+  for (auto* faults : {&login.GetFaults(), &game.GetFaults()}) {
+    faults->oneByteChunks = options.oneByte;
+    faults->delayMs = options.delayMs;
+    faults->closeAfterBytes = options.closeAfter;
+  }
+  for (const auto& text : options.errorReplies) {
+    int moduleID = 0, msgID = 0, code = 0;
+    if (!ParseErrorReply(text, moduleID, msgID, code)) {
+      std::cerr << "serve: --error-reply wants module:message:code with a non-zero code, got " << text
+                << "\n";
+      return 2;
+    }
+    game.SetErrorReply(static_cast<std::uint16_t>(moduleID), static_cast<std::uint16_t>(msgID),
+                       static_cast<std::uint16_t>(code));
+  }
+  if (!options.authReply.empty()) game.SetAuthReply(options.authReply);
+
+  if (!login.Start(static_cast<std::uint16_t>(options.loginPort)) ||
+      !game.Start(static_cast<std::uint16_t>(options.gamePort))) {
+    return 1;
+  }
+  print("serve: login server 127.0.0.1:" + std::to_string(login.Port()) +
+        ", game server 127.0.0.1:" + std::to_string(game.Port()));
+
+  std::signal(SIGINT, OnStopSignal);
+  std::signal(SIGTERM, OnStopSignal);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(options.seconds);
+  while (!stopRequested && (options.seconds <= 0 || std::chrono::steady_clock::now() < deadline)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  login.Stop();
+  game.Stop();
+  print("serve: stopped");
+  return 0;
+}
+
+CommandRunner MakeServe(CLI::App& command) {
+  auto options = std::make_shared<ServeOptions>();
+  command
+      .add_option("--login-port", options->loginPort, "Loopback port of the login server (0: any free one)")
+      ->check(CLI::Range(0, 65535));
+  command.add_option("--game-port", options->gamePort, "Loopback port of the game server (0: any free one)")
+      ->check(CLI::Range(0, 65535));
+  command.add_option("--seconds", options->seconds, "Stop after this many seconds (0: on Ctrl-C)");
+  command.add_flag("--crlf", options->crlf,
+                   "Login server ends its lines with CR LF (the client cannot log in)");
+  command.add_flag("--one-byte", options->oneByte, "Write every send one byte at a time");
+  command.add_option("--delay-ms", options->delayMs, "Wait this long before every write")
+      ->check(CLI::Range(0, 60000));
+  command.add_option("--close-after", options->closeAfter,
+                     "Close each connection after this many bytes sent");
+  command.add_option("--error-reply", options->errorReplies,
+                     "Answer requests of module:message with this error code (module:message:code)");
+  command.add_option("--auth-reply", options->authReply, "Reply text of an accepted authentication");
+  return [options] { return Serve(*options); };
+}
+
+const CommandRegistration registration{"serve", "Run the substitute login and game servers on loopback",
+                                       &MakeServe};
+
+}  // namespace
+}  // namespace app

@@ -1,0 +1,31 @@
+#include "net/auth_packet.h"
+
+#include <string>
+
+#include "engine/log.h"
+#include "framework/events.h"
+#include "net/net_context.h"
+
+namespace net {
+
+AuthPacket::AuthPacket(std::weak_ptr<NetContext> context) : context_(std::move(context)) {}
+
+bool AuthPacket::WriteData(const std::uint8_t* buffer, std::size_t count) {
+  std::lock_guard lock(mutex_);
+  if (count < 2) {
+    engine::log::Info("size error:{}", count);
+    return false;
+  }
+  const std::size_t length = (std::size_t{buffer[0]} << 8) | buffer[1];
+  if (length + 2 > count) {
+    engine::log::Info("size error:{} | {}", length, count);
+    return false;
+  }
+  std::string text(reinterpret_cast<const char*>(buffer) + 2, length);
+  if (auto context = context_.lock()) {
+    context->RaiseLuaEvent(framework::MsgId(framework::LuaEvent::AuthSuccess), std::move(text));
+  }
+  return true;
+}
+
+}  // namespace net

@@ -1,0 +1,328 @@
+#include "net/tcp_client.h"
+
+#include <sys/socket.h>
+#include <sys/time.h>
+
+#include <asio/connect.hpp>
+#include <asio/write.hpp>
+#include <exception>
+#include <string>
+
+#include "engine/log.h"
+#include "framework/events.h"
+#include "net/io_threads.h"
+#include "net/msg_queue.h"
+#include "net/net_context.h"
+#include "net/server_status.h"
+
+namespace net {
+namespace {
+
+std::int64_t UnixSecondsNow() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+std::int64_t SteadyNow() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// The receive and send time-outs of a blocking socket; kept on the connection as the platform's own
+// client does, although the asynchronous operations here do not consult them.
+void SetSocketTimeOuts(asio::ip::tcp::socket& socket, int milliseconds) {
+  timeval tv{};
+  tv.tv_sec = milliseconds / 1000;
+  tv.tv_usec = (milliseconds % 1000) * 1000;
+  const int fd = socket.native_handle();
+  if (setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) != 0 ||
+      setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv) != 0) {
+    throw std::system_error(errno, std::generic_category(), "socket time-out");
+  }
+}
+
+}  // namespace
+
+std::shared_ptr<TcpClient> TcpClient::Create(std::weak_ptr<NetContext> context) {
+  return std::shared_ptr<TcpClient>(new TcpClient(std::move(context)));
+}
+
+TcpClient::TcpClient(std::weak_ptr<NetContext> context)
+    : context_(std::move(context)), resolver_(IoThreads::Instance().Context()) {
+  socket_.emplace(IoThreads::Instance().Context());
+  std::error_code ec;
+  socket_->open(asio::ip::tcp::v4(), ec);
+  if (ec) engine::log::Error("socket open failed: {}", ec.message());
+}
+
+TcpClient::~TcpClient() = default;
+
+bool TcpClient::Connect(std::string ip, std::int32_t port) {
+  std::string failure;
+  {
+    std::lock_guard lock(mutex_);
+    if (connected_ || connecting_ || !socket_) return false;
+    serverIP_ = ip;
+    serverPort_ = port;
+    try {
+      if (port < 0 || port > 65535) throw std::out_of_range("port out of range: " + std::to_string(port));
+      SetSocketTimeOuts(*socket_, kSocketTimeOutMs);
+      connecting_ = true;
+      // Resolution runs off the main thread; a literal IPv4 address resolves to itself.
+      resolver_.async_resolve(
+          asio::ip::tcp::v4(), serverIP_, std::to_string(port), asio::ip::resolver_base::numeric_service,
+          [self = shared_from_this()](std::error_code ec, asio::ip::tcp::resolver::results_type results) {
+            self->Resolved(ec, results);
+          });
+    } catch (const std::exception& e) {
+      connecting_ = false;
+      failure = e.what();
+    }
+  }
+  if (!failure.empty()) Error(failure);
+  return true;
+}
+
+void TcpClient::Resolved(std::error_code ec, const asio::ip::tcp::resolver::results_type& results) {
+  std::string failure;
+  {
+    std::lock_guard lock(mutex_);
+    if (!socket_) {
+      engine::log::Info("socket is null");
+      return;
+    }
+    if (ec || results.empty()) {
+      connecting_ = false;
+      failure = ec ? ec.message() : "no address";
+    } else {
+      try {
+        const asio::ip::tcp::endpoint endpoint = results.begin()->endpoint();
+        engine::log::Info("begin connect：{}", serverPort_);
+        socket_->async_connect(endpoint,
+                               [self = shared_from_this()](std::error_code e) { self->socketConnected(e); });
+      } catch (const std::exception& e) {
+        connecting_ = false;
+        failure = e.what();
+      }
+    }
+  }
+  if (!failure.empty()) Error(failure);
+}
+
+void TcpClient::socketConnected(std::error_code ec) {
+  engine::log::Info("socket connected begin");
+  std::string failure;
+  {
+    std::lock_guard lock(mutex_);
+    if (!socket_) {
+      engine::log::Info("socket is null");
+      return;
+    }
+    connecting_ = false;
+    if (ec) {
+      failure = ec.message();
+    } else {
+      try {
+        connected_ = true;
+        BeginReceive(std::make_shared<std::vector<std::uint8_t>>(kMaxPacketSize));
+        // Raised before this lock is released, so that an authentication reply completing on another
+        // worker cannot overtake it.
+        auto context = context_.lock();
+        if (context && context->GetServerStatus() == ServerStatus::Auth) {
+          engine::log::Info("is in gate server");
+          context->RaiseLuaEvent(framework::MsgId(framework::LuaEvent::ValidateSuccess), "");
+        }
+      } catch (const std::exception& e) {
+        failure = e.what();
+      }
+    }
+  }
+  if (!failure.empty()) Error(failure);
+}
+
+void TcpClient::BeginReceive(const Buffer& buffer) {
+  socket_->async_read_some(asio::buffer(*buffer),
+                           [self = shared_from_this(), buffer](std::error_code ec, std::size_t n) {
+                             self->socketReceived(buffer, ec, n);
+                           });
+}
+
+void TcpClient::socketReceived(const Buffer& buffer, std::error_code ec, std::size_t n) {
+  ClearSendStamp();
+  ServerStatus status{};
+  std::shared_ptr<NetContext> context;
+  {
+    std::lock_guard lock(mutex_);
+    if (!socket_) {
+      engine::log::Info("socket is null");
+      return;
+    }
+    // Error codes are not examined: a closed, reset or failed connection reads as no bytes.
+    if (socket_->is_open() && n >= 1 && buffer) {
+      context = context_.lock();
+      if (!context) return;
+      // The state is read (and a game connection's first chunk moves it on) under this client's lock:
+      // a replacement disconnects this client under the same lock before it changes the state.
+      status = context->GetServerStatus();
+      if (status == ServerStatus::Auth) context->SetServerStatus(ServerStatus::Normal);
+    }
+  }
+  if (!context) {
+    Error("data is error!");
+    return;
+  }
+  try {
+    if (!Dispatch(*context, status, buffer->data(), n)) return;
+    std::lock_guard lock(mutex_);
+    // The login handshake may have replaced this client while its reader ran.
+    if (socket_) BeginReceive(buffer);
+  } catch (const std::exception& e) {
+    Error(e.what());
+  }
+}
+
+bool TcpClient::Dispatch(NetContext& context, ServerStatus status, const std::uint8_t* data, std::size_t n) {
+  switch (status) {
+    case ServerStatus::Validate:
+      if (!validatePacket_) validatePacket_ = std::make_unique<ValidatePacket>(context_);
+      validatePacket_->WriteData(data, n);
+      return true;
+    case ServerStatus::Auth:
+      if (!authPacket_) authPacket_ = std::make_unique<AuthPacket>(context_);
+      authPacket_->WriteData(data, n);
+      if (normalPacket_) normalPacket_->Reset();
+      return true;
+    case ServerStatus::Normal:
+      if (!normalPacket_) normalPacket_ = std::make_unique<NormalPacket>();
+      if (!normalPacket_->WriteData(data, 0, n)) {
+        // The stream has lost its frame boundaries; nothing later on it can be read.
+        engine::log::Warning("frame header rejected, connection to {} closed", RemoteIP());
+        Disconnect();
+        Error("data is error!");
+        return false;
+      }
+      return true;
+  }
+  return true;
+}
+
+bool TcpClient::SendData(std::string_view data) {
+  std::vector<std::uint8_t> bytes(data.begin(), data.end());
+  std::lock_guard lock(mutex_);
+  if (!socket_ || !connected_) return false;
+  lastSendDataTicks_ = UnixSecondsNow();
+  lastSendSteady_ = SteadyNow();
+  return Queue(std::move(bytes));
+}
+
+bool TcpClient::SendBytes(std::vector<std::uint8_t> bytesData) {
+  std::lock_guard lock(mutex_);
+  if (!socket_ || !connected_) return false;
+  return Queue(std::move(bytesData));
+}
+
+bool TcpClient::Queue(std::vector<std::uint8_t> bytes) {
+  try {
+    sendQueue_.push_back(std::move(bytes));
+    if (!sending_) BeginSend();
+  } catch (const std::exception& e) {
+    engine::log::Error(e.what());
+  }
+  return true;
+}
+
+void TcpClient::BeginSend() {
+  sending_ = true;
+  asio::async_write(*socket_, asio::buffer(sendQueue_.front()),
+                    [self = shared_from_this()](std::error_code ec, std::size_t) { self->SocketSended(ec); });
+}
+
+void TcpClient::SocketSended(std::error_code ec) {
+  std::string failure;
+  {
+    std::lock_guard lock(mutex_);
+    if (!socket_) return;
+    if (ec) {
+      // The rest of the queue would fail the same way; the script hears of it once.
+      sendQueue_.clear();
+      sending_ = false;
+      failure = "socket closed!";
+    } else {
+      try {
+        sendQueue_.pop_front();
+        if (sendQueue_.empty()) {
+          sending_ = false;
+        } else {
+          BeginSend();
+        }
+      } catch (const std::exception& e) {
+        sending_ = false;
+        failure = e.what();
+      }
+    }
+  }
+  if (!failure.empty()) Error(failure);
+}
+
+void TcpClient::Disconnect() {
+  std::lock_guard lock(mutex_);
+  if (!socket_) return;
+  connected_ = false;
+  connecting_ = false;
+  resolver_.cancel();
+  std::error_code ignored;
+  socket_->shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+  socket_->close(ignored);
+  socket_.reset();
+  sendQueue_.clear();
+  sending_ = false;
+}
+
+void TcpClient::Destroy() {
+  engine::log::Info("TCPClient Destroy");
+}
+
+void TcpClient::Error(std::string_view data) {
+  ReportNetworkError(data);
+}
+
+bool TcpClient::SendTimeOut() {
+  const std::int64_t stamp = lastSendSteady_.load();
+  if (stamp == 0 || lastSendDataTicks_.load() == 0) return false;
+  if (std::chrono::nanoseconds(SteadyNow() - stamp) < kSendTimeOut) return false;
+  ClearSendStamp();
+  return true;
+}
+
+void TcpClient::ClearSendStamp() {
+  lastSendDataTicks_ = 0;
+  lastSendSteady_ = 0;
+}
+
+std::string TcpClient::RemoteIP() const {
+  std::lock_guard lock(mutex_);
+  return serverIP_;
+}
+
+void TcpClient::SetRemoteIP(std::string ip) {
+  std::lock_guard lock(mutex_);
+  serverIP_ = std::move(ip);
+}
+
+std::int32_t TcpClient::RemotePort() const {
+  std::lock_guard lock(mutex_);
+  return serverPort_;
+}
+
+void TcpClient::SetRemotePort(std::int32_t port) {
+  std::lock_guard lock(mutex_);
+  serverPort_ = port;
+}
+
+bool TcpClient::HasSocket() const {
+  std::lock_guard lock(mutex_);
+  return socket_.has_value();
+}
+
+}  // namespace net

@@ -393,10 +393,13 @@ std::vector<GameObject*> LoadSceneJson(const json& scene, const SceneLoadOptions
     BuildNode(node, nullptr, built, 0, kMaxFileDepth);
   FileReader reader(built, options);
   ReadPending(built, reader);
+  std::vector<Handle> handles;
+  for (const auto& [name, object] : built.tops)
+    handles.push_back(object->GetHandle());
   Wake(built);
   std::vector<GameObject*> roots;
-  for (const auto& [name, object] : built.tops)
-    if (Object::Resolve(object->GetHandle()) == object) roots.push_back(object);  // waking may destroy
+  for (Handle h : handles)
+    if (auto* root = static_cast<GameObject*>(Object::Resolve(h))) roots.push_back(root);
   return roots;
 }
 

@@ -99,6 +99,10 @@ void Engine::Step(double deltaSeconds) {
 
 std::uint64_t Engine::Run(std::optional<std::uint64_t> maxFrames) {
   using Clock = std::chrono::steady_clock;
+  if (inFrame_) {
+    log::Error("A frame cannot run inside another frame");
+    return 0;
+  }
   std::uint64_t frames = 0;
   Clock::time_point last = Clock::now();
   Clock::time_point next = last;
@@ -122,6 +126,10 @@ std::uint64_t Engine::Run(std::optional<std::uint64_t> maxFrames) {
 }
 
 void Engine::Frame(double deltaSeconds) {
+  if (inFrame_) {  // a frame from inside a frame would walk lists the outer frame is walking
+    log::Error("A frame cannot run inside another frame");
+    return;
+  }
   inFrame_ = true;
   ++frameCount_;
   deltaTime_ = deltaSeconds;

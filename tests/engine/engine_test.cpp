@@ -196,3 +196,23 @@ TEST(Application, PlatformKindNamesRoundTrip) {
 
 }  // namespace
 }  // namespace enginetest
+
+namespace enginetest {
+namespace {
+
+TEST(EngineLoop, FramesDoNotNest) {
+  engine::LogCapture log;
+  engine::Engine engine;
+  int inner = 0;
+  engine.Post([&] {
+    engine.Step();
+    inner = static_cast<int>(engine.FrameCount());
+  });
+  engine.Step();
+  EXPECT_EQ(inner, 1);
+  EXPECT_EQ(log.Texts(engine::LogLevel::Error),
+            std::vector<std::string>{"A frame cannot run inside another frame"});
+}
+
+}  // namespace
+}  // namespace enginetest

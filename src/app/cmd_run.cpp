@@ -1,0 +1,152 @@
+// `run`: loads a scene and runs it headless at the target frame rate (40 frames per second once the bus
+// is up), until Ctrl-C or for a number of frames.
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "app/command.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/scene.h"
+#include "framework/register.h"
+#include "framework/settings.h"
+#if __has_include("lua/register.h")
+#include "lua/register.h"
+#endif
+#if __has_include("net/register.h")
+#include "net/register.h"
+#endif
+#if __has_include("hotupdate/register.h")
+#include "hotupdate/register.h"
+#endif
+#if __has_include("assets/register.h")
+#include "assets/register.h"
+#endif
+
+namespace app {
+namespace {
+
+struct RunArgs {
+  std::string scene;
+  std::optional<std::uint64_t> frames;
+  std::string dataDir;
+  std::string platform;
+  std::string settingsFile;
+  std::string logLevel;
+  std::vector<std::string> overrides;
+};
+
+std::atomic<bool> stopRequested{false};
+
+extern "C" void RequestStop(int) {
+  stopRequested.store(true);
+}
+
+// Every module's component types, in dependency order: a later module may replace a name an earlier
+// one registered (the framework's placeholders).
+void RegisterAllComponents() {
+  framework::RegisterComponents();
+#if __has_include("lua/register.h")
+  lua::RegisterComponents();
+#endif
+#if __has_include("net/register.h")
+  net::RegisterComponents();
+#endif
+#if __has_include("hotupdate/register.h")
+  hotupdate::RegisterComponents();
+#endif
+#if __has_include("assets/register.h")
+  assets::RegisterComponents();
+#endif
+}
+
+// Where the client keeps its files between runs when no data folder is given.
+std::string DefaultDataDir() {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+    return (std::filesystem::path(xdg) / "vellandor-client").string();
+  if (const char* home = std::getenv("HOME"); home && *home)
+    return (std::filesystem::path(home) / ".local" / "share" / "vellandor-client").string();
+  return "client-data";
+}
+
+// Settings file, then the command line; false when any of it is refused (already logged).
+bool BuildSettings(const RunArgs& args, framework::Settings& settings) {
+  if (!args.settingsFile.empty() && !settings.LoadFile(args.settingsFile)) return false;
+  if (!args.dataDir.empty() && !settings.Set("dataDir", args.dataDir)) return false;
+  if (!args.platform.empty() && !settings.Set("platform", args.platform)) return false;
+  if (!args.logLevel.empty() && !settings.Set("logLevel", args.logLevel)) return false;
+  for (const std::string& pair : args.overrides) {
+    auto equals = pair.find('=');
+    if (equals == std::string::npos) {
+      engine::log::Error("--set {}: KEY=VALUE expected", pair);
+      return false;
+    }
+    if (!settings.Set(std::string_view(pair).substr(0, equals), std::string_view(pair).substr(equals + 1)))
+      return false;
+  }
+  if (settings.dataDir.empty()) settings.dataDir = DefaultDataDir();
+  return true;
+}
+
+int Run(const RunArgs& args) {
+  framework::Settings& settings = framework::Settings::Current();
+  if (!BuildSettings(args, settings)) return 2;
+  engine::log::SetMinimumLevel(settings.logLevel);
+  std::error_code error;
+  std::filesystem::create_directories(settings.dataDir, error);
+  if (error) {
+    engine::log::Error("data folder {} cannot be made: {}", settings.dataDir, error.message());
+    return 2;
+  }
+
+  RegisterAllComponents();
+  engine::Engine engine;
+  settings.ApplyTo(engine.Application());
+  for (const std::string& line : settings.Describe())
+    engine::log::Info("setting {}", line);
+
+  std::vector<engine::GameObject*> roots = engine::LoadScene(args.scene);
+  if (roots.empty()) {
+    engine::log::Error("scene {} has nothing to run", args.scene);
+    return 1;
+  }
+  engine::log::Info("scene {} loaded", args.scene);
+
+  stopRequested.store(false);
+  std::signal(SIGINT, RequestStop);
+  std::signal(SIGTERM, RequestStop);
+  // The signal handler may only touch the flag; the engine is told on its own thread, once a frame.
+  engine.AddFrameService([&engine] {
+    if (stopRequested.load()) engine.Quit();
+  });
+  std::uint64_t frames = engine.Run(args.frames);
+  std::signal(SIGINT, SIG_DFL);
+  std::signal(SIGTERM, SIG_DFL);
+  engine::log::Info("ran {} frames at {} fps", frames, engine.Application().TargetFrameRate());
+  return 0;
+}
+
+CommandRunner MakeRun(CLI::App& command) {
+  auto args = std::make_shared<RunArgs>();
+  command.add_option("--scene", args->scene, "Scene file (JSON) to load and run")->required();
+  command.add_option("--frames", args->frames, "Run this many frames, then exit 0 (default: until Ctrl-C)")
+      ->check(CLI::PositiveNumber);
+  command.add_option("--data-dir", args->dataDir, "Persistent data folder (setting dataDir)");
+  command.add_option("--platform", args->platform, "Platform kind, e.g. Android (setting platform)");
+  command.add_option("--settings", args->settingsFile, "Settings file (JSON, see docs/settings.md)");
+  command.add_option("--log-level", args->logLevel, "info, warning or error (setting logLevel)");
+  command.add_option("--set", args->overrides, "Override one setting: KEY=VALUE (repeatable)");
+  command.footer("Settings: defaults, then --settings FILE, then the options above (docs/settings.md).");
+  return [args] { return Run(*args); };
+}
+
+const CommandRegistration registration{"run", "Run a scene headless at 40 frames per second", MakeRun};
+
+}  // namespace
+}  // namespace app

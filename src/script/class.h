@@ -99,9 +99,10 @@ class Class {
     return *this;
   }
 
-  template <class M>
-  Class& Field(std::string name, M T::*field) {
+  template <class M, class C>
+  Class& Field(std::string name, M C::*field) {
     static_assert(!std::is_function_v<M>, "Field() takes a data member; use Method() for functions");
+    static_assert(std::is_base_of_v<C, T>, "a data member of this class or of a base");
     if (info_) {
       Add(detail::MemberKind::Getter, MakeGetter(name, field), name);
       auto setter = [field](T& self, M value) { self.*field = std::move(value); };

@@ -71,4 +71,16 @@ class LuaEnv {
   std::uint64_t ticks_ = 0;
 };
 
+// A handle to an environment that does not keep it open: Get() is nullptr once it closed (the Session
+// replaced it). For components that keep "their" environment.
+class WeakEnv {
+ public:
+  WeakEnv() = default;
+  explicit WeakEnv(const LuaEnv& env) : anchor_(env.Anchor()) {}
+  LuaEnv* Get() const { return anchor_ && anchor_->L ? &LuaEnv::From(anchor_->L) : nullptr; }
+
+ private:
+  std::shared_ptr<detail::Anchor> anchor_;
+};
+
 }  // namespace script

@@ -1,0 +1,16 @@
+#include "framework/lua_bindings.h"
+
+#include "script/engine_bindings.h"
+
+namespace framework {
+
+void RegisterLuaBindings() {
+  script::RegisterEngineBindings();
+  BindMsgBase();
+  BindMonoBase();
+  BindManagers();
+  BindGameUrl();
+  BindSession();
+}
+
+}  // namespace framework

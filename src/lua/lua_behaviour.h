@@ -1,0 +1,51 @@
+#pragma once
+// The usual script carrier of windows and widgets: binds its script like the main host and calls
+// awake, onEnable, start, update, lateUpdate, fixedUpdate, ondestroy, and openWindow(data) when the host
+// opens it after placing a loaded template. It does not listen to the bus.
+
+#include <string>
+#include <vector>
+
+#include "engine/component.h"
+#include "engine/registry.h"
+#include "lua/injection.h"
+#include "script/function.h"
+#include "script/table.h"
+
+namespace lua {
+
+class LuaBehaviour : public engine::Component {
+  ENGINE_COMPONENT(LuaBehaviour)
+
+ public:
+  static constexpr float GCInterval = 1.0f;
+  // Engine time of the last Lua tick made by this class (every LuaBehaviour together).
+  static inline float lastGCTime = 0.0f;
+
+  engine::TextAssetRef luaScript;
+  std::vector<Injection> injections;
+  std::vector<StringInjection> stringInjections;
+  script::Table scriptEnv;
+
+  void Awake() override;
+  void OnEnable() override;
+  void Start() override;
+  void Update() override;
+  void LateUpdate() override;
+  void FixedUpdate() override;
+  void OnDestroy() override;
+
+  // Calls the script's openWindow(data) when it defines one (nothing before the component woke).
+  void OpenWindow(const std::string& data);
+
+ private:
+  script::Function<void()> luaStart_;
+  script::Function<void()> luaUpdate_;
+  script::Function<void()> luaLateUpdate_;
+  script::Function<void()> luaFixedUpdate_;
+  script::Function<void()> luaOnDestroy_;
+  script::Function<void()> luaOnEnable_;
+  script::Function<void(std::string)> luaOpenWindow_;
+};
+
+}  // namespace lua

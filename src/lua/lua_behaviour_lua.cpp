@@ -1,0 +1,17 @@
+#include "engine/text_asset.h"
+#include "lua/lua_behaviour.h"
+#include "lua/register.h"
+#include "script/class.h"
+
+namespace lua {
+
+void BindLuaBehaviour() {
+  script::Class<LuaBehaviour>("LuaBehaviour")
+      .Method("OpenWindow", &LuaBehaviour::OpenWindow)
+      .Field("luaScript", &LuaBehaviour::luaScript)
+      .Field("injections", &LuaBehaviour::injections)
+      .Field("stringInjections", &LuaBehaviour::stringInjections)
+      .Field("scriptEnv", &LuaBehaviour::scriptEnv);
+}
+
+}  // namespace lua

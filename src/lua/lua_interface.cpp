@@ -1,0 +1,219 @@
+#include "lua/lua_interface.h"
+
+#include <memory>
+
+#include "engine/image.h"
+#include "engine/log.h"
+#include "engine/scene.h"
+#include "engine/template_asset.h"
+#include "engine/text_asset.h"
+#include "engine/texture.h"
+#include "framework/events.h"
+#include "framework/session.h"
+#include "lua/asset_reply.h"
+#include "lua/lua_behaviour.h"
+#include "lua/lua_event_msg.h"
+#include "lua/script_binding.h"
+#include "lua/script_cache.h"
+#include "script/lua_env.h"
+
+namespace lua {
+
+namespace {
+
+using framework::LuaEvent;
+using framework::MsgId;
+
+constexpr std::uint16_t kFirstId = MsgId(LuaEvent::ResLoadObject);
+constexpr std::uint16_t kLastId = MsgId(LuaEvent::AuthSuccess);
+
+// The first loaded object of a reply as a T, or nullptr with an error naming what was expected.
+template <class T>
+std::shared_ptr<T> FirstValue(const AssetReply& reply, const char* expected) {
+  std::shared_ptr<engine::Asset> first = reply.value.empty() ? nullptr : reply.value.front();
+  auto typed = std::dynamic_pointer_cast<T>(first);
+  if (!typed) {
+    engine::log::Error("LuaInterface: reply {} for '{}' holds no {} ({}); skipped", reply.msgID,
+                       reply.objName, expected,
+                       first ? std::string(first->TypeName()) : std::string("nothing"));
+  }
+  return typed;
+}
+
+}  // namespace
+
+void LuaInterface::Awake() {
+  RegistMsg();
+  Bind();
+}
+
+void LuaInterface::Bind() {
+  script::LuaEnv& env = framework::Session::Instance().LuaEnv();
+  scriptEnv = NewScriptEnv(env);
+  scriptEnv.Set("self", static_cast<engine::Component*>(this));
+  for (const Injection& injection : injections)
+    scriptEnv.Set(injection.name, injection.value);
+  for (const NumberInjection& injection : numberInjections)
+    scriptEnv.Set(injection.name, injection.value);
+  if (!RunScript(env, luaScript, scriptEnv, Owner())) return;
+  auto awake = Lookup<void()>(scriptEnv, "awake");
+  luaStart_ = Lookup<void()>(scriptEnv, "start");
+  luaUpdate_ = Lookup<void()>(scriptEnv, "update");
+  luaFixedUpdate_ = Lookup<void()>(scriptEnv, "fixedUpdate");
+  luaOnDestroy_ = Lookup<void()>(scriptEnv, "ondestroy");
+  luaGameEvent_ = Lookup<void(std::uint16_t, engine::GameObject*, std::string)>(scriptEnv, "gameEvent");
+  luaStartGame_ = Lookup<void()>(scriptEnv, "startGame");
+  if (awake) awake();
+}
+
+void LuaInterface::Start() {
+  if (luaStart_) luaStart_();
+}
+
+void LuaInterface::Update() {
+  if (luaUpdate_) luaUpdate_();
+  TickIfDue(lastGCTime, GCInterval, framework::Session::Instance().LuaEnv());
+}
+
+void LuaInterface::FixedUpdate() {
+  if (luaFixedUpdate_) luaFixedUpdate_();
+}
+
+void LuaInterface::OnDestroy() {
+  if (luaOnDestroy_) luaOnDestroy_();
+  luaOnDestroy_.Reset();
+  luaGameEvent_.Reset();
+  luaStart_.Reset();
+  luaUpdate_.Reset();
+  scriptEnv.Reset();
+  luaStartGame_.Reset();
+  injections.clear();
+  numberInjections.clear();
+}
+
+void LuaInterface::RegistMsg() {
+  msgIDs.clear();
+  for (std::uint16_t id = kFirstId; id <= kLastId; ++id)
+    msgIDs.push_back(id);
+  RegistSelf(this);
+}
+
+void LuaInterface::ProcessEvent(framework::MsgBase& tmpMsg) {
+  const std::uint16_t id = tmpMsg.msgID;
+  if (id == MsgId(LuaEvent::ResLoadObject) || id == MsgId(LuaEvent::LoadLuaScript) ||
+      id == MsgId(LuaEvent::LoadImage)) {
+    auto* reply = dynamic_cast<AssetReply*>(&tmpMsg);
+    if (!reply) {
+      engine::log::Error("LuaInterface: message {} is not an asset reply; skipped", id);
+      return;
+    }
+    if (id == MsgId(LuaEvent::ResLoadObject)) {
+      PlaceLoadedObject(*reply);
+    } else if (id == MsgId(LuaEvent::LoadLuaScript)) {
+      FileLoadedScript(*reply);
+    } else {
+      ShowLoadedImage(*reply);
+    }
+    return;
+  }
+  if (id < kFirstId || id > kLastId) return;
+  std::string content;
+  if (auto* event = dynamic_cast<LuaEventMsg*>(&tmpMsg)) {
+    content = event->content;
+  } else {
+    engine::log::Warning("LuaInterface: message {} is not a LuaEventMsg; passed on without text", id);
+  }
+  if (luaGameEvent_) luaGameEvent_(id, nullptr, std::move(content));
+}
+
+void LuaInterface::PlaceLoadedObject(const AssetReply& reply) {
+  auto original = FirstValue<engine::TemplateAsset>(reply, "template");
+  if (!original) return;
+  engine::GameObject* copy = engine::InstantiateTemplate(original->Tree(), reply.parentObj.Get());
+  if (!copy) return;
+  copy->SetName(reply.objName);
+  // The reply record may be reused by its sender: keep what the calls below need.
+  const std::string data = reply.data;
+  std::vector<engine::Ref<LuaBehaviour>> behaviours;
+  for (LuaBehaviour* behaviour : copy->GetComponentsInChildren<LuaBehaviour>(true))
+    behaviours.emplace_back(behaviour);
+  for (const auto& behaviour : behaviours) {
+    if (!behaviour) continue;
+    behaviour->GetGameObject()->SetActive(true);
+    if (behaviour) behaviour->OpenWindow(data);
+  }
+  engine::Ref<engine::GameObject> placed(copy);
+  if (luaGameEvent_) luaGameEvent_(MsgId(LuaEvent::ResLoadObject), placed.Get(), "");
+}
+
+void LuaInterface::FileLoadedScript(const AssetReply& reply) {
+  auto text = FirstValue<engine::TextAsset>(reply, "text asset");
+  if (!text) return;
+  ScriptCache* cache = FindScriptCache();
+  if (!cache) {
+    engine::log::Error("LuaInterface: no HotUpdateTool on '{}' to file '{}'; skipped",
+                       GetGameObject()->Path(), reply.objName);
+    return;
+  }
+  const std::string& path = reply.objName;
+  std::string_view content = text->Text();
+  if (path.find("Config/") != std::string::npos) {
+    cache->SaveConfig(path, std::string(content));
+  } else if (path.find("Protobuf/") != std::string::npos) {
+    cache->SavePb(path, std::string(content));
+  } else {
+    cache->SaveLuaScript(path, script::Bytes(content.begin(), content.end()));
+  }
+  if (cache->IsLuaCacheFinished() && luaStartGame_) luaStartGame_();
+}
+
+void LuaInterface::ShowLoadedImage(const AssetReply& reply) {
+  auto texture = FirstValue<engine::Texture>(reply, "texture");
+  if (!texture) return;
+  engine::GameObject* target = reply.parentObj.Get();
+  engine::Image* image = target ? target->GetComponent<engine::Image>() : nullptr;
+  if (!image) {
+    engine::log::Error("LuaInterface: no Image to show '{}' on; skipped", reply.objName);
+    return;
+  }
+  image->SetTexture(std::move(texture));
+}
+
+void LuaInterface::CheckInit() {
+  engine::Ref<LuaInterface> self(this);
+  framework::Session::Instance().LuaEnv().AddLoader(
+      [self](const std::string& name) -> std::optional<script::LuaEnv::Module> {
+        if (!self) return std::nullopt;
+        std::optional<script::Bytes> bytes = self->MyCustomLoader(name);
+        if (!bytes) return std::nullopt;
+        return script::LuaEnv::Module{name + ".lua.txt", std::string(bytes->begin(), bytes->end())};
+      });
+  framework::MsgBase msg(framework::UIEvent::CheckInitialFinish);
+  SendMsg(msg);
+}
+
+std::optional<script::Bytes> LuaInterface::MyCustomLoader(const std::string& filePath) {
+  ScriptCache* cache = FindScriptCache();
+  if (!cache) return std::nullopt;
+  return cache->GetLuaScriptContent(filePath + ".lua.txt");
+}
+
+void LuaInterface::SendToMsg(framework::MsgBase& msg) {
+  SendMsg(msg);
+}
+
+void LuaInterface::SendLuaEventMsg(std::uint16_t msgID, std::string content) {
+  LuaEventMsg msg(msgID, std::move(content));
+  SendToMsg(msg);
+}
+
+ScriptCache* LuaInterface::FindScriptCache() const {
+  auto* host = GetComponent<ScriptCacheHost>();
+  return host ? &host->GetScriptCache() : nullptr;
+}
+
+std::string LuaInterface::Owner() const {
+  return "LuaInterface on '" + GetGameObject()->Path() + "'";
+}
+
+}  // namespace lua

@@ -1,0 +1,81 @@
+#pragma once
+// The main Lua host: binds the main script to the scene, calls its lifecycle functions, and is the
+// scripts' door to the message bus. It listens to the Lua range (15000 to 15007) and turns each message
+// into a built-in action (placing a loaded template, filing a cached script, showing a loaded image) or
+// a call of the script's gameEvent(id, object, text).
+//
+// When it wakes: registers its IDs with LuaManager, builds the script's environment, runs the script,
+// looks up its functions and calls awake. A script error ends the step in progress (the rest of the
+// binding, of the frame step, or of the message delivery) and is logged by the engine's callback
+// boundary; the host keeps the state reached so far.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/game_object.h"
+#include "engine/registry.h"
+#include "framework/component_bases.h"
+#include "framework/msg_base.h"
+#include "lua/injection.h"
+#include "script/function.h"
+#include "script/stack.h"
+#include "script/table.h"
+
+namespace lua {
+
+class AssetReply;
+class ScriptCache;
+
+class LuaInterface : public framework::LuaBase {
+  ENGINE_COMPONENT(LuaInterface)
+
+ public:
+  static constexpr float GCInterval = 1.0f;
+  // Engine time of the last Lua tick made by this class (every host together).
+  static inline float lastGCTime = 0.0f;
+
+  engine::TextAssetRef luaScript;
+  std::vector<Injection> injections;
+  std::vector<NumberInjection> numberInjections;
+  // The script's environment table.
+  script::Table scriptEnv;
+
+  void Awake() override;
+  void Start() override;
+  void Update() override;
+  void FixedUpdate() override;
+  void OnDestroy() override;  // replaces the base's unregistration: the host lives for the whole run
+
+  // Sets msgIDs to 15000..15007 and registers with LuaManager.
+  void RegistMsg();
+  void ProcessEvent(framework::MsgBase& tmpMsg) override;
+
+  // Adds MyCustomLoader to the Session's Lua environment, then sends a bare message 3000.
+  void CheckInit();
+  // The cached bytes of the script `filePath` + ".lua.txt" from the HotUpdateTool of this object.
+  std::optional<script::Bytes> MyCustomLoader(const std::string& filePath);
+  // Sends `msg` into the bus at LuaManager.
+  void SendToMsg(framework::MsgBase& msg);
+  // Sends LuaEventMsg(msgID, content); an ID of the Lua range comes back to this host.
+  void SendLuaEventMsg(std::uint16_t msgID, std::string content);
+  void ButtonClick() {}
+
+ private:
+  void Bind();
+  void PlaceLoadedObject(const AssetReply& reply);
+  void FileLoadedScript(const AssetReply& reply);
+  void ShowLoadedImage(const AssetReply& reply);
+  ScriptCache* FindScriptCache() const;
+  std::string Owner() const;
+
+  script::Function<void()> luaStart_;
+  script::Function<void()> luaUpdate_;
+  script::Function<void()> luaFixedUpdate_;
+  script::Function<void()> luaOnDestroy_;
+  script::Function<void()> luaStartGame_;
+  script::Function<void(std::uint16_t, engine::GameObject*, std::string)> luaGameEvent_;
+};
+
+}  // namespace lua

@@ -1,0 +1,70 @@
+#include "lua/register.h"
+
+#include "engine/registry_builder.h"
+#include "engine/text_asset.h"
+#include "framework/lua_bindings.h"
+#include "framework/mono_base.h"
+#include "lua/injection.h"
+#include "lua/long_press.h"
+#include "lua/lua_behaviour.h"
+#include "lua/lua_delay_action.h"
+#include "lua/lua_interface.h"
+#include "lua/scroll_rect_behaviour.h"
+
+namespace lua {
+
+namespace {
+
+void RegisterTypes() {
+  auto& registry = engine::ComponentRegistry::Instance();
+  registry.RegisterStruct<Injection>().Field("name", &Injection::name).Field("value", &Injection::value);
+  registry.RegisterStruct<NumberInjection>()
+      .Field("name", &NumberInjection::name)
+      .Field("value", &NumberInjection::value);
+  registry.RegisterStruct<InjectionObj>()
+      .Field("name", &InjectionObj::name)
+      .Field("value", &InjectionObj::value);
+  registry.RegisterStruct<StringInjection>()
+      .Field("name", &StringInjection::name)
+      .Field("value", &StringInjection::value);
+
+  registry.Register<LuaInterface>()
+      .Base<framework::LuaBase>()
+      .Base<framework::MonoBase>()
+      .Field("luaScript", &LuaInterface::luaScript)
+      .Field("injections", &LuaInterface::injections)
+      .Field("numberInjections", &LuaInterface::numberInjections);
+  registry.Register<LuaBehaviour>()
+      .Field("luaScript", &LuaBehaviour::luaScript)
+      .Field("injections", &LuaBehaviour::injections)
+      .Field("stringInjections", &LuaBehaviour::stringInjections);
+  registry.Register<LuaDelayAction>()
+      .Base<framework::LuaBase>()
+      .Base<framework::MonoBase>()
+      .Field("luaScript", &LuaDelayAction::luaScript)
+      .Field("injections", &LuaDelayAction::injections);
+  registry.Register<LongPress>()
+      .Field("luaScript", &LongPress::luaScript)
+      .Field("injections", &LongPress::injections)
+      .Field("durTime", &LongPress::durTime);
+  registry.Register<ScrollRectBehaviour>()
+      .Field("luaScript", &ScrollRectBehaviour::luaScript)
+      .Field("injections", &ScrollRectBehaviour::injections)
+      .Field("durTime", &ScrollRectBehaviour::durTime);
+}
+
+}  // namespace
+
+void RegisterComponents() {
+  RegisterTypes();
+  framework::RegisterLuaBindings();
+  BindLuaEventMsg();
+  BindInjections();
+  BindLuaInterface();
+  BindLuaBehaviour();
+  BindLuaDelayAction();
+  BindLongPress();
+  BindScrollRectBehaviour();
+}
+
+}  // namespace lua

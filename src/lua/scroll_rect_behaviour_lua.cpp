@@ -1,0 +1,17 @@
+#include "engine/text_asset.h"
+#include "lua/register.h"
+#include "lua/scroll_rect_behaviour.h"
+#include "script/class.h"
+
+namespace lua {
+
+void BindScrollRectBehaviour() {
+  script::Class<ScrollRectBehaviour>("ScrollRectBehaviour")
+      .Method("OnEndDrag", &ScrollRectBehaviour::OnEndDrag)
+      .Property("scriptEnv", &ScrollRectBehaviour::scriptEnv)
+      .Field("luaScript", &ScrollRectBehaviour::luaScript)
+      .Field("injections", &ScrollRectBehaviour::injections)
+      .Field("durTime", &ScrollRectBehaviour::durTime);
+}
+
+}  // namespace lua

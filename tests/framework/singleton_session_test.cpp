@@ -74,6 +74,7 @@ class Flaky : public Singleton<Flaky> {
 };
 
 TEST(SingletonTest, FailedCreationLeavesItUnsetAndTheNextAccessRetries) {
+  if (Flaky::attempts > 0) GTEST_SKIP() << "made by an earlier repetition in this process";
   EXPECT_THROW(Flaky::Instance(), std::runtime_error);
   EXPECT_EQ(Flaky::alive, 0);  // the half-made object was not kept
   Flaky& made = Flaky::Instance();

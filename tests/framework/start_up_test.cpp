@@ -1,5 +1,7 @@
 // Start-up: the bus coming up in order with the engine settings, the manager factory hook, MainOthers
 // and the four components it attaches, and Load.
+#include "framework/start_up.h"
+
 #include <algorithm>
 #include <type_traits>
 
@@ -9,7 +11,6 @@
 #include "framework/placeholders.h"
 #include "framework/register.h"
 #include "framework/session.h"
-#include "framework/start_up.h"
 
 namespace framework::testing {
 namespace {
@@ -30,7 +31,8 @@ TEST(StartUpTest, BusComesUpInOrderWithTheEngineSettingsInForce) {
   EXPECT_TRUE(capture.Texts(LogLevel::Error).empty());
 
   std::vector<std::string_view> types;
-  for (const auto& component : object->Components()) types.push_back(component->TypeName());
+  for (const auto& component : object->Components())
+    types.push_back(component->TypeName());
   EXPECT_EQ(types, (std::vector<std::string_view>{"MsgCenter", "UIManager", "AssetManager", "AudioManager",
                                                   "GameManager", "NetManager", "LuaManager"}));
   EXPECT_TRUE(engine.Application().RunInBackground());
@@ -62,10 +64,12 @@ TEST(StartUpTest, SceneWithTheBusFirstWakesItBeforeTheOtherComponents) {
 // Records, at each manager's attachment, which Instances are set already.
 class FactoryHookTest : public ::testing::Test {
  protected:
-  static constexpr ManagerID kAll[] = {ManagerID::GameManager,  ManagerID::UIManager,  ManagerID::AudioManager,
-                                       ManagerID::AssetManager, ManagerID::NetManager, ManagerID::LuaManager};
+  static constexpr ManagerID kAll[] = {ManagerID::GameManager,  ManagerID::UIManager,
+                                       ManagerID::AudioManager, ManagerID::AssetManager,
+                                       ManagerID::NetManager,   ManagerID::LuaManager};
   void TearDown() override {
-    for (ManagerID id : kAll) MsgCenter::SetManagerFactory(id, {});
+    for (ManagerID id : kAll)
+      MsgCenter::SetManagerFactory(id, {});
   }
 };
 
@@ -136,9 +140,12 @@ class MainOthersTest : public BusTest {
   // Every ID the audio, asset and network listeners handle.
   static std::vector<std::uint16_t> LoaderIds() {
     std::vector<std::uint16_t> ids;
-    for (int id = MsgId(AudioEvent::PlayMusic); id < MsgId(AudioEvent::MaxValue); ++id) ids.push_back(id);
-    for (int id = MsgId(AssetEvent::LoadObject); id <= MsgId(AssetEvent::LoadLuaScript); ++id) ids.push_back(id);
-    for (int id = MsgId(NetEvent::ConnectToLoginServer); id < MsgId(NetEvent::MaxValue); ++id) ids.push_back(id);
+    for (int id = MsgId(AudioEvent::PlayMusic); id < MsgId(AudioEvent::MaxValue); ++id)
+      ids.push_back(id);
+    for (int id = MsgId(AssetEvent::LoadObject); id <= MsgId(AssetEvent::LoadLuaScript); ++id)
+      ids.push_back(id);
+    for (int id = MsgId(NetEvent::ConnectToLoginServer); id < MsgId(NetEvent::MaxValue); ++id)
+      ids.push_back(id);
     return ids;
   }
 
@@ -151,8 +158,9 @@ TEST_F(MainOthersTest, NothingListensToAudioAssetOrNetworkIdsBefore3000) {
     capture_.Clear();
     MsgBase msg(id);
     mainOthers_->SendMsg(msg);
-    EXPECT_EQ(Errors(), (std::vector<std::string>{"msg not contain msgid == " + std::to_string(id),
-                                                   "msg manager== " + std::string(ManagerIDName(msg.GetManager()))}));
+    EXPECT_EQ(Errors(),
+              (std::vector<std::string>{"msg not contain msgid == " + std::to_string(id),
+                                        "msg manager== " + std::string(ManagerIDName(msg.GetManager()))}));
   }
   EXPECT_EQ(UIManager::Instance()->ListenerCount(3000), 1u);
 }
@@ -170,12 +178,14 @@ TEST_F(MainOthersTest, CheckInitialFinishFromTheLuaRangeAttachesTheFourInOrderOn
   auto* lua = Listen<LuaBase>("lua host", {});
   MsgBase msg(UIEvent::CheckInitialFinish);
   lua->SendMsg(msg);  // LuaManager -> MsgCenter -> UIManager -> MainOthers
-  EXPECT_EQ(Attached(), (std::vector<std::string_view>{"ILoaderManager", "NativeResLoader", "Tcp", "AudioController"}));
+  EXPECT_EQ(Attached(),
+            (std::vector<std::string_view>{"ILoaderManager", "NativeResLoader", "Tcp", "AudioController"}));
   EXPECT_TRUE(mainOthers_->LoadersAttached());
   capture_.Clear();
   lua->SendMsg(msg);
   EXPECT_EQ(Attached().size(), 4u);
-  EXPECT_EQ(Warnings(), (std::vector<std::string>{"MainOthers: loaders already attached, msgid == 3000 ignored"}));
+  EXPECT_EQ(Warnings(),
+            (std::vector<std::string>{"MainOthers: loaders already attached, msgid == 3000 ignored"}));
 }
 
 // Stands for the network module's Tcp: registered under the placeholder's name, it replaces it.
@@ -207,9 +217,9 @@ TEST_F(MainOthersTest, PlaceholdersSayWhatTheyAre) {
   MsgBase msg(UIEvent::CheckInitialFinish);
   mainOthers_->SendMsg(msg);
   EXPECT_EQ(Warnings(), (std::vector<std::string>{"ILoaderManager is a placeholder: not built yet",
-                                                   "NativeResLoader is a placeholder: not built yet",
-                                                   "Tcp is a placeholder: not built yet",
-                                                   "AudioController is a placeholder: not built yet"}));
+                                                  "NativeResLoader is a placeholder: not built yet",
+                                                  "Tcp is a placeholder: not built yet",
+                                                  "AudioController is a placeholder: not built yet"}));
 }
 
 TEST_F(BusTest, LoadUnloadClickDestroysTheFirstChildOfRootObj) {

@@ -13,6 +13,7 @@
 #include "app/command.h"
 #include "engine/engine.h"
 #include "engine/log.h"
+#include "engine/register.h"
 #include "engine/scene.h"
 #include "framework/register.h"
 #include "framework/settings.h"
@@ -51,6 +52,7 @@ extern "C" void RequestStop(int) {
 // Every module's component types, in dependency order: a later module may replace a name an earlier
 // one registered (the framework's placeholders).
 void RegisterAllComponents() {
+  engine::RegisterComponents();
   framework::RegisterComponents();
 #if __has_include("lua/register.h")
   lua::RegisterComponents();

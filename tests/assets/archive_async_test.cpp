@@ -4,11 +4,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "support/packing/pack_fixture.h"
 #include "engine/archive.h"
 #include "engine/assets.h"
 #include "engine/engine.h"
 #include "engine/text_asset.h"
+#include "support/packing/pack_fixture.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -7,13 +7,13 @@
 
 #include <fstream>
 
-#include "support/packing/pack_fixture.h"
 #include "engine/assets.h"
 #include "engine/audio_clip.h"
 #include "engine/log.h"
 #include "engine/sprite.h"
 #include "engine/template_asset.h"
 #include "engine/text_asset.h"
+#include "support/packing/pack_fixture.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -8,18 +8,18 @@
 #include <filesystem>
 #include <sstream>
 
-#include "support/packing/pack_fixture.h"
 #include "engine/archive.h"
 #include "engine/assets.h"
 #include "engine/text_asset.h"
+#include "support/packing/pack_fixture.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using testsupport::ReadFile;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using testsupport::ReadFile;
 
 // A: scripts and a template that refers to a text of C; B: depends on C by description.
 constexpr std::string_view kDescription = R"({

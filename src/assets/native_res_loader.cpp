@@ -1,0 +1,226 @@
+#include "assets/native_res_loader.h"
+
+#include "assets/iab_manager.h"
+#include "assets/iloader_manager.h"
+#include "engine/guard.h"
+#include "engine/log.h"
+#include "framework/events.h"
+
+namespace assets {
+
+using framework::AssetEvent;
+using framework::MsgId;
+
+void MsgAssetResBack::Init(std::string tmpSceneName, std::string tmpBundleName, std::string tmpResName,
+                           std::uint16_t tmpMsgID, engine::Ref<engine::GameObject> tmpParentObj,
+                           std::string tmpObjName, std::string tmpData, AssetList tmpValue) {
+  sceneName = std::move(tmpSceneName);
+  bundleName = std::move(tmpBundleName);
+  resName = std::move(tmpResName);
+  msgID = tmpMsgID;
+  parentObj = tmpParentObj;
+  objName = std::move(tmpObjName);
+  data = std::move(tmpData);
+  value = std::move(tmpValue);
+}
+
+NativeResCallBackNode::NativeResCallBackNode(bool tmpIsSingle, std::string tmpSceneName,
+                                             std::string tmpBundleName, std::string tmpResName,
+                                             std::uint16_t tmpBackMsgID, NativeResCallBack tmpCallBack,
+                                             NativeResCallBackNode* tmpNext,
+                                             engine::Ref<engine::GameObject> tmpParentObj,
+                                             std::string tmpObjName, std::string tmpData)
+    : sceneName(std::move(tmpSceneName)),
+      bundleName(std::move(tmpBundleName)),
+      resName(std::move(tmpResName)),
+      backMsgID(tmpBackMsgID),
+      isSingle(tmpIsSingle),
+      parentObj(tmpParentObj),
+      objName(std::move(tmpObjName)),
+      data(std::move(tmpData)),
+      callBack(std::move(tmpCallBack)),
+      nextValue(tmpNext) {}
+
+void NativeResCallBackNode::Dispose() {
+  sceneName.clear();
+  bundleName.clear();
+  resName.clear();
+  callBack = nullptr;
+  nextValue = nullptr;
+  data.clear();
+}
+
+void NativeResCallBackManager::AddBundle(const std::string& bundle,
+                                         std::unique_ptr<NativeResCallBackNode> curNode) {
+  Queue* queue = manager.Find(bundle);
+  if (!queue) queue = &manager.Insert(bundle, Queue{});
+  if (!queue->empty()) queue->back()->nextValue = curNode.get();
+  queue->push_back(std::move(curNode));
+}
+
+void NativeResCallBackManager::CallBackRes(std::string_view bundle) {
+  Queue* found = manager.Find(bundle);
+  if (!found) return;
+  Queue queue = std::move(*found);
+  manager.Erase(bundle);
+  for (auto& node : queue) {
+    if (node->callBack) engine::Guarded([&] { node->callBack(*node); });
+    node->Dispose();
+  }
+}
+
+void NativeResCallBackManager::Dispose(std::string_view bundle) {
+  Queue* queue = manager.Find(bundle);
+  if (!queue) return;
+  for (auto& node : *queue)
+    node->Dispose();
+  manager.Erase(bundle);
+}
+
+std::size_t NativeResCallBackManager::Count(std::string_view bundle) const {
+  const Queue* queue = manager.Find(bundle);
+  return queue ? queue->size() : 0;
+}
+
+void NativeResLoader::Awake() {
+  msgIDs = {MsgId(AssetEvent::ReleaseSingleObj),   MsgId(AssetEvent::ReleaseBundleObj),
+            MsgId(AssetEvent::ReleaseSceneObj),    MsgId(AssetEvent::ReleaseSingleBundle),
+            MsgId(AssetEvent::ReleaseSceneBundle), MsgId(AssetEvent::ReleaseAll),
+            MsgId(AssetEvent::LoadObject),         MsgId(AssetEvent::LoadMaterial),
+            MsgId(AssetEvent::LoadLuaScript)};
+  RegistSelf(this);
+}
+
+void NativeResLoader::ProcessEvent(framework::MsgBase& recvMsg) {
+  auto* request = dynamic_cast<MsgAssetRes*>(&recvMsg);
+  if (!request) {
+    engine::log::Warning("asset message {} is not an asset request; ignored", recvMsg.msgID);
+    return;
+  }
+  ILoaderManager* loader = ILoaderManager::Instance();
+  if (!loader) {
+    engine::log::Warning("ILoaderManager is not there; asset message {} dropped", recvMsg.msgID);
+    return;
+  }
+  // Copies: a listener of a reply may reuse the request record for its own sends.
+  const MsgAssetRes msg = *request;
+  switch (static_cast<AssetEvent>(msg.msgID)) {
+    case AssetEvent::LoadObject:
+    case AssetEvent::LoadLuaScript:
+      GetResources(msg.sceneName, msg.bundleName, msg.resName, msg.isSingle, msg.backMsgID, msg.parentObj,
+                   msg.objName, msg.data);
+      break;
+    case AssetEvent::LoadMaterial:
+      GetResources(msg.sceneName, msg.bundleName, msg.resName, msg.isSingle, msg.backMsgID, {}, "", "");
+      break;
+    case AssetEvent::ReleaseSingleObj:
+      loader->UnLoadResObj(msg.sceneName, msg.bundleName, msg.resName);
+      break;
+    case AssetEvent::ReleaseBundleObj:
+      loader->UnLoadBundleResObjs(msg.sceneName, msg.bundleName);
+      break;
+    case AssetEvent::ReleaseSceneObj:
+      loader->UnLoadAllResObjs(msg.sceneName);
+      break;
+    case AssetEvent::ReleaseSingleBundle:
+      loader->UnLoadAssetBundle(msg.sceneName, msg.bundleName);
+      AnswerOrphans();
+      break;
+    case AssetEvent::ReleaseSceneBundle:
+      loader->UnLoadAllAssetBundle(msg.sceneName);
+      AnswerOrphans();
+      break;
+    case AssetEvent::ReleaseAll:
+      loader->UnLoadAllAssetBundleAndResObjs(msg.sceneName);
+      AnswerOrphans();
+      break;
+    default:
+      break;
+  }
+}
+
+assets::LoaderProgress NativeResLoader::BoundProgress() {
+  engine::Ref<NativeResLoader> self(this);
+  return [self](const std::string& scene, const std::string& bundle, float progress) {
+    return self ? self->LoaderProgress(scene, bundle, progress) : false;
+  };
+}
+
+void NativeResLoader::GetResources(const std::string& sceneName, const std::string& bundleName,
+                                   const std::string& res, bool single, std::uint16_t msgID,
+                                   engine::Ref<engine::GameObject> parentObj, const std::string& objName,
+                                   const std::string& data) {
+  ILoaderManager* loader = ILoaderManager::Instance();
+  if (!loader) {
+    engine::log::Warning("ILoaderManager is not there; request for {} dropped", res);
+    return;
+  }
+  bool hasRecord = loader->IsLoadingAssetBundle(sceneName, bundleName);
+  if (hasRecord && loader->IsLoadingBundleFinish(sceneName, bundleName)) {
+    Reply(sceneName, bundleName, res, single, msgID, parentObj, objName, data);
+    return;
+  }
+  if (!hasRecord) loader->LoadAsset(sceneName, bundleName, BoundProgress());
+  auto file = loader->GetBundleRelateName(sceneName, bundleName);
+  if (!file) {
+    engine::log::Warning("Do not contain bundle:{}", bundleName);
+    return;
+  }
+  // A load that found the archive's objects cached ended without opening it (LoaderProgress), and would
+  // never answer a queue: such requests are answered from the cache at once.
+  if (IABManager::IsLoadingAssetBundle(*file) && loader->IsCached(sceneName, *file)) {
+    Reply(sceneName, bundleName, res, single, msgID, parentObj, objName, data);
+    return;
+  }
+  engine::Ref<NativeResLoader> self(this);
+  callBack.AddBundle(*file, std::make_unique<NativeResCallBackNode>(
+                                single, sceneName, bundleName, res, msgID,
+                                [self](NativeResCallBackNode& node) {
+                                  if (self) self->SendToBackMsg(node);
+                                },
+                                nullptr, parentObj, objName, data));
+}
+
+bool NativeResLoader::LoaderProgress(const std::string& sceneName, const std::string& bundleName,
+                                     float progress) {
+  ILoaderManager* loader = ILoaderManager::Instance();
+  if (loader && loader->IsCached(sceneName, bundleName)) {
+    // The load ends here without opening the archive; its waiting requests are answered from the cache
+    // instead of being left behind.
+    callBack.CallBackRes(bundleName);
+    return true;
+  }
+  if (progress < 1.0f) return false;
+  callBack.CallBackRes(bundleName);
+  return true;
+}
+
+void NativeResLoader::SendToBackMsg(NativeResCallBackNode& tmpNode) {
+  Reply(tmpNode.sceneName, tmpNode.bundleName, tmpNode.resName, tmpNode.isSingle, tmpNode.backMsgID,
+        tmpNode.parentObj, tmpNode.objName, tmpNode.data);
+}
+
+void NativeResLoader::Reply(const std::string& sceneName, const std::string& bundleName,
+                            const std::string& res, bool single, std::uint16_t msgID,
+                            engine::Ref<engine::GameObject> parentObj, const std::string& objName,
+                            const std::string& data) {
+  ILoaderManager* loader = ILoaderManager::Instance();
+  AssetList value;
+  if (loader) {
+    if (single)
+      value.push_back(loader->GetSingleResource(sceneName, bundleName, res));
+    else
+      value = loader->GetMutiResources(sceneName, bundleName, res);
+  } else if (single) {
+    value.push_back(nullptr);
+  }
+  resBackMsg.Init(sceneName, bundleName, res, msgID, parentObj, objName, data, std::move(value));
+  SendMsg(resBackMsg);
+}
+
+void NativeResLoader::AnswerOrphans() {
+  for (const auto& bundle : callBack.Bundles())
+    if (!IABManager::IsLoadingAssetBundle(bundle)) callBack.CallBackRes(bundle);
+}
+
+}  // namespace assets

@@ -60,6 +60,8 @@ class ComponentRegistry {
 
   template <class T>
   class Builder;  // defined in registry_builder.h
+  // Registering a name again makes T its factory (a module's real component replaces a placeholder of
+  // the same name); bases and fields declared before are kept.
   template <class T>
   Builder<T> Register();
   template <class S>

@@ -14,6 +14,7 @@
 #include "engine/archive.h"
 #include "engine/assets.h"
 #include "engine/engine.h"
+#include "engine/text_asset.h"
 #include "support/packing/pack_fixture.h"
 #include "support/temp_dir.h"
 

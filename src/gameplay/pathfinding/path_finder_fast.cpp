@@ -12,36 +12,36 @@ namespace gameplay::AStar {
 
 namespace {
 
-// A calc grid record. Instead of a status byte that must be cleared before every search, `mark` holds
-// the open or closed mark of the search that last touched the record; any other value reads as untouched,
-// and then F, G, PX and PY are never read.
-struct Record {
-  int32_t F;
-  int32_t G;
-  uint16_t PX;
-  uint16_t PY;
-  uint32_t mark;
-};
-
+// The calc grid, one entry per location in each of four arrays (a search reads mostly one of them at a
+// time: marks to test neighbours, F to order the open list). Instead of a status byte that must be
+// cleared before every search, `marks` holds the open or closed mark of the search that last touched the
+// location; any other value reads as untouched, and then F, G and the parent are never read.
 class CalcGridStore {
  public:
   // Held for the whole search and for growth. Recursive so that an observer reaching back into the
   // engine on the same thread fails cleanly instead of deadlocking.
   std::recursive_mutex mutex;
-  std::vector<Record> records;
+  std::vector<uint32_t> marks;
+  std::vector<int32_t> f;
+  std::vector<int32_t> g;
+  std::vector<uint32_t> parent;  // PX in the low 16 bits, PY in the high 16 bits
   // Open list storage, kept between searches so that a search allocates nothing once warm.
   std::vector<int32_t> heap;
   // Searches running on the locking thread (more than one only when an observer starts another).
   int depth = 0;
 
+  size_t Size() const { return marks.size(); }
   void Ensure(size_t cells) {
-    if (records.size() < cells) records = std::vector<Record>(cells, Record{0, 0, 0, 0, 0});
+    if (marks.size() >= cells) return;
+    marks = std::vector<uint32_t>(cells, 0);
+    f = std::vector<int32_t>(cells, 0);
+    g = std::vector<int32_t>(cells, 0);
+    parent = std::vector<uint32_t>(cells, 0);
   }
   // Starts a search; returns its open mark, the closed mark being the next value.
   uint32_t BeginSearch() {
     if (generation_ >= 0x7FFFFFF0u) {
-      for (Record& r : records)
-        r.mark = 0;
+      std::fill(marks.begin(), marks.end(), 0);
       generation_ = 0;
     }
     ++generation_;
@@ -53,6 +53,16 @@ class CalcGridStore {
  private:
   uint32_t generation_ = 0;
 };
+
+constexpr uint32_t PackCell(uint16_t x, uint16_t y) {
+  return static_cast<uint32_t>(x) | (static_cast<uint32_t>(y) << 16);
+}
+constexpr uint16_t CellX(uint32_t packed) {
+  return static_cast<uint16_t>(packed & 0xFFFF);
+}
+constexpr uint16_t CellY(uint32_t packed) {
+  return static_cast<uint16_t>(packed >> 16);
+}
 
 CalcGridStore& Store() {
   static CalcGridStore store;
@@ -72,28 +82,86 @@ bool WholeLog2(uint16_t extent, uint16_t* log2) {
   return true;
 }
 
-inline bool Blocked(const ByteGrid& grid, int64_t x, int64_t y) {
-  return grid.At(x, y, 0) == 0;
-}
-
 inline int32_t TruncCoordinate(float v) {
   if (!(v > -2147483649.0f && v < 2147483648.0f)) return INT32_MIN;
   return static_cast<int32_t>(v);
 }
 
-// The cells of getNodesUnderPoint(x, y), tested without building the list.
-inline bool BlockedUnder(const ByteGrid& grid, float x, float y) {
-  const bool xWhole = std::fmod(x, 1.0f) == 0.0f;
-  const bool yWhole = std::fmod(y, 1.0f) == 0.0f;
-  const int64_t ix = TruncCoordinate(x);
-  const int64_t iy = TruncCoordinate(y);
-  if (xWhole && yWhole) {
-    return Blocked(grid, ix - 1, iy - 1) || Blocked(grid, ix, iy - 1) || Blocked(grid, ix - 1, iy) ||
-           Blocked(grid, ix, iy);
+// fmod(v, 1) == 0, without the library call: a finite float is whole when it survives truncation to an
+// integer; every float beyond 2^31 in size is whole.
+inline bool IsWhole(float v) {
+  if (v > -2147483648.0f && v < 2147483648.0f) return static_cast<float>(static_cast<int32_t>(v)) == v;
+  return std::isfinite(v);
+}
+
+// Reads cells for line of sight: outside the grid counts as blocked.
+class CellReader {
+ public:
+  explicit CellReader(const ByteGrid& grid)
+      : cells_(grid.Data()), xExtent_(static_cast<uint32_t>(grid.XExtent())), yExtent_(grid.YExtent()) {}
+  bool Blocked(int64_t x, int64_t y) const {
+    if (static_cast<uint64_t>(x) >= xExtent_ || static_cast<uint64_t>(y) >= static_cast<uint64_t>(yExtent_))
+      return true;
+    return cells_[static_cast<size_t>(x) * static_cast<size_t>(yExtent_) + static_cast<size_t>(y)] == 0;
   }
-  if (xWhole) return Blocked(grid, ix - 1, iy) || Blocked(grid, ix, iy);
-  if (yWhole) return Blocked(grid, ix, iy - 1) || Blocked(grid, ix, iy);
-  return Blocked(grid, ix, iy);
+  // The cells getNodesUnderPoint(x, y) lists, for an x whose wholeness is already known.
+  bool BlockedUnder(int64_t ix, bool xWhole, float y) const {
+    const bool yWhole = IsWhole(y);
+    const int64_t iy = TruncCoordinate(y);
+    if (xWhole && yWhole)
+      return Blocked(ix - 1, iy - 1) || Blocked(ix, iy - 1) || Blocked(ix - 1, iy) || Blocked(ix, iy);
+    if (xWhole) return Blocked(ix - 1, iy) || Blocked(ix, iy);
+    if (yWhole) return Blocked(ix, iy - 1) || Blocked(ix, iy);
+    return Blocked(ix, iy);
+  }
+  // The same with the roles of x and y swapped: y's wholeness known, x computed.
+  bool BlockedUnderColumn(float x, int64_t iy, bool yWhole) const {
+    const bool xWhole = IsWhole(x);
+    const int64_t ix = TruncCoordinate(x);
+    if (xWhole && yWhole)
+      return Blocked(ix - 1, iy - 1) || Blocked(ix, iy - 1) || Blocked(ix - 1, iy) || Blocked(ix, iy);
+    if (xWhole) return Blocked(ix - 1, iy) || Blocked(ix, iy);
+    if (yWhole) return Blocked(ix, iy - 1) || Blocked(ix, iy);
+    return Blocked(ix, iy);
+  }
+
+ private:
+  const uint8_t* cells_;
+  uint32_t xExtent_;
+  int32_t yExtent_;
+};
+
+// Whether hasBarrier(a, b) is certainly true because a cell it certainly samples is blocked; false
+// means "not known", never "clear". Most candidates of the smoothing's line-of-sight pass are settled
+// here without sampling the whole segment.
+//
+// Which cells are certain: on a segment whose longer axis is x, the samples next to each end (at
+// lo + 1 and at hi) lie half a column from that end's centre, where the line is at most 0.5 × |dy / dx|
+// rows off the centre row. With coordinates below 32768 the float line is within 0.02 of the exact one
+// (a handful of roundings of values below 2^16, each at most 2^-24 relative), so when |dy| < 0.9 |dx|
+// the sample's row is the end's own row and it is not whole: the horizontal neighbour of each end,
+// toward the other end, is sampled. The same holds with x and y swapped. On an exact diagonal the
+// arithmetic is exact (slope ±1, halves below 2^17) and the samples next to each end are the corner
+// points between the end and its diagonal neighbour: the 2 × 2 block there is sampled.
+inline bool SurelyBlocked(const CellReader& cells, int32_t ax, int32_t ay, int32_t bx, int32_t by) {
+  if (static_cast<uint32_t>(ax) > 32767u || static_cast<uint32_t>(ay) > 32767u ||
+      static_cast<uint32_t>(bx) > 32767u || static_cast<uint32_t>(by) > 32767u)
+    return false;
+  const int32_t dx = bx - ax, dy = by - ay;
+  const int32_t adx = std::abs(dx), ady = std::abs(dy);
+  const int32_t sx = dx > 0 ? 1 : (dx < 0 ? -1 : 0);
+  const int32_t sy = dy > 0 ? 1 : (dy < 0 ? -1 : 0);
+  if (adx > ady) {
+    if (10 * ady >= 9 * adx) return false;
+    return cells.Blocked(ax + sx, ay) || cells.Blocked(bx - sx, by);
+  }
+  if (ady > adx) {
+    if (10 * adx >= 9 * ady) return false;
+    return cells.Blocked(ax, ay + sy) || cells.Blocked(bx, by - sy);
+  }
+  if (adx == 0) return false;  // the same cell: never a barrier
+  return cells.Blocked(ax + sx, ay) || cells.Blocked(ax, ay + sy) || cells.Blocked(ax + sx, ay + sy) ||
+         cells.Blocked(bx - sx, by) || cells.Blocked(bx, by - sy) || cells.Blocked(bx - sx, by - sy);
 }
 
 }  // namespace
@@ -155,39 +223,51 @@ std::optional<PathNodes> PathFinderFast::FindPath(Point2D start, Point2D end) {
     return std::nullopt;
   }
   const uint32_t closeMark = openMark + 1;
-  Record* const calc = store.records.data();
+  uint32_t* const marks = store.marks.data();
+  int32_t* const fs = store.f.data();
+  int32_t* const gs = store.g.data();
+  uint32_t* const parents = store.parent.data();
   std::vector<int32_t>& heap = store.heap;
   heap.clear();
 
   // The open list: PriorityQueueB's rules, ordered by the F each location holds when compared.
-  auto push = [calc, &heap](int32_t location) {
+  auto push = [fs, &heap](int32_t location) {
     size_t p = heap.size();
     heap.push_back(location);
+    const int32_t f = fs[location];
     while (p > 0) {
       const size_t q = (p - 1) / 2;
-      if (calc[heap[p]].F < calc[heap[q]].F) {
-        std::swap(heap[p], heap[q]);
+      if (f < fs[heap[q]]) {
+        heap[p] = heap[q];
         p = q;
       } else {
         break;
       }
     }
+    heap[p] = location;
   };
-  auto pop = [calc, &heap]() {
+  auto pop = [fs, &heap]() {
     const int32_t result = heap[0];
-    heap[0] = heap.back();
+    const int32_t moved = heap.back();
     heap.pop_back();
     const size_t count = heap.size();
+    if (count == 0) return result;
+    // The moved element sinks while a child is strictly smaller; of two children the right one only
+    // when strictly smaller than the left.
+    const int32_t f = fs[moved];
     size_t p = 0;
     while (true) {
-      const size_t pn = p;
       const size_t l = 2 * p + 1;
-      const size_t r = 2 * p + 2;
-      if (l < count && calc[heap[p]].F > calc[heap[l]].F) p = l;
-      if (r < count && calc[heap[p]].F > calc[heap[r]].F) p = r;
-      if (p == pn) break;
-      std::swap(heap[p], heap[pn]);
+      const size_t r = l + 1;
+      size_t c = p;
+      int32_t fc = f;
+      if (l < count && fc > fs[heap[l]]) c = l, fc = fs[heap[l]];
+      if (r < count && fc > fs[heap[r]]) c = r;
+      if (c == p) break;
+      heap[p] = heap[c];
+      p = c;
     }
+    heap[p] = moved;
     return result;
   };
 
@@ -206,23 +286,24 @@ std::optional<PathNodes> PathFinderFast::FindPath(Point2D start, Point2D end) {
   const int32_t endLocation = (end.Y << log2) + end.X;
 
   const int32_t startLocation = (start.Y << log2) + start.X;
-  calc[startLocation] =
-      Record{mHEstimate, 0, static_cast<uint16_t>(start.X), static_cast<uint16_t>(start.Y), openMark};
+  gs[startLocation] = 0;
+  fs[startLocation] = mHEstimate;
+  parents[startLocation] = PackCell(static_cast<uint16_t>(start.X), static_cast<uint16_t>(start.Y));
+  marks[startLocation] = openMark;
   push(startLocation);
 
   bool found = false;
   int32_t closeNodeCounter = 0;
   while (!heap.empty() && !StopRequested()) {
     const int32_t location = pop();
-    Record& current = calc[location];
-    if (current.mark == closeMark) continue;
+    if (marks[location] == closeMark) continue;
 
     const uint16_t locationX = static_cast<uint16_t>(location & mGridXMinus1);
     const uint16_t locationY = static_cast<uint16_t>(location >> log2);
     if (progress) Report(0, 0, locationX, locationY, PathFinderNodeType::Current, -1, -1);
 
     if (location == endLocation) {
-      current.mark = closeMark;
+      marks[location] = closeMark;
       found = true;
       break;
     }
@@ -230,21 +311,24 @@ std::optional<PathNodes> PathFinderFast::FindPath(Point2D start, Point2D end) {
       mStopped = true;
       return std::nullopt;
     }
-    if (mPunishChangeDirection) mHoriz = locationX - current.PX;
+    if (mPunishChangeDirection) mHoriz = locationX - CellX(parents[location]);
     const int64_t cross = mTieBreaker ? TieBreakerCross(locationX, locationY, start, end) : 0;
+    // The expanded cell's own cost does not change while its neighbours are visited.
+    const int32_t currentG = gs[location];
 
     for (int i = 0; i < rows; i++) {
       const uint16_t newX = static_cast<uint16_t>(locationX + mDirection[i][0]);
       const uint16_t newY = static_cast<uint16_t>(locationY + mDirection[i][1]);
       if (newX >= gridX || newY >= gridY) continue;
-      const int32_t newLocation = (newY << log2) + newX;
-      Record& next = calc[newLocation];
-      const uint32_t mark = next.mark;
-      if (mark == closeMark && !mReopenCloseNodes) continue;
+      // A blocked cell is skipped before its calc record is read: the skips are independent of each
+      // other, so their order changes nothing, and the walkability grid is the denser array.
       const uint8_t value = cells[static_cast<size_t>(newX) * gridY + newY];
       if (value == 0) continue;
+      const int32_t newLocation = (newY << log2) + newX;
+      const uint32_t mark = marks[newLocation];
+      if (mark == closeMark && !mReopenCloseNodes) continue;
 
-      int32_t newG = Add32(current.G, StepCost(value, mHeavyDiagonals && i >= kDiagonalRowStart));
+      int32_t newG = Add32(currentG, StepCost(value, mHeavyDiagonals && i >= kDiagonalRowStart));
       if (mPunishChangeDirection) {
         const int32_t away = std::abs(newX - end.X) + std::abs(newY - end.Y);
         if (newX != locationX && mHoriz == 0) newG = Add32(newG, away);
@@ -252,22 +336,21 @@ std::optional<PathNodes> PathFinderFast::FindPath(Point2D start, Point2D end) {
       }
       if (punish) newG = Add32(newG, GetPunishNum(newX, newY));
 
-      if ((mark == openMark || mark == closeMark) && next.G <= newG) continue;
+      if ((mark == openMark || mark == closeMark) && gs[newLocation] <= newG) continue;
 
-      next.PX = locationX;
-      next.PY = locationY;
-      next.G = newG;
+      parents[newLocation] = PackCell(locationX, locationY);
+      gs[newLocation] = newG;
       int32_t h = Heuristic(mFormula, mHEstimate, newX, newY, end.X, end.Y);
       if (mTieBreaker) h = ApplyTieBreaker(h, cross);
-      next.F = Add32(newG, h);
+      fs[newLocation] = Add32(newG, h);
       push(newLocation);
-      next.mark = openMark;
-      if (progress) Report(locationX, locationY, newX, newY, PathFinderNodeType::Open, next.F, next.G);
+      marks[newLocation] = openMark;
+      if (progress) Report(locationX, locationY, newX, newY, PathFinderNodeType::Open, fs[newLocation], newG);
     }
 
     closeNodeCounter++;
-    current.mark = closeMark;
-    if (progress) Report(0, 0, locationX, locationY, PathFinderNodeType::Close, current.F, current.G);
+    marks[location] = closeMark;
+    if (progress) Report(0, 0, locationX, locationY, PathFinderNodeType::Close, fs[location], gs[location]);
   }
 
   if (!found) {
@@ -280,8 +363,11 @@ std::optional<PathNodes> PathFinderFast::FindPath(Point2D start, Point2D end) {
   PathNodes close;
   const bool reportPath = ReportFoundPath();
   const size_t limit = static_cast<size_t>(gridX) * gridY;
-  const Record& endRecord = calc[endLocation];
-  PathFinderNode node{endRecord.F, endRecord.G, 0, end.X, end.Y, endRecord.PX, endRecord.PY};
+  auto nodeAt = [&](int32_t x, int32_t y) {
+    const int32_t l = (y << log2) + x;
+    return PathFinderNode{fs[l], gs[l], 0, x, y, CellX(parents[l]), CellY(parents[l])};
+  };
+  PathFinderNode node = nodeAt(end.X, end.Y);
   while (node.X != node.PX || node.Y != node.PY) {
     if (close.size() >= limit) {
       mStopped = true;
@@ -289,8 +375,7 @@ std::optional<PathNodes> PathFinderFast::FindPath(Point2D start, Point2D end) {
     }
     close.push_back(node);
     if (reportPath) Report(node.PX, node.PY, node.X, node.Y, PathFinderNodeType::Path, node.F, node.G);
-    const Record& record = calc[(node.PY << log2) + node.PX];
-    node = PathFinderNode{record.F, record.G, 0, node.PX, node.PY, record.PX, record.PY};
+    node = nodeAt(node.PX, node.PY);
   }
   close.push_back(node);
   if (reportPath) Report(node.PX, node.PY, node.X, node.Y, PathFinderNodeType::Path, node.F, node.G);
@@ -320,8 +405,10 @@ std::optional<PathNodes> PathFinderFast::Floyd(const std::optional<PathNodes>& p
   if (n > 1) p.push_back(at(n - 1));
 
   // Line of sight: from the far end back, join each node to the first node from the start it can see.
+  const CellReader cells(grid);
   for (int i = static_cast<int>(p.size()) - 1; i >= 0; i--) {
     for (int j = 0; j <= i - 2; j++) {
+      if (SurelyBlocked(cells, p[i].X, p[i].Y, p[j].X, p[j].Y)) continue;
       if (!hasBarrier(grid, p[i].X, p[i].Y, p[j].X, p[j].Y)) {
         p.erase(p.begin() + j + 1, p.begin() + i);
         i = j;
@@ -339,9 +426,11 @@ PathNodes PathFinderFast::ReverseList(const PathNodes& path) {
 bool PathFinderFast::hasBarrier(const ByteGrid& grid, int32_t startX, int32_t startY, int32_t endX,
                                 int32_t endY) {
   if (startX == endX && startY == endY) return false;
-  if (Blocked(grid, endX, endY)) return true;
+  const CellReader cells(grid);
+  if (cells.Blocked(endX, endY)) return true;
 
-  // Cell centres and the line through them, with the operations of MathUtilX::getLineFunc.
+  // Cell centres and the line through them, with the operations of MathUtilX::getLineFunc. The samples
+  // along the longer axis are lo + 0.5 (not whole), then lo + 1 to hi (whole).
   const float x1 = static_cast<float>(startX) + 0.5f;
   const float y1 = static_cast<float>(startY) + 0.5f;
   const float x2 = static_cast<float>(endX) + 0.5f;
@@ -355,11 +444,9 @@ bool PathFinderFast::hasBarrier(const ByteGrid& grid, int32_t startX, int32_t st
     auto yAt = [=](float x) { return horizontal ? y1 : a * x + b; };
     const int32_t lo = std::min(startX, endX);
     const int32_t hi = std::max(startX, endX);
-    const float first = static_cast<float>(lo) + 0.5f;
-    if (BlockedUnder(grid, first, yAt(first))) return true;
+    if (cells.BlockedUnder(lo, false, yAt(static_cast<float>(lo) + 0.5f))) return true;
     for (int32_t k = lo + 1; k <= hi; k++) {
-      const float x = static_cast<float>(k);
-      if (BlockedUnder(grid, x, yAt(x))) return true;
+      if (cells.BlockedUnder(k, true, yAt(static_cast<float>(k)))) return true;
     }
   } else {
     // x as a function of y; the y values differ here.
@@ -369,11 +456,9 @@ bool PathFinderFast::hasBarrier(const ByteGrid& grid, int32_t startX, int32_t st
     auto xAt = [=](float y) { return vertical ? x1 : (y - b) / a; };
     const int32_t lo = std::min(startY, endY);
     const int32_t hi = std::max(startY, endY);
-    const float first = static_cast<float>(lo) + 0.5f;
-    if (BlockedUnder(grid, xAt(first), first)) return true;
+    if (cells.BlockedUnderColumn(xAt(static_cast<float>(lo) + 0.5f), lo, false)) return true;
     for (int32_t k = lo + 1; k <= hi; k++) {
-      const float y = static_cast<float>(k);
-      if (BlockedUnder(grid, xAt(y), y)) return true;
+      if (cells.BlockedUnderColumn(xAt(static_cast<float>(k)), k, true)) return true;
     }
   }
   return false;
@@ -405,24 +490,25 @@ std::vector<Drawing::ANode> PathFinderFast::getNodesUnderPoint(float xPos, float
 size_t PathFinderFast::CalcGridSize() {
   CalcGridStore& store = Store();
   std::lock_guard lock(store.mutex);
-  return store.records.size();
+  return store.Size();
 }
 
 const void* PathFinderFast::CalcGridStorage() {
   CalcGridStore& store = Store();
   std::lock_guard lock(store.mutex);
-  return store.records.data();
+  return store.marks.data();
 }
 
 PathFinderNodeFast PathFinderFast::CalcGridRecord(size_t location) {
   CalcGridStore& store = Store();
   std::lock_guard lock(store.mutex);
-  if (location >= store.records.size() || !store.Searched()) return {};
-  const Record& r = store.records[location];
+  if (location >= store.Size() || !store.Searched()) return {};
+  const uint32_t mark = store.marks[location];
   const uint32_t open = store.OpenMark();
-  const uint8_t status = r.mark == open ? 1 : (r.mark == open + 1 ? 2 : 0);
+  const uint8_t status = mark == open ? 1 : (mark == open + 1 ? 2 : 0);
   if (status == 0) return {};
-  return PathFinderNodeFast{r.F, r.G, r.PX, r.PY, status};
+  const uint32_t parent = store.parent[location];
+  return PathFinderNodeFast{store.f[location], store.g[location], CellX(parent), CellY(parent), status};
 }
 
 }  // namespace gameplay::AStar

@@ -1,0 +1,273 @@
+// Grid path finding: MapTool's two searches against their word-for-word forms (the oracles the tests
+// compare with), and the fast search against a textbook 8-connected A* (binary heap, closed array, parent
+// array, admissible Chebyshev estimate, unit steps) on the same queries. Grids of 256 and 1024 cells a
+// side, random walls at 25 % and mazes; short queries (end within 32 cells) and long ones (corner to
+// corner). Each iteration runs a whole query set, so every variant does the same work.
+//
+// Goals, printed with the ratios at the end: short fast queries on 1024 at least 20x faster than the
+// literal fast search; long fast queries no slower than the textbook A*.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <queue>
+#include <string>
+#include <vector>
+
+#include "gameplay/pathfinding/map_grid.h"
+#include "gameplay/pathfinding/oracle_path_finder.h"
+#include "tests/gameplay/pathfinding/grids.h"
+
+namespace {
+
+using gameplay::MapGrid;
+using gameplay::AStar::ByteGrid;
+using gameplay::AStar::HeuristicFormula;
+using gameplay::AStar::Point2D;
+using pathfindingtest::GridKind;
+using pathfindingtest::Rng;
+
+struct Query {
+  Point2D start;
+  Point2D end;
+};
+
+struct Setup {
+  MapGrid map;
+  std::vector<Query> shortQueries;
+  std::vector<Query> longQueries;
+};
+
+Point2D Passable(Rng& rng, const ByteGrid& g, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+  x0 = std::max(x0, 0), y0 = std::max(y0, 0);
+  x1 = std::min(x1, g.XExtent() - 1), y1 = std::min(y1, g.YExtent() - 1);
+  for (int tries = 0; tries < 10000; tries++) {
+    const Point2D p{x0 + rng.Below(x1 - x0 + 1), y0 + rng.Below(y1 - y0 + 1)};
+    if (g(p.X, p.Y) != 0) return p;
+  }
+  return {x0, y0};
+}
+
+// Queries with a path for both searches.
+bool Reachable(const MapGrid& map, const Query& q) {
+  return !map.FindFastPath(q.start.X, q.start.Y, q.end.X, q.end.Y).empty() &&
+         !map.FindPath(q.start.X, q.start.Y, q.end.X, q.end.Y).empty();
+}
+
+const Setup& GetSetup(int32_t side, bool maze) {
+  static std::map<std::pair<int32_t, bool>, Setup> setups;
+  auto [it, fresh] = setups.try_emplace({side, maze});
+  Setup& s = it->second;
+  if (!fresh) return s;
+  Rng rng(static_cast<uint64_t>(side) * 31 + maze);
+  const ByteGrid cells =
+      pathfindingtest::RandomGrid(rng, side, side, maze ? GridKind::Maze : GridKind::Cluttered, 25);
+  s.map.Init(side, side);
+  for (int32_t x = 0; x < side; x++)
+    for (int32_t y = 0; y < side; y++)
+      s.map.UpdateMap(x, y, cells(x, y));
+  const ByteGrid& g = s.map.fixedObstruction;
+  while (s.shortQueries.size() < 32) {
+    const Point2D a = Passable(rng, g, 0, 0, side - 1, side - 1);
+    const Point2D b = Passable(rng, g, a.X - 32, a.Y - 32, a.X + 32, a.Y + 32);
+    if (!(a == b) && Reachable(s.map, {a, b})) s.shortQueries.push_back({a, b});
+  }
+  const int32_t corner = side / 8;
+  while (s.longQueries.size() < 4) {
+    const bool flip = s.longQueries.size() % 2 == 1;
+    Point2D a = Passable(rng, g, 0, 0, corner, corner);
+    Point2D b = Passable(rng, g, side - 1 - corner, side - 1 - corner, side - 1, side - 1);
+    if (flip) std::swap(a.X, b.X);
+    if (Reachable(s.map, {a, b})) s.longQueries.push_back({a, b});
+  }
+  return s;
+}
+
+// The textbook search: binary heap of (f, cell), closed array, parent array, g array, all fresh per query.
+size_t TextbookAStar(const ByteGrid& grid, Point2D start, Point2D end) {
+  const int32_t w = grid.XExtent(), h = grid.YExtent();
+  const size_t n = static_cast<size_t>(w) * h;
+  auto id = [h](int32_t x, int32_t y) { return static_cast<size_t>(x) * h + y; };
+  std::vector<int32_t> g(n, INT32_MAX);
+  std::vector<int32_t> parent(n, -1);
+  std::vector<uint8_t> closed(n, 0);
+  using Item = std::pair<int32_t, int32_t>;  // (f, cell)
+  std::priority_queue<Item, std::vector<Item>, std::greater<Item>> open;
+  auto estimate = [&](int32_t x, int32_t y) { return std::max(std::abs(x - end.X), std::abs(y - end.Y)); };
+  const size_t s = id(start.X, start.Y), e = id(end.X, end.Y);
+  g[s] = 0;
+  open.emplace(estimate(start.X, start.Y), static_cast<int32_t>(s));
+  static constexpr int kSteps[8][2] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}, {1, -1}, {1, 1}, {-1, 1}, {-1, -1}};
+  while (!open.empty()) {
+    const size_t c = static_cast<size_t>(open.top().second);
+    open.pop();
+    if (closed[c]) continue;
+    closed[c] = 1;
+    if (c == e) break;
+    const int32_t cx = static_cast<int32_t>(c / h), cy = static_cast<int32_t>(c % h);
+    for (const auto& step : kSteps) {
+      const int32_t nx = cx + step[0], ny = cy + step[1];
+      if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
+      const size_t nc = id(nx, ny);
+      if (grid.Data()[nc] == 0 || closed[nc]) continue;
+      const int32_t ng = g[c] + 1;
+      if (ng < g[nc]) {
+        g[nc] = ng;
+        parent[nc] = static_cast<int32_t>(c);
+        open.emplace(ng + estimate(nx, ny), static_cast<int32_t>(nc));
+      }
+    }
+  }
+  size_t length = 0;
+  if (closed[e]) {
+    for (int64_t c = static_cast<int64_t>(e); c != -1; c = parent[static_cast<size_t>(c)])
+      length++;
+  }
+  return length;
+}
+
+std::string LiteralPlain(const MapGrid& map, const Query& q) {
+  gameplay::AStar::oracle::OraclePathFinder finder(&map.fixedObstruction);
+  finder.Diagonals(false);
+  finder.Formula(HeuristicFormula::Manhattan);
+  finder.HeuristicEstimate(2);
+  finder.ReopenCloseNodes(true);
+  finder.SearchLimit(INT32_MAX);
+  return MapGrid::PathText(finder.FindPath(q.start, q.end));
+}
+
+std::string LiteralFast(const MapGrid& map, const Query& q) {
+  gameplay::AStar::oracle::OraclePathFinderFast finder(&map.fixedObstruction);
+  finder.Formula(HeuristicFormula::Manhattan);
+  finder.Diagonals(true);
+  finder.ReopenCloseNodes(true);
+  finder.Punish(nullptr);
+  finder.HeuristicEstimate(2);
+  finder.SearchLimit(INT32_MAX);
+  finder.MaxNum(std::max(map.gridSizeXNum, map.gridSizeYNum));
+  finder.EnablePunish(false);
+  return MapGrid::PathText(finder.FindPath(q.start, q.end));
+}
+
+enum class Variant { Fast, FastLiteral, Plain, PlainLiteral, Textbook };
+constexpr const char* kVariantNames[] = {"Fast", "FastLiteral", "Plain", "PlainLiteral", "Textbook"};
+
+void RunSet(benchmark::State& state, int32_t side, bool maze, bool longQueries, Variant variant) {
+  const Setup& s = GetSetup(side, maze);
+  const std::vector<Query>& queries = longQueries ? s.longQueries : s.shortQueries;
+  for (auto _ : state) {
+    size_t total = 0;
+    for (const Query& q : queries) {
+      switch (variant) {
+        case Variant::Fast:
+          total += s.map.FindFastPath(q.start.X, q.start.Y, q.end.X, q.end.Y).size();
+          break;
+        case Variant::FastLiteral:
+          total += LiteralFast(s.map, q).size();
+          break;
+        case Variant::Plain:
+          total += s.map.FindPath(q.start.X, q.start.Y, q.end.X, q.end.Y).size();
+          break;
+        case Variant::PlainLiteral:
+          total += LiteralPlain(s.map, q).size();
+          break;
+        case Variant::Textbook:
+          total += TextbookAStar(s.map.fixedObstruction, q.start, q.end);
+          break;
+      }
+    }
+    benchmark::DoNotOptimize(total);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * queries.size()));
+}
+
+std::string Name(int32_t side, bool maze, bool longQueries, Variant variant) {
+  return std::string(kVariantNames[static_cast<int>(variant)]) + "/" + std::to_string(side) + "/" +
+         (maze ? "maze" : "walls25") + "/" + (longQueries ? "long" : "short");
+}
+
+// The literal 4-connected search scans its lists for every neighbour: on long queries over a 1024 maze
+// one query takes minutes, so that pair is left out.
+bool Measured(int32_t side, bool maze, bool longQueries, Variant variant) {
+  return !(variant == Variant::PlainLiteral && side == 1024 && longQueries && maze);
+}
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.error_occurred) continue;
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
+      std::string name = run.run_name.str();
+      if (const size_t slash = name.find("/min_time"); slash != std::string::npos) name.resize(slash);
+      if (const size_t slash = name.find("/iterations"); slash != std::string::npos) name.resize(slash);
+      const double t = run.GetAdjustedCPUTime();
+      auto it = best_.find(name);
+      if (it == best_.end() || t < it->second) best_[name] = t;
+    }
+  }
+
+  void PrintRatios() const {
+    std::printf("\nratios (time of the baseline / time of the production search; above 1 is faster)\n");
+    std::printf("  %-22s %12s %12s %12s\n", "grid/queries", "fast:literal", "plain:literal", "fast:textbook");
+    for (const int32_t side : {256, 1024}) {
+      for (const bool maze : {false, true}) {
+        for (const bool longQueries : {false, true}) {
+          auto ratio = [&](Variant baseline, Variant measured) {
+            const auto b = best_.find(Name(side, maze, longQueries, baseline));
+            const auto m = best_.find(Name(side, maze, longQueries, measured));
+            if (b == best_.end() || m == best_.end() || m->second <= 0) return std::string("-");
+            char text[32];
+            std::snprintf(text, sizeof text, "%.1fx", b->second / m->second);
+            return std::string(text);
+          };
+          const std::string label = std::to_string(side) + "/" + (maze ? "maze" : "walls25") + "/" +
+                                    (longQueries ? "long" : "short");
+          std::printf("  %-22s %12s %12s %12s\n", label.c_str(),
+                      ratio(Variant::FastLiteral, Variant::Fast).c_str(),
+                      ratio(Variant::PlainLiteral, Variant::Plain).c_str(),
+                      ratio(Variant::Textbook, Variant::Fast).c_str());
+        }
+      }
+    }
+    std::printf("goals: 1024 short fast:literal at least 20x; long fast:textbook at least 1.0x\n");
+  }
+
+ private:
+  std::map<std::string, double> best_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  for (const int32_t side : {256, 1024}) {
+    for (const bool maze : {false, true}) {
+      for (const bool longQueries : {false, true}) {
+        for (const Variant v : {Variant::Fast, Variant::FastLiteral, Variant::Textbook, Variant::Plain,
+                                Variant::PlainLiteral}) {
+          if (!Measured(side, maze, longQueries, v)) continue;
+          auto* b = benchmark::RegisterBenchmark(Name(side, maze, longQueries, v).c_str(), RunSet, side, maze,
+                                                 longQueries, v);
+          b->Unit(benchmark::kMillisecond);
+          const bool slow = v == Variant::PlainLiteral || (v == Variant::FastLiteral && side == 1024);
+          if (slow) {
+            b->Iterations(1);
+          } else {
+            b->MinTime(0.2);
+          }
+        }
+      }
+    }
+  }
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintRatios();
+  benchmark::Shutdown();
+  return 0;
+}

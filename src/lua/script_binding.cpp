@@ -26,13 +26,6 @@ bool RunScript(const script::LuaEnv& env, const engine::TextAssetRef& luaScript,
   return true;
 }
 
-void TickIfDue(float& lastGCTime, float interval, script::LuaEnv& env) {
-  if (EngineTime() - lastGCTime > interval) {
-    env.Tick();
-    lastGCTime = EngineTime();
-  }
-}
-
 float EngineTime() {
   return engine::Engine::HasCurrent() ? static_cast<float>(engine::Engine::Current().Time()) : 0.0f;
 }

@@ -30,11 +30,17 @@ script::Function<Sig> Lookup(const script::Table& scriptEnv, const char* name) {
   return scriptEnv.Get<script::Function<Sig>>(name);
 }
 
-// The Lua tick of one component class: when more than GCInterval seconds of engine time passed since
-// `lastGCTime`, ticks `env` and stores the engine's time read after the tick.
-void TickIfDue(float& lastGCTime, float interval, script::LuaEnv& env);
-
 // Engine time in seconds of the current frame (0 without an engine).
 float EngineTime();
+
+// The Lua tick of one component class: when more than `interval` seconds of engine time passed since
+// `lastGCTime`, ticks `env` and stores the engine's time read after the tick. Runs every frame for
+// every component, so the common case is one clock read and one comparison.
+inline void TickIfDue(float& lastGCTime, float interval, script::LuaEnv& env) {
+  if (EngineTime() - lastGCTime > interval) {
+    env.Tick();
+    lastGCTime = EngineTime();
+  }
+}
 
 }  // namespace lua

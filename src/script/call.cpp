@@ -11,6 +11,8 @@ namespace {
 
 char kTracebackKey;  // registry slot: the traceback of the error being handled
 
+}  // namespace
+
 // Keeps the error value (as a text) and files the traceback of the place the error was raised, which
 // is gone once lua_pcall returns.
 int MessageHandler(lua_State* L) {
@@ -27,8 +29,6 @@ int MessageHandler(lua_State* L) {
   lua_rawsetp(L, LUA_REGISTRYINDEX, &kTracebackKey);
   return 1;
 }
-
-}  // namespace
 
 void PushMessageHandler(lua_State* L) {
   lua_pushcfunction(L, MessageHandler);

@@ -3,6 +3,8 @@
 
 #include <lua.hpp>
 
+#include "script/native.h"
+
 namespace script::detail {
 
 // Restores L's stack top when it goes out of scope, also when an exception passes.
@@ -19,8 +21,18 @@ class StackGuard {
   int top_;
 };
 
-// Pushes the message handler that records the traceback of an error where it is raised.
+// The message handler that records the traceback of an error where it is raised.
+int MessageHandler(lua_State* L);
+// Pushes the message handler.
 void PushMessageHandler(lua_State* L);
+// The stack index of a message handler for a call made now: the one the environment keeps at index 1
+// of its main state when no Lua function is running (the common case of an engine callback calling a
+// script), else a newly pushed one.
+inline int PrepareMessageHandler(lua_State* L) {
+  if (nativeDepth == 0 && lua_tocfunction(L, 1) == MessageHandler) return 1;
+  PushMessageHandler(L);
+  return lua_gettop(L);
+}
 // lua_pcall of the function below `nargs` arguments, with the message handler at stack index `handler`.
 // Throws LuaError (message and traceback) when the call fails; the stack is then left to the caller's
 // StackGuard.

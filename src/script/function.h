@@ -34,13 +34,15 @@ class Function<R(A...)> : public Reference {
     lua_State* L = RequireState("call of a Lua function");
     detail::StackGuard guard(L);
     detail::EnsureStack(L, static_cast<int>(sizeof...(A)) + 2);
-    detail::PushMessageHandler(L);
+    const int handler = detail::PrepareMessageHandler(L);
     Push(L);
     (PushValue(L, args), ...);
-    detail::ProtectedCall(L, static_cast<int>(sizeof...(A)), kResultCount<R>, guard.Top() + 1);
+    detail::ProtectedCall(L, static_cast<int>(sizeof...(A)), kResultCount<R>, handler);
     if constexpr (!std::is_void_v<R>) {
       try {
-        return Stack<std::remove_cvref_t<R>>::Get(L, guard.Top() + 2);
+        // The results sit above the handler when it was pushed for this call, else above the old top.
+        const int first = handler > guard.Top() ? handler + 1 : guard.Top() + 1;
+        return Stack<std::remove_cvref_t<R>>::Get(L, first);
       } catch (const ArgError& error) {
         throw Error(std::string("bad result of a Lua function (") + error.what() + ")");
       }

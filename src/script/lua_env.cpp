@@ -4,6 +4,7 @@
 #include <new>
 
 #include "engine/log.h"
+#include "script/call.h"
 #include "script/callable.h"
 #include "script/class_info.h"
 #include "script/error.h"
@@ -81,6 +82,9 @@ LuaEnv::LuaEnv() : anchor_(std::make_shared<detail::Anchor>()) {
   lua_setglobal(L_, "print");
   anchor_->L = L_;
   detail::ClassRegistry::Instance().Attach(L_);
+  // Kept at the bottom of the main state's stack for calls made while no script runs.
+  lua_settop(L_, 0);
+  detail::PushMessageHandler(L_);
 }
 
 LuaEnv::~LuaEnv() {

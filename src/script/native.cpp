@@ -47,6 +47,10 @@ NativeFunction* FunctionOf(lua_State* L) {
 // Every C++ object of the call lives and dies inside this function. Returns the number of results, or
 // -1 with `*error` set to a malloc'ed message.
 int Invoke(lua_State* L, char** error) noexcept {
+  struct Depth {
+    Depth() { ++nativeDepth; }
+    ~Depth() { --nativeDepth; }
+  } depth;
   NativeFunction* function = FunctionOf(L);
   try {
     return function->Call(L);

@@ -32,6 +32,10 @@ class NativeFunction {
   int shift_ = 0;
 };
 
+// Native calls in progress (main thread only). While it is 0, no Lua function is running, so a call into
+// Lua from C++ happens at the base level of the main state.
+inline int nativeDepth = 0;
+
 // The lua_CFunction of every native closure; upvalue 1 holds the NativeFunction.
 int Trampoline(lua_State* L);
 // Pushes a closure of `function`, which must outlive the environment (class members do).

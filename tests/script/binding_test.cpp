@@ -177,7 +177,7 @@ TEST_F(BindingTest, ErrorsCrossNestedCallsBothWays) {
   } catch (const LuaError& error) {
     EXPECT_EQ(error.Message().rfind("outer.lua:1: outer.lua:1: deep", 0), 0u) << error.Message();
   }
-  EXPECT_EQ(lua_gettop(env.State()), 0);
+  EXPECT_EQ(lua_gettop(env.State()), 1);
 }
 
 TEST_F(BindingTest, TablesAndFunctionsFromCpp) {

@@ -163,7 +163,7 @@ TEST(LuaEnvTest, DroppedHandlesReleaseTheirRegistryEntries) {
     EXPECT_GE(registrySize(), before + 200);
   }
   EXPECT_EQ(registrySize(), before);
-  EXPECT_EQ(lua_gettop(L), 0);
+  EXPECT_EQ(lua_gettop(L), 1);  // the message handler kept for calls from C++
 }
 
 TEST(LuaEnvTest, TickCountsAndCollects) {

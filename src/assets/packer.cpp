@@ -371,7 +371,11 @@ class Packer {
           problem = "is not a JSON object";
           break;
         }
-        asset.references = CollectTemplateReferences(tree);
+        auto references = CollectTemplateReferences(tree, problem);
+        if (references)
+          asset.references = std::move(*references);
+        else
+          problem = "uses an " + problem;
         break;
       }
       default:

@@ -10,6 +10,7 @@
 
 #include "engine/archive.h"
 #include "engine/assets.h"
+#include "engine/registry_builder.h"
 #include "engine/text_asset.h"
 #include "support/packing/pack_fixture.h"
 #include "support/temp_dir.h"
@@ -17,6 +18,37 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// A component whose text asset fields are references the packer must find, plain texts it must not.
+struct PackTestLine {
+  engine::TextAssetRef text;
+  std::string caption;
+};
+
+class PackTestScripted : public engine::Component {
+  ENGINE_COMPONENT(PackTestScripted)
+ public:
+  engine::TextAssetRef script;
+  std::vector<PackTestLine> lines;
+  std::string label;
+};
+
+void RegisterPackTestTypes() {
+  auto& registry = engine::ComponentRegistry::Instance();
+  registry.RegisterStruct<PackTestLine>()
+      .Field("text", &PackTestLine::text)
+      .Field("caption", &PackTestLine::caption);
+  registry.Register<PackTestScripted>()
+      .Field("script", &PackTestScripted::script)
+      .Field("lines", &PackTestScripted::lines)
+      .Field("label", &PackTestScripted::label);
+}
+
+std::string Template(std::string_view fields) {
+  return R"({"objects": [{"name": "panel", "children": [{"name": "inner", "components": [
+           {"type": "PackTestScripted", "fields": )" +
+         std::string(fields) + "}]}]}]}";
+}
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using testsupport::ReadFile;
@@ -39,8 +71,11 @@ class PackerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     content_.Write("a/main.lua.txt", "print('main')");
-    content_.Write("a/panel.template.json",
-                   R"({"objects": [{"name": "panel", "text": {"asset": "items.json"}}]})");
+    RegisterPackTestTypes();
+    // Only "text" refers to an asset; the plain texts name nothing, or packing would fail on them.
+    content_.Write(
+        "a/panel.template.json",
+        Template(R"({"lines": [{"text": "items.json", "caption": "nowhere.txt"}], "label": "nowhere"})"));
     content_.Write("b/shop.lua.txt", "return {}");
     content_.Write("c/items.json", "[1, 2]");
     content_.Write("c/icons.png", testsupport::PngBytes(8, 4));
@@ -146,12 +181,13 @@ struct BadCase {
 class PackerErrorTest : public PackerTest, public ::testing::WithParamInterface<BadCase> {};
 
 TEST_P(PackerErrorTest, RefusesWithAClearReasonAndWritesNothing) {
-  content_.Write("x/ref.template.json", R"({"objects": [{"t": {"asset": "nowhere.txt"}}]})");
+  content_.Write("x/ref.template.json", Template(R"({"script": "nowhere.txt"})"));
   content_.Write("y/dup.txt", "1");
   content_.Write("y/sub/dup.txt", "2");
   content_.Write("z/bad.png", "not an image");
   content_.Write("w/items.json", "{}");
-  content_.Write("v/ref.template.json", R"({"objects": [{"t": {"asset": "items.json"}}]})");
+  content_.Write("v/ref.template.json", Template(R"({"script": "items.json"})"));
+  content_.Write("t/odd.template.json", R"({"objects": [{"components": [{"type": "NoSuchType"}]}]})");
   content_.Write("u/big.png", testsupport::PngBytes(2, 2));
   content_.Write("u/big.png.sub.json", R"([{"name": "s", "rect": [1, 1, 2, 2]}])");
   auto result = content_.Pack(GetParam().description, out_.Path());
@@ -177,6 +213,8 @@ INSTANTIATE_TEST_SUITE_P(
                 R"({"archives": [{"name": "p", "folder": "v"}, {"name": "q", "folder": "c"},
                                                    {"name": "r", "folder": "w"}]})",
                 "which several archives hold (q, r)"},
+        BadCase{"unknown component type", R"({"archives": [{"name": "p", "folder": "t"}]})",
+                "odd.template.json' uses an unknown component type NoSuchType"},
         BadCase{"duplicate names", R"({"archives": [{"name": "p", "folder": "y"}]})",
                 "two assets are named 'dup.txt'"},
         BadCase{"undecodable image", R"({"archives": [{"name": "p", "folder": "z"}]})",

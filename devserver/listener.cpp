@@ -45,16 +45,18 @@ bool Listener::Start(std::uint16_t port, Session session) {
 
 void Listener::Stop() {
   if (!thread_.joinable()) return;
-  asio::post(io_, [this] {
+  // One action closes everything and reports back: once it has run, the io thread may find no work left
+  // and return at any moment, so nothing may be posted after it.
+  auto closed = std::make_shared<std::promise<void>>();
+  asio::post(io_, [this, closed] {
     std::error_code ec;
     acceptor_.close(ec);
     for (auto& c : OpenConnections())
       c->Close();
+    closed->set_value();
   });
-  // Let the closes run, then end whatever still waits.
-  std::promise<void> closed;
-  asio::post(io_, [&closed] { closed.set_value(); });
-  closed.get_future().wait_for(std::chrono::seconds(5));
+  closed->get_future().wait_for(std::chrono::seconds(5));
+  // Whatever still waits (a delay fault's timer) is ended here.
   io_.stop();
   thread_.join();
 }
@@ -81,7 +83,11 @@ asio::awaitable<void> Listener::Accept(Session session) {
     std::error_code ec;
     asio::ip::tcp::socket socket =
         co_await acceptor_.async_accept(asio::redirect_error(asio::use_awaitable, ec));
-    if (ec) co_return;  // closed by Stop
+    if (ec == asio::error::operation_aborted || !acceptor_.is_open()) co_return;  // closed by Stop
+    if (ec) {
+      Note("accept failed: " + ec.message());
+      continue;
+    }
     auto connection = std::make_shared<Connection>(std::move(socket), faults_);
     connections_.push_back(connection);
     connection->Start();

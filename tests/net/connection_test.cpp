@@ -162,11 +162,11 @@ TEST_F(ConnectionTest, AWrongDigestIsRefusedByClosing) {
 
 TEST_F(ConnectionTest, AnUnresolvableHostGivesOneErrorWithTheResolversMessage) {
   auto url = *framework::Session::Instance().CurGameUrl();
-  url.AccountHost = "no-such-host.invalid";
+  url.AccountHost = "no such host.invalid";
   framework::Session::Instance().SetCurGameUrl(url);
   context_->ConnectLoginServer();
-  // The name service answers for itself; allow it a slow answer.
-  auto entries = queue_.TakeAtLeast(1, 15s);
+  // A name with blanks is refused by the resolver itself, without asking a name server.
+  auto entries = queue_.TakeAtLeast(1);
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(Text(entries[0].content), asio::error::make_error_code(asio::error::host_not_found).message());
   EXPECT_EQ(queue_.TakeAtLeast(2, 100ms).size(), 1u);

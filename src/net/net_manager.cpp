@@ -1,0 +1,89 @@
+#include "net/net_manager.h"
+
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "lua/lua_event_msg.h"
+#include "net/frame.h"
+#include "net/protocol_behaviour.h"
+#include "net/tcp_client.h"
+
+namespace net {
+
+NetManager* NetManager::Instance() {
+  return dynamic_cast<NetManager*>(framework::NetManager::Instance());
+}
+
+NetManager::NetManager() : context_(NetContext::Create()) {}
+
+NetManager::~NetManager() {
+  context_->Shutdown();
+}
+
+void NetManager::Awake() {
+  framework::NetManager::Awake();
+  // The engine outlives this component, and the sink is detached in OnDestroy before the component goes,
+  // so the worker-side closure never sees either of them freed. The posted action re-checks the manager
+  // through its handle on the main thread.
+  context_->SetEventSink([engine = &engine::Engine::Current(), self = engine::Ref<NetManager>(this)](
+                             std::uint16_t id, std::string content) {
+    engine->Post([self, id, content = std::move(content)] {
+      if (NetManager* manager = self.Get()) manager->SendLuaEvent(id, content);
+    });
+  });
+}
+
+void NetManager::OnDestroy() {
+  framework::NetManager::OnDestroy();
+  context_->Shutdown();
+}
+
+void NetManager::SendLuaEvent(std::uint16_t id, const std::string& content) {
+  lua::LuaEventMsg msg(id, content);
+  SendMsg(msg);
+}
+
+void NetManager::resetTCPClient() {
+  context_->resetTCPClient();
+}
+void NetManager::ConnectLoginServer() {
+  context_->ConnectLoginServer();
+}
+void NetManager::ConnectGameServer() {
+  context_->ConnectGameServer();
+}
+void NetManager::DoAuth(std::string_view content) {
+  context_->DoAuth(content);
+}
+void NetManager::RoleList(std::string_view deviceID) {
+  context_->RoleList(deviceID);
+}
+void NetManager::SendData(std::string_view data) {
+  context_->SendData(data);
+}
+void NetManager::SendBytes(std::vector<std::uint8_t> bytes) {
+  context_->SendBytes(std::move(bytes));
+}
+std::shared_ptr<TcpClient> NetManager::Client() const {
+  return context_->Client();
+}
+
+void NetManager::SendRequest(std::string_view moduleName, std::string_view messageName,
+                             const std::vector<std::uint8_t>& data) {
+  ProtocolBehaviour* protocol = ProtocolBehaviour::Instance();
+  if (!protocol || !protocol->Ready()) {
+    engine::log::Error("no protocol script, request {} {} dropped", moduleName, messageName);
+    return;
+  }
+  const std::int32_t m = protocol->GetModuleID(moduleName);
+  const std::int32_t i = protocol->GetMsgID(messageName);
+  auto frame = EncodeFrame(FrameHeader::kRequestType, static_cast<std::uint16_t>(m & 0xFFFF),
+                           static_cast<std::uint16_t>(i & 0xFFFF), 0, data);
+  if (!frame) {
+    engine::log::Error("request body too long: {} bytes, request {} {} dropped", data.size(), moduleName,
+                       messageName);
+    return;
+  }
+  context_->SendBytes(std::move(*frame));
+}
+
+}  // namespace net

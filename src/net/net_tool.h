@@ -1,0 +1,73 @@
+#pragma once
+// The scripts' network facade: asks for the login and game connections, the authentication, the role
+// list and game requests (as bus messages for the Tcp component), and keeps small texts in the engine's
+// persistent store. Main thread.
+//
+// The account-service operations and the version loading of the same facade live beside these in later
+// files of this folder.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/component.h"
+#include "engine/game_object.h"
+#include "engine/object.h"
+#include "framework/msg_base.h"
+#include "script/stack.h"
+
+namespace lua {
+class LuaInterface;
+}
+
+namespace net {
+
+class NetTool : public engine::Component {
+  ENGINE_COMPONENT(NetTool)
+
+ public:
+  // Persistent key of the last chosen game server host.
+  static constexpr std::string_view kGameServerKey = "GameServerIP";
+  static constexpr std::string_view kChannel = "TapTap";
+
+  // The scene object carrying the LuaInterface the requests are sent through.
+  engine::Ref<engine::GameObject> selfObj;
+
+  // The live NetTool, or nullptr.
+  static NetTool* Instance() { return instance_; }
+  ~NetTool() override;
+
+  void Awake() override;
+  void Start() override;
+
+  void ConnectToAccountServer();
+  void ConnectToGameServer();
+  void DoAuth(std::string_view deviceID, std::string_view playerIDStr);
+  void RoleList(std::string_view deviceID);
+  // Dropped with a log line until SetGameAuthSuccess(true).
+  void SendRequest(std::string_view moduleName, std::string_view messageName, const script::Bytes& data);
+  bool GameAuthSuccess() const { return gameAuthSuccess_; }
+  void SetGameAuthSuccess(bool value) { gameAuthSuccess_ = value; }
+
+  // GameHost of the chosen server set ("" before the choice).
+  std::string GetGameServers() const;
+  std::string GetHisGameServer() const;
+  // Makes the host the game connection's target and stores it for the next run.
+  void SetHisGameServer(std::string gameServerIP);
+  void SaveToLocalDB(std::string_view key, std::string_view content);
+  std::string GetFromLocalDB(std::string_view key) const;
+  bool IsTest() const { return false; }
+  std::string GetChannel() const { return std::string(kChannel); }
+
+  lua::LuaInterface* LuaInterface();
+
+ private:
+  // Enters the bus through the LuaInterface; logged and dropped when there is none.
+  void Send(framework::MsgBase& msg);
+
+  static inline NetTool* instance_ = nullptr;
+  engine::Ref<lua::LuaInterface> luaInterface_;
+  bool gameAuthSuccess_ = false;
+};
+
+}  // namespace net

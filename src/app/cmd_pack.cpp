@@ -1,0 +1,75 @@
+// `pack`: turns a content folder and its pack description into a complete bundle root for one platform
+// word: every archive, the platform manifest with its text companion, Versions.txt and the record bundle
+// (docs/packing.md).
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "app/command.h"
+#include "assets/packer.h"
+#include "assets/register.h"
+#include "engine/log.h"
+#include "engine/register.h"
+#include "framework/register.h"
+#include "hotupdate/register.h"
+#include "lua/register.h"
+#include "net/register.h"
+
+namespace app {
+namespace {
+
+struct PackArgs {
+  std::string content;
+  std::string description;
+  std::string out;
+  std::string platform = "Android";
+};
+
+CommandRunner MakePack(CLI::App& command) {
+  auto args = std::make_shared<PackArgs>();
+  command.add_option("--content", args->content, "Content folder the description's paths are relative to")
+      ->required();
+  command
+      .add_option("--description", args->description, "Pack description (JSON); default CONTENT/pack.json")
+      ->option_text("FILE");
+  command.add_option("--out", args->out, "Bundle root to write, e.g. .../AssetBundles/Android")->required();
+  command.add_option("--platform", args->platform, "Platform word naming the manifest archive")
+      ->capture_default_str();
+  command.footer(
+      "Prints one line \"NAME#SHA256\" per archive, as Versions.txt lists them. Errors go to standard error "
+      "with exit code 1; a mistake in the description or the content is found before anything is written.");
+  return [args] {
+    // Templates are read through the component registry to find their references, so every type a
+    // template may use must be known, as when the client runs.
+    engine::RegisterComponents();
+    framework::RegisterComponents();
+    lua::RegisterComponents();
+    net::RegisterComponents();
+    hotupdate::RegisterComponents();
+    assets::RegisterComponents();
+
+    std::filesystem::path content(args->content);
+    std::filesystem::path descriptionFile =
+        args->description.empty() ? content / "pack.json" : std::filesystem::path(args->description);
+    std::string error;
+    auto description = assets::LoadPackDescription(descriptionFile, error);
+    if (!description) {
+      std::cerr << "pack: " << error << "\n";
+      return 1;
+    }
+    auto result = assets::Pack(*description, {content, args->out, args->platform, descriptionFile});
+    if (!result.ok) {
+      std::cerr << "pack: " << result.error << "\n";
+      return 1;
+    }
+    for (const auto& archive : result.archives)
+      std::cout << archive.name << "#" << archive.sha256 << "\n";
+    return 0;
+  };
+}
+
+const CommandRegistration registration{"pack", "Pack a content folder into a bundle root for one platform",
+                                       MakePack};
+
+}  // namespace
+}  // namespace app

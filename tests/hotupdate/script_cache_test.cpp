@@ -1,0 +1,106 @@
+// HotUpdateTool's caches as the Lua host fills and reads them: replies of event 15004 through the bus,
+// startGame on the reply that completes the cache, require served from the cache.
+
+#include <gmock/gmock.h>
+
+#include "engine/engine.h"
+#include "engine/game_object.h"
+#include "engine/log.h"
+#include "engine/register.h"
+#include "engine/text_asset.h"
+#include "framework/managers.h"
+#include "framework/msg_center.h"
+#include "framework/register.h"
+#include "framework/session.h"
+#include "hotupdate/hot_update_tool.h"
+#include "hotupdate/register.h"
+#include "lua/asset_reply.h"
+#include "lua/lua_interface.h"
+#include "lua/register.h"
+#include "script/lua_env.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+
+class ScriptCacheTest : public ::testing::Test {
+ protected:
+  ScriptCacheTest() {
+    engine::RegisterComponents();
+    framework::RegisterComponents();
+    lua::RegisterComponents();
+    hotupdate::RegisterComponents();
+    engine::GameObject::Create("Bus")->AddComponent<framework::MsgCenter>();
+    engine::GameObject* main = engine::GameObject::Create("Main");
+    main->SetActive(false);
+    tool_ = main->AddComponent<hotupdate::HotUpdateTool>();
+    auto* host = main->AddComponent<lua::LuaInterface>();
+    host->luaScript = engine::TextAsset::Create("main.lua.txt", R"(
+      calls = {}
+      function startGame()
+        local game = require('Lua/Game/main')
+        calls[#calls + 1] = game.name .. ' ' .. tool:GetConfigContent('Config/Items.txt')
+      end)");
+    main->SetActive(true);
+    host->scriptEnv.Set("tool", tool_);
+  }
+
+  static script::LuaEnv& Env() { return framework::Session::Instance().LuaEnv(); }
+
+  void Reply(const std::string& path, const std::string& text) {
+    lua::AssetReply reply;
+    reply.msgID = 15004;
+    reply.objName = path;
+    reply.value = {engine::TextAsset::Create(path, text)};
+    framework::LuaManager::Instance()->SendMsg(reply);
+  }
+
+  std::vector<std::string> Calls() {
+    auto host = tool_->GetComponent<lua::LuaInterface>();
+    return host->scriptEnv.Get<std::vector<std::string>>("calls");
+  }
+
+  engine::Engine engine_;
+  hotupdate::HotUpdateTool* tool_ = nullptr;
+};
+
+TEST_F(ScriptCacheTest, EmptyCachesAreFinishedAndAnswerEmpty) {
+  EXPECT_TRUE(tool_->IsLuaCacheFinished());
+  EXPECT_EQ(tool_->GetConfigContent("Config/None.txt"), "");
+  EXPECT_EQ(tool_->GetPbContent("Protobuf/None.txt"), "");
+  EXPECT_EQ(tool_->GetLuaScriptContent("None.lua.txt"), std::nullopt);
+  EXPECT_TRUE(tool_->GetPbKeys().empty());
+}
+
+TEST_F(ScriptCacheTest, TheReplyFillingTheLastEntryStartsTheGameWhichRequiresFromTheCache) {
+  tool_->CheckInit();
+  lua::ScriptCache& cache = tool_->GetScriptCache();
+  cache.RequestLuaScript("Lua/Game/main.lua.txt");
+  cache.RequestConfig("Config/Items.txt");
+  cache.RequestPb("Lua/Protobuf/Login.txt");
+  cache.RequestPb("Lua/Protobuf/Chat.txt");
+  EXPECT_FALSE(tool_->IsLuaCacheFinished());
+
+  Reply("Lua/Protobuf/Chat.txt", "message Chat {}");
+  Reply("Config/Items.txt", "sword=1");
+  Reply("Lua/Game/main.lua.txt", "return { name = 'game' }");
+  EXPECT_TRUE(Calls().empty());
+  EXPECT_FALSE(tool_->IsLuaCacheFinished());
+  Reply("Lua/Protobuf/Login.txt", "message Login {}");
+  EXPECT_THAT(Calls(), ElementsAre("game sword=1"));
+  EXPECT_TRUE(tool_->IsLuaCacheFinished());
+  EXPECT_THAT(tool_->GetPbKeys(), ElementsAre("Lua/Protobuf/Login.txt", "Lua/Protobuf/Chat.txt"));
+  EXPECT_EQ(tool_->GetPbContent("Lua/Protobuf/Login.txt"), "message Login {}");
+
+  Reply("Config/Items.txt", "sword=2");  // a replacement keeps the cache complete and starts again
+  EXPECT_THAT(Calls(), ElementsAre("game sword=1", "game sword=2"));
+}
+
+TEST_F(ScriptCacheTest, CheckInitNeedsTheHostOnTheSameObject) {
+  engine::LogCapture capture;
+  engine::GameObject::Create("Alone")->AddComponent<hotupdate::HotUpdateTool>()->CheckInit();
+  EXPECT_THAT(capture.Texts(engine::LogLevel::Error),
+              ElementsAre("HotUpdateTool: no LuaInterface on 'Alone'"));
+}
+
+}  // namespace

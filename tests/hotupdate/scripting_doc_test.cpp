@@ -1,0 +1,92 @@
+// Runs every Lua example of docs/scripting.md as the main script of the scene that page describes; an
+// example passes when it logs no error (its asserts raise errors).
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/assets.h"
+#include "engine/engine.h"
+#include "engine/game_object.h"
+#include "engine/log.h"
+#include "engine/register.h"
+#include "engine/scroll_rect.h"
+#include "engine/text.h"
+#include "engine/text_asset.h"
+#include "framework/msg_center.h"
+#include "framework/register.h"
+#include "framework/start_up.h"
+#include "hotupdate/hot_update_tool.h"
+#include "hotupdate/register.h"
+#include "lua/long_press.h"
+#include "lua/lua_behaviour.h"
+#include "lua/lua_interface.h"
+#include "lua/register.h"
+#include "lua/scroll_rect_behaviour.h"
+
+namespace {
+
+std::vector<std::string> Examples() {
+  std::ifstream file(std::string(CLIENT_SOURCE_DIR) + "/docs/scripting.md");
+  std::stringstream text;
+  text << file.rdbuf();
+  std::string page = text.str();
+  std::vector<std::string> examples;
+  std::regex block("```lua\n([\\s\\S]*?)```");
+  for (std::sregex_iterator it(page.begin(), page.end(), block), end; it != end; ++it)
+    examples.push_back((*it)[1]);
+  return examples;
+}
+
+template <class T>
+T* AddScripted(const std::string& name, const std::string& code, engine::GameObject* parent = nullptr,
+               std::function<void(engine::GameObject&)> before = {}) {
+  engine::GameObject* object = engine::GameObject::Create(name, parent);
+  object->SetActive(false);
+  if (before) before(*object);
+  T* component = object->AddComponent<T>();
+  component->luaScript = engine::TextAsset::Create(name + ".lua.txt", code);
+  object->SetActive(true);
+  return component;
+}
+
+void RunExample(const std::string& code) {
+  engine::Engine engine;
+  engine::GameObject::Create("Bus")->AddComponent<framework::MsgCenter>();
+  engine::GameObject* canvas = engine::GameObject::Create("Canvas");
+  engine::GameObject::Create("Title", canvas)->AddComponent<engine::Text>()->text = "Welcome";
+  AddScripted<lua::LuaBehaviour>("Window", "function openWindow(data) lastData = data end");
+  AddScripted<lua::LongPress>("Button", "");
+  AddScripted<lua::ScrollRectBehaviour>("List", "", nullptr,
+                                        [](engine::GameObject& o) { o.AddComponent<engine::ScrollRect>(); });
+  engine::GameObject::Create("Loaders")->AddComponent<framework::MainOthers>();
+  engine::GameObject* main = engine::GameObject::Create("Main");
+  main->SetActive(false);
+  main->AddComponent<hotupdate::HotUpdateTool>();
+  main->AddComponent<lua::LuaInterface>()->luaScript = engine::TextAsset::Create("main.lua.txt", code);
+  main->SetActive(true);
+  for (int i = 0; i < 3; ++i)
+    engine.Step();
+}
+
+TEST(ScriptingDocTest, EveryExampleRuns) {
+  engine::RegisterComponents();
+  framework::RegisterComponents();
+  lua::RegisterComponents();
+  hotupdate::RegisterComponents();
+  std::vector<std::string> examples = Examples();
+  ASSERT_GE(examples.size(), 20u);
+  for (const std::string& example : examples) {
+    engine::LogCapture capture;
+    RunExample(example);
+    EXPECT_EQ(capture.Texts(engine::LogLevel::Error), std::vector<std::string>{}) << example;
+  }
+  engine::Assets::Clear();
+}
+
+}  // namespace

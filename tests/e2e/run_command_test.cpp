@@ -76,6 +76,7 @@ TEST(RunCommand, StartSceneBringsTheBusUpInOrderAndRunsTheFrames) {
                         "[info] engine settings in force: runInBackground=true targetFrameRate=40 "
                         "sleepTimeout=-1",
                         "[info] NetManager ready", "[info] LuaManager ready", "[info] bus ready",
+                        "[info] main script: awake", "[info] main script: start",
                         "[info] ran 3 frames at 40 fps"}))
       << Joined(r.lines);
   for (const auto& line : r.lines)

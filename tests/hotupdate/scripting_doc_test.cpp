@@ -28,6 +28,8 @@
 #include "lua/lua_interface.h"
 #include "lua/register.h"
 #include "lua/scroll_rect_behaviour.h"
+#include "net/net_tool.h"
+#include "net/register.h"
 
 namespace {
 
@@ -68,6 +70,7 @@ void RunExample(const std::string& code) {
   engine::GameObject* main = engine::GameObject::Create("Main");
   main->SetActive(false);
   main->AddComponent<hotupdate::HotUpdateTool>();
+  main->AddComponent<net::NetTool>()->selfObj = main;
   main->AddComponent<lua::LuaInterface>()->luaScript = engine::TextAsset::Create("main.lua.txt", code);
   main->SetActive(true);
   for (int i = 0; i < 3; ++i)
@@ -78,6 +81,7 @@ TEST(ScriptingDocTest, EveryExampleRuns) {
   engine::RegisterComponents();
   framework::RegisterComponents();
   lua::RegisterComponents();
+  net::RegisterComponents();
   hotupdate::RegisterComponents();
   std::vector<std::string> examples = Examples();
   ASSERT_GE(examples.size(), 20u);

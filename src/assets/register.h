@@ -7,4 +7,7 @@ namespace assets {
 
 void RegisterComponents();
 
+// The binding files of this folder, one per exposed class.
+void BindMsgAssetRes();
+
 }  // namespace assets

@@ -14,7 +14,8 @@ void BindHotUpdateTool() {
       .Method("GetConfigContent", &HotUpdateTool::GetConfigContent)
       .Method("GetPbContent", &HotUpdateTool::GetPbContent)
       .Method("GetPbKeys", &HotUpdateTool::GetPbKeys)
-      .Method("CheckInit", &HotUpdateTool::CheckInit);
+      .Method("CheckInit", &HotUpdateTool::CheckInit)
+      .Method("CacheLuaScript", &HotUpdateTool::CacheLuaScript);
 }
 
 }  // namespace hotupdate

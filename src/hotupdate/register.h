@@ -8,5 +8,7 @@ void RegisterComponents();
 
 // The binding files of this folder, one per exposed class.
 void BindHotUpdateTool();
+void BindPathTools();
+void BindCalculateTools();
 
 }  // namespace hotupdate

@@ -6,7 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "assets/loader_fixture.h"
+#include "assets/register.h"
 #include "engine/log.h"
+#include "engine/text_asset.h"
+#include "lua/lua_interface.h"
+#include "lua/register.h"
 
 namespace {
 
@@ -194,6 +198,29 @@ TEST_F(NativeResLoaderTest, AListenerMayRequestAgainWhileItHandlesAReply) {
   EXPECT_EQ(recorder_->replies[1].objName, "first");
   EXPECT_EQ(recorder_->replies[2].objName, "inner");
   EXPECT_EQ(recorder_->replies[2].value.at(0)->TypeName(), "TemplateAsset");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(NativeResLoaderTest, ScriptsSendTheSameRequestRecords) {
+  lua::RegisterComponents();
+  assets::RegisterComponents();
+  auto* object = engine::GameObject::Create("Host");
+  object->SetActive(false);
+  auto* host = object->AddComponent<lua::LuaInterface>();
+  host->luaScript = engine::TextAsset::Create("main.lua.txt", R"(
+    function start()
+      local request = MsgAssetRes(true, 9001, 'A', 'c', 'tree.template.json', 15000, nil, 'fromLua')
+      request.data = 'extra'
+      self:SendToMsg(request)
+    end)");
+  object->SetActive(true);
+  ASSERT_TRUE(FramesUntil([&] { return !recorder_->replies.empty(); }));
+  EXPECT_EQ(recorder_->replies[0].objName, "fromLua");
+  EXPECT_EQ(recorder_->replies[0].data, "extra");
+  EXPECT_EQ(recorder_->replies[0].value.at(0)->TypeName(), "TemplateAsset");
 }
 
 }  // namespace

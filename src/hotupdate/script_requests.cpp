@@ -1,0 +1,57 @@
+#include "hotupdate/script_requests.h"
+
+#include "engine/game_object.h"
+#include "engine/log.h"
+#include "framework/events.h"
+#include "hotupdate/calculate_tools.h"
+#include "hotupdate/hot_update_tool.h"
+#include "lua/lua_interface.h"
+#include "lua/msg_asset_res.h"
+
+namespace hotupdate {
+
+ScriptListEntry ParseScriptListEntry(std::string_view entry) {
+  ScriptListEntry parsed;
+  if (entry.find("Config/") != std::string_view::npos)
+    parsed.kind = ScriptListEntry::Kind::Config;
+  else if (entry.find("Protobuf/") != std::string_view::npos)
+    parsed.kind = ScriptListEntry::Kind::Pb;
+  std::size_t first = entry.find('/');
+  if (first == std::string_view::npos) {
+    parsed.bundle = std::string(kScriptScene);
+    parsed.asset = std::string(entry);
+  } else {
+    parsed.bundle = std::string(entry.substr(0, first));
+    parsed.asset = std::string(entry.substr(entry.rfind('/') + 1));
+  }
+  return parsed;
+}
+
+void HotUpdateTool::CacheLuaScript() {
+  auto* host = GetComponent<lua::LuaInterface>();
+  if (!host) {
+    engine::log::Error("HotUpdateTool: no LuaInterface on '{}'; scripts not requested",
+                       GetGameObject()->Path());
+    return;
+  }
+  for (const std::string& entry : CalculateTools::ReadLuaScriptList()) {
+    ScriptListEntry parsed = ParseScriptListEntry(entry);
+    switch (parsed.kind) {
+      case ScriptListEntry::Kind::Config:
+        cache_.RequestConfig(entry);
+        break;
+      case ScriptListEntry::Kind::Pb:
+        cache_.RequestPb(entry);
+        break;
+      case ScriptListEntry::Kind::LuaScript:
+        cache_.RequestLuaScript(entry);
+        break;
+    }
+    lua::MsgAssetRes request(true, framework::MsgId(framework::AssetEvent::LoadLuaScript),
+                             std::string(kScriptScene), parsed.bundle, parsed.asset,
+                             framework::MsgId(framework::LuaEvent::LoadLuaScript), nullptr, entry);
+    host->SendToMsg(request);
+  }
+}
+
+}  // namespace hotupdate

@@ -1,0 +1,157 @@
+// The request side of the script cache: every line of the packed script list becomes one asset request
+// of scene "LuaScript". (tests/assets/script_cache_run_test.cpp runs it against the real loaders.)
+
+#include "hotupdate/script_requests.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "engine/assets.h"
+#include "engine/engine.h"
+#include "engine/game_object.h"
+#include "engine/log.h"
+#include "engine/register.h"
+#include "engine/text_asset.h"
+#include "framework/component_bases.h"
+#include "framework/msg_center.h"
+#include "framework/register.h"
+#include "hotupdate/hot_update_tool.h"
+#include "hotupdate/register.h"
+#include "lua/lua_interface.h"
+#include "lua/msg_asset_res.h"
+#include "lua/register.h"
+#include "support/packing/pack_fixture.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using hotupdate::ParseScriptListEntry;
+using hotupdate::ScriptListEntry;
+using ::testing::ElementsAre;
+
+struct EntryCase {
+  const char* entry;
+  ScriptListEntry::Kind kind;
+  const char* bundle;
+  const char* asset;
+};
+
+class ScriptListEntryTest : public ::testing::TestWithParam<EntryCase> {};
+
+TEST_P(ScriptListEntryTest, NamesItsCacheBundleAndAsset) {
+  auto parsed = ParseScriptListEntry(GetParam().entry);
+  EXPECT_EQ(parsed.kind, GetParam().kind);
+  EXPECT_EQ(parsed.bundle, GetParam().bundle);
+  EXPECT_EQ(parsed.asset, GetParam().asset);
+}
+
+using Kind = ScriptListEntry::Kind;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ScriptListEntryTest,
+    ::testing::Values(EntryCase{"Config/items.json", Kind::Config, "Config", "items.json"},
+                      EntryCase{"main.lua.txt", Kind::LuaScript, "LuaScript", "main.lua.txt"},
+                      EntryCase{"Lua/ui/login.lua.txt", Kind::LuaScript, "Lua", "login.lua.txt"},
+                      EntryCase{"Lua/Protobuf/login.txt", Kind::Pb, "Lua", "login.txt"},
+                      EntryCase{"Protobuf/Config/both.txt", Kind::Config, "Protobuf", "both.txt"},
+                      EntryCase{"Config", Kind::LuaScript, "LuaScript", "Config"},
+                      EntryCase{"", Kind::LuaScript, "LuaScript", ""}));
+
+// Listens to the script-cache request ID in place of the real loader, keeping each request.
+class RequestRecorder : public framework::AssetBase {
+  ENGINE_COMPONENT(RequestRecorder)
+
+ public:
+  std::vector<lua::MsgAssetRes> requests;
+  void Awake() override {
+    msgIDs = {9009};
+    RegistSelf(this);
+  }
+  void ProcessEvent(framework::MsgBase& msg) override {
+    if (auto* request = dynamic_cast<lua::MsgAssetRes*>(&msg)) requests.push_back(*request);
+  }
+};
+
+class ScriptRequestsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::RegisterComponents();
+    framework::RegisterComponents();
+    lua::RegisterComponents();
+    hotupdate::RegisterComponents();
+    engine_.Application().SetPersistentDataPath(data_.String());
+
+    content_.Write("base/main.lua.txt", "return 'main'");
+    content_.Write("lua/ui/login.lua.txt", "return {name = 'login'}");
+    content_.Write("config/items.json", "[1, 2, 3]");
+    content_.Write("pb/login.txt", "message Login {}");
+    auto packed = content_.Pack(R"({
+      "archives": [{"name": "lua/base.ab", "folder": "base"}, {"name": "lua/lua.ab", "folder": "lua"},
+                   {"name": "config.ab", "folder": "config"}, {"name": "pb.ab", "folder": "pb"}],
+      "scenes": {"LuaScript": {"LuaScript": "lua/base.ab", "Lua": "lua/lua.ab", "Config": "config.ab",
+                               "Protobuf": "pb.ab"}},
+      "scripts": [{"bundle": "LuaScript", "bare": true}, "Lua", "Config", "Protobuf"]})",
+                                data_ / "AssetBundles/Android");
+    ASSERT_TRUE(packed.ok) << packed.error;
+
+    main_ = engine::GameObject::Create("Main");
+    main_->AddComponent<framework::MsgCenter>();
+  }
+  void TearDown() override { engine::Assets::Clear(); }
+
+  // The Lua host with `code` as its main script, and the tool beside it.
+  hotupdate::HotUpdateTool* Host(const std::string& code) {
+    auto* object = engine::GameObject::Create("Lua");
+    object->SetActive(false);
+    auto* host = object->AddComponent<lua::LuaInterface>();
+    host->luaScript = engine::TextAsset::Create("main.lua.txt", code);
+    auto* tool = object->AddComponent<hotupdate::HotUpdateTool>();
+    object->SetActive(true);
+    return tool;
+  }
+
+  engine::Engine engine_;
+  testsupport::TempDir data_;
+  testsupport::Content content_;
+  engine::GameObject* main_ = nullptr;
+};
+
+TEST_F(ScriptRequestsTest, EveryListEntryBecomesOneRequestOfSceneLuaScript) {
+  auto* recorder = engine::GameObject::Create("Recorder")->AddComponent<RequestRecorder>();
+  auto* tool = Host("");
+  EXPECT_TRUE(tool->IsLuaCacheFinished());  // nothing requested yet
+  tool->CacheLuaScript();
+  ASSERT_EQ(recorder->requests.size(), 4u);
+  const char* expected[][3] = {{"main.lua.txt", "LuaScript", "main.lua.txt"},
+                               {"Lua/ui/login.lua.txt", "Lua", "login.lua.txt"},
+                               {"Config/items.json", "Config", "items.json"},
+                               {"Protobuf/login.txt", "Protobuf", "login.txt"}};
+  for (std::size_t i = 0; i < 4; ++i) {
+    const auto& request = recorder->requests[i];
+    EXPECT_EQ(request.msgID, 9009);
+    EXPECT_EQ(request.sceneName, "LuaScript");
+    EXPECT_EQ(request.objName, expected[i][0]);
+    EXPECT_EQ(request.bundleName, expected[i][1]);
+    EXPECT_EQ(request.resName, expected[i][2]);
+    EXPECT_EQ(request.backMsgID, 15004);
+    EXPECT_TRUE(request.isSingle);
+    EXPECT_FALSE(request.parentObj);
+  }
+  // Every entry waits, empty, in the cache of its kind.
+  EXPECT_FALSE(tool->IsLuaCacheFinished());
+  EXPECT_EQ(tool->GetScriptCache().LuaScripts().Size(), 2u);
+  EXPECT_THAT(tool->GetPbKeys(), ElementsAre("Protobuf/login.txt"));
+  EXPECT_EQ(tool->GetConfigContent("Config/items.json"), "");
+  EXPECT_EQ(tool->GetConfigContent("absent"), "");
+}
+
+TEST_F(ScriptRequestsTest, WithoutTheLuaHostNothingIsRequested) {
+  auto* object = engine::GameObject::Create("Lonely");
+  auto* tool = object->AddComponent<hotupdate::HotUpdateTool>();
+  engine::LogCapture capture;
+  tool->CacheLuaScript();
+  EXPECT_TRUE(capture.Contains(engine::LogLevel::Error,
+                               "HotUpdateTool: no LuaInterface on 'Lonely'; scripts not requested"));
+  EXPECT_TRUE(tool->IsLuaCacheFinished());
+}
+
+}  // namespace

@@ -115,6 +115,10 @@ void PushMetatable(lua_State* L, const ClassInfo& info) {
   lua_setfield(L, meta, "__gc");
   lua_pushcfunction(L, BoxToString);
   lua_setfield(L, meta, "__tostring");
+  // getmetatable() answers with the class name: a script that could edit this table could make one
+  // class's userdata pass for another's.
+  lua_pushstring(L, info.name.c_str());
+  lua_setfield(L, meta, "__metatable");
   lua_pushvalue(L, meta);
   lua_rawsetp(L, LUA_REGISTRYINDEX, &info);
 }
@@ -139,6 +143,8 @@ void PushClassTable(lua_State* L, const ClassInfo& info) {
   lua_pushstring(L, info.name.c_str());
   lua_pushcclosure(L, NewIndexStatic, 2);
   lua_setfield(L, -2, "__newindex");
+  lua_pushstring(L, info.name.c_str());
+  lua_setfield(L, -2, "__metatable");
   lua_setmetatable(L, table);
   lua_pushvalue(L, table);
   lua_rawsetp(L, LUA_REGISTRYINDEX, &info.members);

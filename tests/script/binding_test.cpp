@@ -180,6 +180,12 @@ TEST_F(BindingTest, ErrorsCrossNestedCallsBothWays) {
   EXPECT_EQ(lua_gettop(env.State()), 1);
 }
 
+TEST_F(BindingTest, ScriptsCannotReachTheClassMetatables) {
+  EXPECT_EQ(env.Evaluate<std::string>("return getmetatable(Square(1))"), "Square");
+  EXPECT_EQ(env.Evaluate<std::string>("return getmetatable(Tools)"), "Tools");
+  EXPECT_EQ(ErrorOf("setmetatable(Tools, {})"), "t:1: cannot change a protected metatable");
+}
+
 TEST_F(BindingTest, TablesAndFunctionsFromCpp) {
   script::Table t = env.NewTable();
   t.Set("n", 3);

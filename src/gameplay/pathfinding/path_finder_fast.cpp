@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "gameplay/pathfinding/heuristic.h"
+#include "gameplay/pathfinding/line_of_sight.h"
 
 namespace gameplay::AStar {
 
@@ -80,88 +81,6 @@ bool WholeLog2(uint16_t extent, uint16_t* log2) {
   if (!std::isfinite(l) || l != std::trunc(l)) return false;
   *log2 = static_cast<uint16_t>(l);
   return true;
-}
-
-inline int32_t TruncCoordinate(float v) {
-  if (!(v > -2147483649.0f && v < 2147483648.0f)) return INT32_MIN;
-  return static_cast<int32_t>(v);
-}
-
-// fmod(v, 1) == 0, without the library call: a finite float is whole when it survives truncation to an
-// integer; every float beyond 2^31 in size is whole.
-inline bool IsWhole(float v) {
-  if (v > -2147483648.0f && v < 2147483648.0f) return static_cast<float>(static_cast<int32_t>(v)) == v;
-  return std::isfinite(v);
-}
-
-// Reads cells for line of sight: outside the grid counts as blocked.
-class CellReader {
- public:
-  explicit CellReader(const ByteGrid& grid)
-      : cells_(grid.Data()), xExtent_(static_cast<uint32_t>(grid.XExtent())), yExtent_(grid.YExtent()) {}
-  bool Blocked(int64_t x, int64_t y) const {
-    if (static_cast<uint64_t>(x) >= xExtent_ || static_cast<uint64_t>(y) >= static_cast<uint64_t>(yExtent_))
-      return true;
-    return cells_[static_cast<size_t>(x) * static_cast<size_t>(yExtent_) + static_cast<size_t>(y)] == 0;
-  }
-  // The cells getNodesUnderPoint(x, y) lists, for an x whose wholeness is already known.
-  bool BlockedUnder(int64_t ix, bool xWhole, float y) const {
-    const bool yWhole = IsWhole(y);
-    const int64_t iy = TruncCoordinate(y);
-    if (xWhole && yWhole)
-      return Blocked(ix - 1, iy - 1) || Blocked(ix, iy - 1) || Blocked(ix - 1, iy) || Blocked(ix, iy);
-    if (xWhole) return Blocked(ix - 1, iy) || Blocked(ix, iy);
-    if (yWhole) return Blocked(ix, iy - 1) || Blocked(ix, iy);
-    return Blocked(ix, iy);
-  }
-  // The same with the roles of x and y swapped: y's wholeness known, x computed.
-  bool BlockedUnderColumn(float x, int64_t iy, bool yWhole) const {
-    const bool xWhole = IsWhole(x);
-    const int64_t ix = TruncCoordinate(x);
-    if (xWhole && yWhole)
-      return Blocked(ix - 1, iy - 1) || Blocked(ix, iy - 1) || Blocked(ix - 1, iy) || Blocked(ix, iy);
-    if (xWhole) return Blocked(ix - 1, iy) || Blocked(ix, iy);
-    if (yWhole) return Blocked(ix, iy - 1) || Blocked(ix, iy);
-    return Blocked(ix, iy);
-  }
-
- private:
-  const uint8_t* cells_;
-  uint32_t xExtent_;
-  int32_t yExtent_;
-};
-
-// Whether hasBarrier(a, b) is certainly true because a cell it certainly samples is blocked; false
-// means "not known", never "clear". Most candidates of the smoothing's line-of-sight pass are settled
-// here without sampling the whole segment.
-//
-// Which cells are certain: on a segment whose longer axis is x, the samples next to each end (at
-// lo + 1 and at hi) lie half a column from that end's centre, where the line is at most 0.5 × |dy / dx|
-// rows off the centre row. With coordinates below 32768 the float line is within 0.02 of the exact one
-// (a handful of roundings of values below 2^16, each at most 2^-24 relative), so when |dy| < 0.9 |dx|
-// the sample's row is the end's own row and it is not whole: the horizontal neighbour of each end,
-// toward the other end, is sampled. The same holds with x and y swapped. On an exact diagonal the
-// arithmetic is exact (slope ±1, halves below 2^17) and the samples next to each end are the corner
-// points between the end and its diagonal neighbour: the 2 × 2 block there is sampled.
-inline bool SurelyBlocked(const CellReader& cells, int32_t ax, int32_t ay, int32_t bx, int32_t by) {
-  if (static_cast<uint32_t>(ax) > 32767u || static_cast<uint32_t>(ay) > 32767u ||
-      static_cast<uint32_t>(bx) > 32767u || static_cast<uint32_t>(by) > 32767u)
-    return false;
-  const int32_t dx = bx - ax, dy = by - ay;
-  const int32_t adx = std::abs(dx), ady = std::abs(dy);
-  const int32_t sx = dx > 0 ? 1 : (dx < 0 ? -1 : 0);
-  const int32_t sy = dy > 0 ? 1 : (dy < 0 ? -1 : 0);
-  if (adx > ady) {
-    if (10 * ady >= 9 * adx) return false;
-    return cells.Blocked(ax + sx, ay) || cells.Blocked(bx - sx, by);
-  }
-  if (ady > adx) {
-    if (10 * adx >= 9 * ady) return false;
-    return cells.Blocked(ax, ay + sy) || cells.Blocked(bx, by - sy);
-  }
-  if (adx == 0) return false;  // the same cell: never a barrier
-  return cells.Blocked(ax + sx, ay) || cells.Blocked(ax, ay + sy) || cells.Blocked(ax + sx, ay + sy) ||
-         cells.Blocked(bx - sx, by) || cells.Blocked(bx, by - sy) || cells.Blocked(bx - sx, by - sy);
 }
 
 }  // namespace
@@ -361,6 +280,7 @@ std::optional<PathNodes> PathFinderFast::FindPath(Point2D start, Point2D end) {
   // Rebuild from the end; parent links lead to cells of lower cost unless a punish grid makes steps free
   // or negative, so a walk longer than the grid has cells is a loop and counts as no path.
   PathNodes close;
+  close.reserve(64);
   const bool reportPath = ReportFoundPath();
   const size_t limit = static_cast<size_t>(gridX) * gridY;
   auto nodeAt = [&](int32_t x, int32_t y) {
@@ -380,14 +300,18 @@ std::optional<PathNodes> PathFinderFast::FindPath(Point2D start, Point2D end) {
   close.push_back(node);
   if (reportPath) Report(node.PX, node.PY, node.X, node.Y, PathFinderNodeType::Path, node.F, node.G);
 
-  std::optional<PathNodes> result = Floyd(close, *mGrid);
+  std::optional<PathNodes> result =
+      close.empty() ? std::nullopt : std::optional<PathNodes>(Smooth(close, *mGrid));
   mStopped = true;
   return result;
 }
 
 std::optional<PathNodes> PathFinderFast::Floyd(const std::optional<PathNodes>& path, const ByteGrid& grid) {
   if (!path || path->empty()) return std::nullopt;
-  const PathNodes& reversed = *path;
+  return Smooth(*path, grid);
+}
+
+PathNodes PathFinderFast::Smooth(const PathNodes& reversed, const ByteGrid& grid) {
   const size_t n = reversed.size();
 
   // Straight-run merge. Going from the end of the start-first list, a node is dropped when the step
@@ -405,18 +329,26 @@ std::optional<PathNodes> PathFinderFast::Floyd(const std::optional<PathNodes>& p
   if (n > 1) p.push_back(at(n - 1));
 
   // Line of sight: from the far end back, join each node to the first node from the start it can see.
-  const CellReader cells(grid);
-  for (int i = static_cast<int>(p.size()) - 1; i >= 0; i--) {
+  // A join drops the nodes between the two and goes on below the node joined to, which is kept but not
+  // used as a starting point; the nodes below it keep their places, so the list is read where it stands
+  // and the kept nodes are collected from the back.
+  const los::CellReader cells(grid);
+  const los::SegmentEnds ends(cells, p);
+  PathNodes kept;
+  for (int i = static_cast<int>(p.size()) - 1; i >= 0;) {
+    kept.push_back(p[i]);
+    int next = i - 1;
     for (int j = 0; j <= i - 2; j++) {
-      if (SurelyBlocked(cells, p[i].X, p[i].Y, p[j].X, p[j].Y)) continue;
+      if (ends.SurelyBlocked(p[i], static_cast<size_t>(i), p[j], static_cast<size_t>(j))) continue;
       if (!hasBarrier(grid, p[i].X, p[i].Y, p[j].X, p[j].Y)) {
-        p.erase(p.begin() + j + 1, p.begin() + i);
-        i = j;
+        kept.push_back(p[j]);
+        next = j - 1;
         break;
       }
     }
+    i = next;
   }
-  return p;
+  return PathNodes(kept.rbegin(), kept.rend());
 }
 
 PathNodes PathFinderFast::ReverseList(const PathNodes& path) {
@@ -425,51 +357,15 @@ PathNodes PathFinderFast::ReverseList(const PathNodes& path) {
 
 bool PathFinderFast::hasBarrier(const ByteGrid& grid, int32_t startX, int32_t startY, int32_t endX,
                                 int32_t endY) {
-  if (startX == endX && startY == endY) return false;
-  const CellReader cells(grid);
-  if (cells.Blocked(endX, endY)) return true;
-
-  // Cell centres and the line through them, with the operations of MathUtilX::getLineFunc. The samples
-  // along the longer axis are lo + 0.5 (not whole), then lo + 1 to hi (whole).
-  const float x1 = static_cast<float>(startX) + 0.5f;
-  const float y1 = static_cast<float>(startY) + 0.5f;
-  const float x2 = static_cast<float>(endX) + 0.5f;
-  const float y2 = static_cast<float>(endY) + 0.5f;
-
-  if (std::abs(endX - startX) > std::abs(endY - startY)) {
-    // y as a function of x; the x values differ here.
-    const bool horizontal = y1 == y2;
-    const float a = horizontal ? 0.0f : (y1 - y2) / (x1 - x2);
-    const float b = horizontal ? 0.0f : y1 - a * x1;
-    auto yAt = [=](float x) { return horizontal ? y1 : a * x + b; };
-    const int32_t lo = std::min(startX, endX);
-    const int32_t hi = std::max(startX, endX);
-    if (cells.BlockedUnder(lo, false, yAt(static_cast<float>(lo) + 0.5f))) return true;
-    for (int32_t k = lo + 1; k <= hi; k++) {
-      if (cells.BlockedUnder(k, true, yAt(static_cast<float>(k)))) return true;
-    }
-  } else {
-    // x as a function of y; the y values differ here.
-    const bool vertical = x1 == x2;
-    const float a = vertical ? 0.0f : (y1 - y2) / (x1 - x2);
-    const float b = vertical ? 0.0f : y1 - a * x1;
-    auto xAt = [=](float y) { return vertical ? x1 : (y - b) / a; };
-    const int32_t lo = std::min(startY, endY);
-    const int32_t hi = std::max(startY, endY);
-    if (cells.BlockedUnderColumn(xAt(static_cast<float>(lo) + 0.5f), lo, false)) return true;
-    for (int32_t k = lo + 1; k <= hi; k++) {
-      if (cells.BlockedUnderColumn(xAt(static_cast<float>(k)), k, true)) return true;
-    }
-  }
-  return false;
+  return los::HasBarrier(grid, startX, startY, endX, endY);
 }
 
 std::vector<Drawing::ANode> PathFinderFast::getNodesUnderPoint(float xPos, float yPos) {
   std::vector<Drawing::ANode> result;
   const bool xIsInt = std::fmod(xPos, 1.0f) == 0.0f;
   const bool yIsInt = std::fmod(yPos, 1.0f) == 0.0f;
-  const int32_t x = TruncCoordinate(xPos);
-  const int32_t y = TruncCoordinate(yPos);
+  const int32_t x = los::TruncCoordinate(xPos);
+  const int32_t y = los::TruncCoordinate(yPos);
   if (xIsInt && yIsInt) {
     result.emplace_back(x - 1, y - 1);
     result.emplace_back(x, y - 1);

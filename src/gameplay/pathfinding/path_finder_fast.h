@@ -81,6 +81,9 @@ class PathFinderFast final : public PathFinderBase {
   static GridShape CheckGrid(const ByteGrid* grid);
 
  private:
+  // Floyd of a non-empty path.
+  static PathNodes Smooth(const PathNodes& path, const ByteGrid& grid);
+
   const ByteGrid* mGrid;
   const int8_t (*mDirection)[2] = kDirections;
   int mDirectionRows = 8;

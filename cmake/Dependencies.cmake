@@ -18,7 +18,9 @@ pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
 find_path(ASIO_INCLUDE_DIR asio.hpp REQUIRED)
 add_library(client_asio INTERFACE)
 target_include_directories(client_asio SYSTEM INTERFACE ${ASIO_INCLUDE_DIR})
-target_compile_definitions(client_asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED)
+# Asio decides between aligned_alloc and operator new per translation unit, by whether the standard
+# library's configuration was seen before its own; one choice for all keeps allocation and release paired.
+target_compile_definitions(client_asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED ASIO_DISABLE_STD_ALIGNED_ALLOC)
 target_link_libraries(client_asio INTERFACE Threads::Threads)
 
 find_path(STB_INCLUDE_DIR stb_image.h PATH_SUFFIXES stb REQUIRED)

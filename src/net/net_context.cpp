@@ -64,8 +64,13 @@ std::shared_ptr<TcpClient> NetContext::resetTCPClient() {
   return fresh;
 }
 
+NetContext::~NetContext() {
+  if (client_) client_->Disconnect();
+}
+
 void NetContext::Reconnect(ServerStatus status, const std::string& host, std::string_view portText) {
   std::lock_guard lock(switchMutex_);
+  if (shutDown_) return;
   auto client = resetTCPClient();
   // The old client is disconnected before the state changes, so a chunk it is still handing over is
   // read with the state it arrived under.
@@ -132,6 +137,10 @@ void NetContext::RoleList(std::string_view deviceID) {
 }
 
 void NetContext::Shutdown() {
+  {
+    std::lock_guard lock(switchMutex_);
+    shutDown_ = true;
+  }
   SetEventSink(nullptr);
   std::shared_ptr<TcpClient> old;
   {

@@ -58,8 +58,11 @@ class NetContext : public std::enable_shared_from_this<NetContext> {
   // "RoleList" and the device line.
   void RoleList(std::string_view deviceID);
 
-  // Detaches the event sink and disconnects the current client; used when the manager goes away.
+  // Detaches the event sink and disconnects the current client; used when the manager goes away. A
+  // handshake still running on a worker then starts no new connection.
   void Shutdown();
+
+  ~NetContext();
 
  private:
   NetContext() = default;
@@ -69,6 +72,7 @@ class NetContext : public std::enable_shared_from_this<NetContext> {
   std::mutex switchMutex_;          // serialises whole connection switches (main thread and login handshake)
   mutable std::mutex clientMutex_;  // guards client_
   std::shared_ptr<TcpClient> client_;
+  bool shutDown_ = false;  // guarded by switchMutex_
   std::atomic<ServerStatus> serverStatus_{ServerStatus::Validate};
   std::mutex sinkMutex_;  // guards sink_; held while a worker hands an event over
   EventSink sink_;

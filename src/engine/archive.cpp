@@ -179,9 +179,10 @@ std::unique_ptr<ArchiveData> OpenFile(const std::string& path, std::atomic<float
 struct ArchiveOpenJob {
   std::string path;
   std::atomic<float> progress{0};
-  std::mutex mutex;  // guards finished, data and error: the archive thread writes, the main thread reads
+  std::mutex mutex;  // guards finished, read, bytes and error: the archive thread writes, the main thread reads
   bool finished = false;
-  std::unique_ptr<ArchiveData> data;
+  bool read = false;
+  std::vector<std::uint8_t> bytes;
   std::string error;
 };
 
@@ -232,10 +233,11 @@ class ArchiveThread {
         jobs_.pop_front();
       }
       std::string error;
-      auto data = OpenFile(job->path, &job->progress, error);
+      auto bytes = ReadFile(job->path, &job->progress, error);
       {
         std::lock_guard jobLock(job->mutex);
-        job->data = std::move(data);
+        if (bytes) job->bytes = std::move(*bytes);
+        job->read = bytes.has_value();
         job->error = std::move(error);
         job->finished = true;
       }
@@ -470,13 +472,20 @@ bool ArchiveOpenOperation::Poll() {
 }
 
 void ArchiveOpenOperation::Complete() {
-  std::unique_ptr<ArchiveData> data;
+  std::vector<std::uint8_t> bytes;
+  bool read = false;
   {
     std::lock_guard lock(shared_->mutex);
-    data = std::move(shared_->data);
+    bytes = std::move(shared_->bytes);
+    read = shared_->read;
     error_ = shared_->error;
   }
-  if (data) archive_ = std::shared_ptr<Archive>(new Archive(path_, std::move(data)));
+  // The ZIP reader is opened here, on the main thread: libzip converts entry times with mktime, which
+  // rewrites the C library's time-zone state, and the packer and synchronous opens use libzip here too.
+  if (read) {
+    auto data = Prepare(std::move(bytes), error_);
+    if (data) archive_ = std::shared_ptr<Archive>(new Archive(path_, std::move(data)));
+  }
   done_ = true;
   progress_ = 1.0f;
 }

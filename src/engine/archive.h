@@ -11,7 +11,7 @@
 // An opened archive keeps the file's bytes in memory, so reading assets needs no further file access.
 // Loading decodes on the main thread and registers the asset with the asset table (engine/assets.h);
 // asking twice for a name gives the same object while it lives. Main thread only, except that the file
-// of an asynchronous open is read and checked on the archive thread.
+// of an asynchronous open is read on the archive thread.
 
 #include <cstdint>
 #include <memory>
@@ -26,7 +26,7 @@ namespace engine {
 
 class ArchiveOpenOperation;
 struct ArchiveData;     // the file's bytes, the open ZIP reader and the checked index (archive.cpp)
-struct ArchiveOpenJob;  // what the archive thread fills in for one asynchronous open (archive.cpp)
+struct ArchiveOpenJob;  // what the archive thread reads for one asynchronous open (archive.cpp)
 
 class Archive {
  public:

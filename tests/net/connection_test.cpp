@@ -252,4 +252,68 @@ TEST_F(ConnectionTest, ARepeatedIndexIsRefused) {
                                    " used before"));
 }
 
+TEST_F(ConnectionTest, TheGameServerRefusesABadAuthenticationLineByClosing) {
+  struct Case {
+    std::string name;
+    std::function<std::string(const std::string& subid, const std::string& secret)> line;
+    std::string refusal;
+  };
+  const std::vector<Case> cases = {
+      {"other channel",
+       [](auto& subid, auto& secret) { return devserver::SignAuthLine("u", "Other", subid, 1, secret, "p"); },
+       "game: auth refused: channel Other"},
+      {"unknown subid",
+       [](auto&, auto& secret) { return devserver::SignAuthLine("u", "TapTap", "999", 1, secret, "p"); },
+       "game: auth refused: unknown subid 999"},
+      {"wrong secret",
+       [](auto& subid, auto&) { return devserver::SignAuthLine("u", "TapTap", subid, 1, "12345678", "p"); },
+       "game: auth refused: bad digest"},
+      {"index zero",
+       [](auto& subid, auto& secret) {
+         return devserver::SignAuthLine("u", "TapTap", subid, 0, secret, "p");
+       },
+       "game: auth refused: index 0 used before"},
+      {"no digest", [](auto&, auto&) { return std::string("dTE=@VGFwVGFw#MTAwMDE=:1\n"); },
+       "game: auth refused: malformed line"},
+  };
+  for (const auto& c : cases) {
+    queue_.Forget();
+    const std::size_t before = events_.Events().size();
+    context_->ConnectLoginServer();
+    ASSERT_TRUE(events_.WaitForCount(before + 1)) << c.name;
+    auto& session = framework::Session::Instance();
+    auto client = context_->Client();
+    ASSERT_TRUE(client->SendData("DOAuth\n"));
+    ASSERT_TRUE(client->SendData(c.line(session.Subid(), session.Secret())));
+    auto entries = queue_.TakeAtLeast(1);
+    ASSERT_EQ(entries.size(), 1u) << c.name;
+    EXPECT_EQ(Text(entries.back().content), "data is error!") << c.name;
+    EXPECT_TRUE(game_.Log().WaitFor(c.refusal, 2s)) << c.name;
+    EXPECT_EQ(events_.Events().size(), before + 1) << c.name << ": no AuthSuccess";
+  }
+}
+
+TEST_F(ConnectionTest, TheRoleListReplyIsReadByTheReaderOfTheState) {
+  context_->ConnectLoginServer();
+  ASSERT_TRUE(events_.WaitForCount(1));
+  context_->RoleList("dev9");
+  ASSERT_TRUE(events_.WaitForCount(2));
+  // Before the authentication the game connection's first chunk is read as the authentication reply.
+  EXPECT_EQ(events_.Events()[1], std::make_pair(kAuthSuccess, std::string("roles:dev9")));
+  EXPECT_EQ(context_->GetServerStatus(), net::ServerStatus::Normal);
+  EXPECT_TRUE(game_.Log().Contains("game: role list for dev9"));
+}
+
+TEST_F(ConnectionTest, AResultOtherThan200IsIgnoredUntilTheServerCloses) {
+  login_->Stop();
+  StartLogin({.resultCode = "403"});
+  context_->ConnectLoginServer();
+  auto entries = queue_.TakeAtLeast(1);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(Text(entries[0].content), "data is error!");
+  EXPECT_TRUE(login_->Log().Contains("login: refused with code 403"));
+  EXPECT_EQ(context_->GetServerStatus(), net::ServerStatus::Validate);
+  EXPECT_TRUE(events_.Events().empty());
+}
+
 }  // namespace

@@ -51,7 +51,14 @@ class CurrentQueue {
  public:
   CurrentQueue() : queue_(std::make_shared<net::MsgQueue>()) { net::MsgQueue::SetCurrent(queue_); }
   ~CurrentQueue() { net::MsgQueue::ClearCurrent(queue_.get()); }
+  CurrentQueue(const CurrentQueue&) = delete;
+  CurrentQueue& operator=(const CurrentQueue&) = delete;
   net::MsgQueue& operator*() { return *queue_; }
+  // Drops everything queued or taken so far.
+  void Forget() {
+    queue_->TakeAll();
+    taken_.clear();
+  }
   net::MsgQueue* operator->() { return queue_.get(); }
 
   // Takes entries until there are at least n (or the limit passes), polling the queue.

@@ -185,4 +185,19 @@ TEST_F(ScriptFlowTest, TheProtocolScriptNamesTheDemoIDs) {
   EXPECT_THROW(protocol->GetModuleID("Nope"), script::Error);
 }
 
+TEST_F(ScriptFlowTest, TheGameServerDirectlyAndTheRoleListThroughTheBus) {
+  StartServers();
+  BuildScene(R"(
+function awake() NetTool.ConnectToGameServer() end
+function gameEvent(id, object, text)
+  note(id, text)
+  if id == 15005 then NetTool.RoleList('dev7') end
+end
+)");
+  ASSERT_TRUE(WaitForJournal(2));
+  EXPECT_EQ(Journal(), (Lines{"15005 ", "15007 roles:dev7"}));
+  EXPECT_TRUE(game_.Log().Contains("game: role list for dev7"));
+  EXPECT_FALSE(login_->Log().Contains("login: challenge sent"));
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "engine/engine.h"
 #include "engine/log.h"
+#include "gameplay/pathfinding/register.h"
 
 namespace pathfindingtest {
 namespace {
@@ -100,6 +101,15 @@ TEST_F(MapToolTest, HooksRunBeforeTheFirstFrameAndOncePerFrame) {
   engine.Step();
   MapTool::RemoveHook(start);
   EXPECT_THAT(journal, ElementsAre("start", "frame", "frame"));
+}
+
+TEST_F(MapToolTest, SceneDataCreatesItByName) {
+  gameplay::RegisterPathfindingComponents();
+  gameplay::RegisterPathfindingComponents();  // harmless twice
+  engine::GameObject* other = engine::GameObject::Create("other map");
+  engine::Component* created = other->AddComponent("MapTool");
+  ASSERT_NE(dynamic_cast<MapTool*>(created), nullptr);
+  EXPECT_EQ(other->GetComponent("MapTool"), created);
 }
 
 }  // namespace

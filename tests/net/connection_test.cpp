@@ -316,4 +316,22 @@ TEST_F(ConnectionTest, AResultOtherThan200IsIgnoredUntilTheServerCloses) {
   EXPECT_TRUE(events_.Events().empty());
 }
 
+TEST_F(ConnectionTest, SendsFromTheMainThreadWhileTheHandshakeSwitchesClientsAreSafe) {
+  // Empty sends disturb neither server, but take every lock and queue of the client they reach, while a
+  // worker replaces that client (run under ThreadSanitizer in CI).
+  for (int round = 0; round < 5; ++round) {
+    const std::size_t before = events_.Events().size();
+    context_->ConnectLoginServer();
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (events_.Events().size() == before && std::chrono::steady_clock::now() < deadline) {
+      context_->SendBytes({});
+      context_->SendData("");
+      if (auto client = context_->Client()) client->Connected();
+    }
+    ASSERT_EQ(events_.Events().size(), before + 1) << "round " << round;
+    EXPECT_EQ(events_.Events().back().first, kValidateSuccess);
+  }
+  EXPECT_EQ(queue_->Size(), 0u);
+}
+
 }  // namespace

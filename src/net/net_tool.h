@@ -14,6 +14,7 @@
 #include "engine/game_object.h"
 #include "engine/object.h"
 #include "framework/msg_base.h"
+#include "net/net_context.h"
 #include "script/stack.h"
 
 namespace lua {
@@ -28,7 +29,7 @@ class NetTool : public engine::Component {
  public:
   // Persistent key of the last chosen game server host.
   static constexpr std::string_view kGameServerKey = "GameServerIP";
-  static constexpr std::string_view kChannel = "TapTap";
+  static constexpr std::string_view kChannel = kChannelName;
 
   // The scene object carrying the LuaInterface the requests are sent through.
   engine::Ref<engine::GameObject> selfObj;

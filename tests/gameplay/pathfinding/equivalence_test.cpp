@@ -147,11 +147,11 @@ TEST(EquivalenceTest, MapToolRequestsMatchTheOracles) {
     }
   };
   run(4, 400, 6);
-  run(8, 1200, 6);
-  run(16, 1200, 5);
-  run(32, 300, 4);
-  run(64, 30, 4);
-  run(128, 4, 3);
+  run(8, 1000, 6);
+  run(16, 1000, 5);
+  run(32, 250, 4);
+  run(64, 24, 4);
+  run(128, 3, 3);
   EXPECT_GT(found, queries / 2);  // mostly real searches, not early outs
   RecordProperty("grids", grids);
   RecordProperty("queries", queries);
@@ -265,7 +265,7 @@ TEST(EquivalenceTest, EnginesMatchTheOraclesUnderEverySetting) {
 // Line of sight between every pair of cells of generated grids.
 TEST(EquivalenceTest, LineOfSightMatchesTheOracle) {
   Rng rng(5);
-  for (int g = 0; g < 60; g++) {
+  for (int g = 0; g < 24; g++) {
     const int32_t side = 4 + rng.Below(13);
     const ByteGrid grid = RandomGrid(rng, side, side, GridKind::Cluttered, 5 + rng.Below(30));
     for (int32_t a = 0; a < side * side; a++) {

@@ -146,15 +146,15 @@ TEST(PathToolTest, AnswersEachQueryOnItsLineAndGoesOnAfterBadOnes) {
   const std::string map =
       "8 8\n........\n........\n........\n........\n........\n........\n........\n.......#\n";
   const ToolRun run = RunTool(map,
-                          "plain 1 1 4 1\n"
-                          "fast 1 1 4 1\n"
-                          "\n"
-                          "fast 1 1 7 7\n"
-                          "jump 1 1 4 1\n"
-                          "plain 5 7 5 7\n"
-                          "fast 0 0 8 0\n"
-                          "plain 1 1\n"
-                          "fast 0 0 7 6");
+                              "plain 1 1 4 1\n"
+                              "fast 1 1 4 1\n"
+                              "\n"
+                              "fast 1 1 7 7\n"
+                              "jump 1 1 4 1\n"
+                              "plain 5 7 5 7\n"
+                              "fast 0 0 8 0\n"
+                              "plain 1 1\n"
+                              "fast 0 0 7 6");
   EXPECT_EQ(run.code, 1);
   EXPECT_THAT(run.out, ElementsAre("|1_1|2_1|3_1|4_1", "|1_1|4_1", "", "|5_7", "", "|0_0|7_6"));
   EXPECT_THAT(

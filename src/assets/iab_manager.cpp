@@ -11,8 +11,8 @@ OrderedTable<std::shared_ptr<IABRelationManager>>& IABManager::LoadHelper() {
   return loadHelper;
 }
 
-OrderedTable<AssetResObj>& IABManager::LoadObj() {
-  static OrderedTable<AssetResObj> loadObj;
+ObjectCache& IABManager::LoadObj() {
+  static ObjectCache loadObj;
   return loadObj;
 }
 
@@ -94,44 +94,32 @@ bool IABManager::IsCached(std::string_view bundleName) {
 }
 
 AssetPtr IABManager::GetSingleResource(std::string_view bundleName, std::string_view resName) {
-  AssetResObj* cached = LoadObj().Find(bundleName);
-  if (cached)
-    if (const AssetList* objs = cached->GetResObj(resName); objs && !objs->empty()) return objs->front();
+  if (const AssetList* objs = LoadObj().Get(bundleName, resName); objs && !objs->empty())
+    return objs->front();
   auto* record = LoadHelper().Find(bundleName);
   if (!record) return nullptr;
   AssetPtr object = (*record)->GetSingleResource(resName);
   // Remembered even when empty: later reads of the name answer none until it is released.
-  AssetObj entry(AssetList{object});
-  if (cached)
-    cached->AddResObj(std::string(resName), std::move(entry));
-  else
-    LoadObj().Insert(std::string(bundleName), AssetResObj(std::string(resName), std::move(entry)));
+  LoadObj().Add(bundleName, std::string(resName), AssetObj(AssetList{object}));
   return object;
 }
 
 AssetList IABManager::GetMutiResources(std::string_view bundleName, std::string_view resName) {
-  AssetResObj* cached = LoadObj().Find(bundleName);
-  if (cached)
-    if (const AssetList* objs = cached->GetResObj(resName)) return *objs;
+  if (const AssetList* objs = LoadObj().Get(bundleName, resName)) return *objs;
   auto* record = LoadHelper().Find(bundleName);
   if (!record) return {};
   AssetList objects = (*record)->GetMutiResources(resName);
   if (objects.empty()) return {};
-  if (cached) {
-    cached->AddResObj(std::string(resName), AssetObj(objects));
-  } else {
-    LoadObj().Insert(std::string(bundleName), AssetResObj(std::string(resName), AssetObj(objects)));
+  if (LoadObj().Add(bundleName, std::string(resName), AssetObj(objects)))
     engine::log::Info("load obj add:{}", bundleName);
-  }
   return objects;
 }
 
 void IABManager::DisposeResObj(std::string_view bundleName, std::string_view resName) {
   engine::log::Info("11begin remove load obj:{}", bundleName);
-  AssetResObj* cached = LoadObj().Find(bundleName);
-  if (!cached) return;
-  cached->ReleaseResObj(resName);
-  if (cached->IsEmpty()) {
+  if (!LoadObj().Contains(bundleName)) return;
+  LoadObj().ReleaseResObj(bundleName, resName);
+  if (LoadObj().Find(bundleName)->IsEmpty()) {
     LoadObj().Erase(bundleName);
     engine::log::Info("11remvoe load obj:{}", bundleName);
   }
@@ -139,9 +127,9 @@ void IABManager::DisposeResObj(std::string_view bundleName, std::string_view res
 
 void IABManager::DisposeResObj(std::string_view bundleName) {
   engine::log::Info("22begin remove load obj:{}", bundleName);
-  if (AssetResObj* cached = LoadObj().Find(bundleName)) {
-    cached->ReleaseAllResObj();
-    if (cached->IsEmpty()) {
+  if (LoadObj().Contains(bundleName)) {
+    LoadObj().ReleaseAllResObj(bundleName);
+    if (LoadObj().Find(bundleName)->IsEmpty()) {
       LoadObj().Erase(bundleName);
       engine::log::Info("22remvoe load obj:{}", bundleName);
     }

@@ -11,6 +11,7 @@
 #include "assets/asset_obj.h"
 #include "assets/iab_relation_manager.h"
 #include "assets/iab_types.h"
+#include "assets/object_cache.h"
 #include "assets/ordered_table.h"
 #include "engine/routine.h"
 
@@ -50,7 +51,7 @@ class IABManager {
 
   // The process-wide tables.
   static OrderedTable<std::shared_ptr<IABRelationManager>>& LoadHelper();
-  static OrderedTable<AssetResObj>& LoadObj();
+  static ObjectCache& LoadObj();
 
  private:
   static engine::Routine LoadAssetBundlesOf(std::string sceneName, std::string bundleName);

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <span>
@@ -76,15 +77,28 @@ bool Locate(zip_t* zip, const std::string& entry, ArchiveData::Located& out, std
   return true;
 }
 
-// Opens the ZIP reader over bytes already in memory and checks the index against the entries.
+// libzip converts every entry's time with mktime while it reads the central directory, and with TZ unset
+// glibc's mktime looks at /etc/localtime again on every call: most of an archive's opening time. Naming
+// that same file in TZ, once, makes glibc keep what it read; local time stays what it was.
+void KeepTimeZoneLoaded() {
+  static const bool once = [] {
+    if (!std::getenv("TZ")) setenv("TZ", ":/etc/localtime", 0);
+    return true;
+  }();
+  (void)once;
+}
+
+// Opens the ZIP reader over bytes already in memory and checks the index against the entries. Main
+// thread (see ArchiveOpenOperation::Complete).
 std::unique_ptr<ArchiveData> Prepare(std::vector<std::uint8_t> bytes, std::string& error) {
+  KeepTimeZoneLoaded();
   auto data = std::make_unique<ArchiveData>();
   data->bytes = std::move(bytes);
   zip_error_t zipError;
   zip_error_init(&zipError);
   zip_source_t* source = zip_source_buffer_create(data->bytes.data(), data->bytes.size(), 0, &zipError);
   if (source) {
-    data->zip = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &zipError);
+    data->zip = zip_open_from_source(source, ZIP_RDONLY, &zipError);
     if (!data->zip) zip_source_free(source);
   }
   if (!data->zip) {

@@ -1,0 +1,188 @@
+// Archives and the object cache against what they stand for:
+//   - opening one packed archive and reading its 1000 small text assets, against reading the same 1000
+//     files from a plain folder (goal: at most 1.5x);
+//   - a cached IABManager::GetSingleResource hit, against one lookup in a bare hash map of the same
+//     objects (goal: at most 2x).
+// Prints the ratios at the end.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "assets/iab_manager.h"
+#include "assets/packer.h"
+#include "engine/archive.h"
+#include "engine/assets.h"
+#include "engine/log.h"
+#include "engine/text_asset.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kFiles = 1000;
+
+// 1000 texts of a few hundred bytes, as a folder and as one packed archive.
+struct Content {
+  fs::path root;
+  fs::path folder;
+  fs::path archive;
+  std::vector<std::string> names;
+
+  Content() {
+    std::string pattern = (fs::temp_directory_path() / "assets-bench-XXXXXX").string();
+    root = mkdtemp(pattern.data());
+    folder = root / "content/texts";
+    fs::create_directories(folder);
+    for (int i = 0; i < kFiles; ++i) {
+      std::string name = "text" + std::to_string(i) + ".lua.txt";
+      std::ofstream out(folder / name, std::ios::binary);
+      for (int line = 0; line < 8; ++line)
+        out << "local value" << line << " = " << i * 31 + line << " -- text " << i << "\n";
+      names.push_back(std::move(name));
+    }
+    assets::PackDescription description;
+    description.archives.push_back({"texts.ab", {"texts"}, {}, {}});
+    auto result = assets::Pack(description, {root / "content", root / "out", "Android", {}});
+    if (!result.ok) std::fprintf(stderr, "pack failed: %s\n", result.error.c_str());
+    archive = root / "out/texts.ab";
+  }
+  ~Content() {
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
+
+  static Content& Get() {
+    static Content content;
+    return content;
+  }
+};
+
+void BM_PlainFiles(benchmark::State& state) {
+  Content& content = Content::Get();
+  for (auto _ : state) {
+    std::size_t total = 0;
+    for (const auto& name : content.names) {
+      std::ifstream in(content.folder / name, std::ios::binary);
+      std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      total += bytes.size();
+    }
+    benchmark::DoNotOptimize(total);
+  }
+}
+
+void BM_ArchiveOpenAndRead(benchmark::State& state) {
+  Content& content = Content::Get();
+  const std::string path = content.archive.string();
+  for (auto _ : state) {
+    auto archive = engine::Archive::LoadFromFile(path);
+    std::size_t total = 0;
+    for (const auto& name : content.names) {
+      auto text = std::static_pointer_cast<engine::TextAsset>(archive->LoadAsset(name));
+      total += text->Bytes().size();
+    }
+    benchmark::DoNotOptimize(total);
+    state.PauseTiming();
+    archive.reset();
+    engine::Assets::Clear();
+    state.ResumeTiming();
+  }
+}
+
+// The object cache holding 50 bundles of 20 resources each, and a bare map of the same 1000 objects.
+struct Cache {
+  std::unordered_map<std::string, std::shared_ptr<engine::Asset>> bare;
+  std::string bundle = "games/bundle17.ab";
+  std::string res = "res9.png";
+  std::string bareKey = bundle + "|" + res;
+
+  Cache() {
+    for (int b = 0; b < 50; ++b) {
+      std::string bundleName = "games/bundle" + std::to_string(b) + ".ab";
+      for (int r = 0; r < 20; ++r) {
+        std::string resName = "res" + std::to_string(r) + ".png";
+        std::shared_ptr<engine::Asset> asset = engine::TextAsset::Create(resName, "x");
+        bare.emplace(bundleName + "|" + resName, asset);
+        assets::IABManager::LoadObj().Add(bundleName, resName, assets::AssetObj({asset}));
+      }
+    }
+  }
+  static Cache& Get() {
+    static Cache cache;
+    return cache;
+  }
+};
+
+void BM_BareLookup(benchmark::State& state) {
+  Cache& cache = Cache::Get();
+  for (auto _ : state) {
+    auto it = cache.bare.find(cache.bareKey);
+    std::shared_ptr<engine::Asset> asset = it == cache.bare.end() ? nullptr : it->second;
+    benchmark::DoNotOptimize(asset);
+  }
+}
+
+void BM_CachedGetSingleResource(benchmark::State& state) {
+  Cache& cache = Cache::Get();
+  for (auto _ : state) {
+    auto asset = assets::IABManager::GetSingleResource(cache.bundle, cache.res);
+    benchmark::DoNotOptimize(asset);
+  }
+}
+
+BENCHMARK(BM_PlainFiles)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArchiveOpenAndRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareLookup);
+BENCHMARK(BM_CachedGetSingleResource);
+
+// Keeps the fastest time per benchmark for the ratios: the fastest repetition, or the median when only
+// aggregates are reported.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.error_occurred) continue;
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
+      std::string name = run.run_name.str();
+      double t = run.GetAdjustedRealTime();
+      auto it = best_.find(name);
+      if (it == best_.end() || t < it->second) best_[name] = t;
+    }
+  }
+
+  void PrintRatios() const {
+    std::printf("\nratios against the baselines\n");
+    Ratio("archive open + 1000 reads vs 1000 plain files", "BM_ArchiveOpenAndRead", "BM_PlainFiles", 1.5);
+    Ratio("cached GetSingleResource vs bare hash-map lookup", "BM_CachedGetSingleResource", "BM_BareLookup",
+          2.0);
+  }
+
+ private:
+  void Ratio(const char* what, const char* measured, const char* baseline, double goal) const {
+    auto m = best_.find(measured), b = best_.find(baseline);
+    if (m == best_.end() || b == best_.end() || b->second <= 0) return;
+    std::printf("  %-50s %.2fx (goal at most %.1fx)\n", what, m->second / b->second, goal);
+  }
+
+  std::map<std::string, double> best_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  engine::log::EnableConsole(false);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintRatios();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -77,6 +77,16 @@ class CellReader {
 // boundary in that row. The same holds with x and y swapped. On an exact diagonal the arithmetic is
 // exact (slope ±1, halves below 2^17) and the m-th sample is the corner m cells along it: the 2 × 2
 // block around that corner is sampled.
+// Bit (dy + 1) * 3 + (dx + 1) of a 3 × 3 neighbourhood mask: the cell at offset (dx, dy).
+constexpr uint16_t NeighbourBit(int32_t dx, int32_t dy) {
+  return static_cast<uint16_t>(1u << ((dy + 1) * 3 + (dx + 1)));
+}
+// The cell, its two orthogonal neighbours toward (sx, sy) and the diagonal one.
+constexpr uint16_t CornerBits(int32_t sx, int32_t sy) {
+  return static_cast<uint16_t>(NeighbourBit(0, 0) | NeighbourBit(sx, 0) | NeighbourBit(0, sy) |
+                               NeighbourBit(sx, sy));
+}
+
 class SegmentEnds {
  public:
   static constexpr int kSamplesPerEnd = 3;
@@ -90,14 +100,25 @@ class SegmentEnds {
   }
   // For the nodes at indices a and b of the list.
   bool SurelyBlocked(const PathFinderNode& a, size_t ia, const PathFinderNode& b, size_t ib) const {
-    if (static_cast<uint32_t>(a.X) > 32767u || static_cast<uint32_t>(a.Y) > 32767u ||
-        static_cast<uint32_t>(b.X) > 32767u || static_cast<uint32_t>(b.Y) > 32767u)
-      return false;
-    if (a.X == b.X && a.Y == b.Y) return false;  // the same cell: never a barrier
-    // The first samples from the neighbourhood masks, b's end first: in the smoothing b is the earlier
-    // node, where blocked samples mostly lie.
-    if (FirstBlocked(masks_[ib], b.X, b.Y, a.X, a.Y) || FirstBlocked(masks_[ia], a.X, a.Y, b.X, b.Y))
+    const int32_t dx = b.X - a.X, dy = b.Y - a.Y;
+    const int32_t adx = std::abs(dx), ady = std::abs(dy);
+    // The first sample next to each end, from the neighbourhood masks: the cells it reads, by the
+    // direction from that end to the other (x-axis segments with |dy| below 0.9 |dx|, y-axis ones
+    // likewise, exact diagonals; others are not certain).
+    int direction;
+    if (adx > ady) {
+      direction = 10 * ady < 9 * adx ? (dx > 0 ? kEast : kWest) : kUnsure;
+    } else if (ady > adx) {
+      direction = 10 * adx < 9 * ady ? (dy > 0 ? kSouth : kNorth) : kUnsure;
+    } else {
+      if (adx == 0) return false;  // the same cell: never a barrier
+      direction = kDiagonal + (dx > 0 ? 1 : 0) + (dy > 0 ? 2 : 0);
+    }
+    if (!InRange(a) || !InRange(b)) return false;
+    if (direction != kUnsure && ((masks_[ia] & kFirstSample[direction]) != 0 ||
+                                 (masks_[ib] & kFirstSample[Opposite(direction)]) != 0))
       return true;
+    // b's end first: in the smoothing b is the earlier node, where blocked samples mostly lie.
     return FurtherBlocked(b.X, b.Y, a.X, a.Y) || FurtherBlocked(a.X, a.Y, b.X, b.Y);
   }
 
@@ -111,7 +132,6 @@ class SegmentEnds {
           mask |= static_cast<uint16_t>(1u << ((dy + 1) * 3 + (dx + 1)));
     return mask;
   }
-  static bool Bit(uint16_t mask, int32_t dx, int32_t dy) { return (mask >> ((dy + 1) * 3 + (dx + 1))) & 1u; }
 
   // v = num / (2d) for the m-th sample, split into its whole part and remainder; false when too near a
   // row boundary to be sure. |v| stays below m, so a few steps find the whole part.
@@ -128,15 +148,29 @@ class SegmentEnds {
     return true;
   }
 
-  // The first sample next to end e, toward the other end o, from e's neighbourhood mask.
-  static bool FirstBlocked(uint16_t mask, int32_t ex, int32_t ey, int32_t ox, int32_t oy) {
-    const int32_t dx = ox - ex, dy = oy - ey;
-    const int32_t adx = std::abs(dx), ady = std::abs(dy);
-    const int32_t sx = dx > 0 ? 1 : -1, sy = dy > 0 ? 1 : -1;
-    if (adx == ady) return Bit(mask, 0, 0) || Bit(mask, sx, 0) || Bit(mask, 0, sy) || Bit(mask, sx, sy);
-    int32_t w = 0;
-    if (adx > ady) return CertainOffset(adx, dy, 1, &w) && (Bit(mask, 0, w) || Bit(mask, sx, w));
-    return CertainOffset(ady, dx, 1, &w) && (Bit(mask, w, 0) || Bit(mask, w, sy));
+  enum : int {
+    kEast,
+    kWest,
+    kSouth,
+    kNorth,
+    kDiagonal,
+    kUnsure = 8
+  };  // diagonals: kDiagonal + (dx > 0) + 2 (dy > 0)
+  static constexpr uint16_t kFirstSample[8] = {
+      static_cast<uint16_t>(NeighbourBit(0, 0) | NeighbourBit(1, 0)),
+      static_cast<uint16_t>(NeighbourBit(0, 0) | NeighbourBit(-1, 0)),
+      static_cast<uint16_t>(NeighbourBit(0, 0) | NeighbourBit(0, 1)),
+      static_cast<uint16_t>(NeighbourBit(0, 0) | NeighbourBit(0, -1)),
+      CornerBits(-1, -1),
+      CornerBits(1, -1),
+      CornerBits(-1, 1),
+      CornerBits(1, 1),
+  };
+  static constexpr int Opposite(int direction) {
+    return direction < kDiagonal ? (direction ^ 1) : kDiagonal + (3 - (direction - kDiagonal));
+  }
+  static bool InRange(const PathFinderNode& n) {
+    return static_cast<uint32_t>(n.X) <= 32767u && static_cast<uint32_t>(n.Y) <= 32767u;
   }
 
   // The second and later certain samples next to end e.

@@ -203,10 +203,26 @@ std::optional<PathNodes> PathFinderFast::FindPath(Point2D start, Point2D end) {
   const bool punish = mEnablePunish && mPunish != nullptr;
   const int rows = mDirectionRows;
   const int32_t endLocation = (end.Y << log2) + end.X;
+  // Every setting is read once, here: an observer that changes one during a search changes the next
+  // search. Per direction row, the change of the location and of the walkability grid index.
+  const int8_t(*const direction)[2] = mDirection;
+  int32_t locationStep[8];
+  ptrdiff_t cellStep[8];
+  for (int i = 0; i < rows; i++) {
+    locationStep[i] = direction[i][1] * (int32_t{1} << log2) + direction[i][0];
+    cellStep[i] = static_cast<ptrdiff_t>(direction[i][0]) * gridY + direction[i][1];
+  }
+  const bool reopen = mReopenCloseNodes;
+  const bool punishChange = mPunishChangeDirection;
+  const bool heavy = mHeavyDiagonals;
+  const bool tieBreaker = mTieBreaker;
+  const HeuristicFormula formula = mFormula;
+  const int32_t estimate = mHEstimate;
+  const int32_t searchLimit = mSearchLimit;
 
   const int32_t startLocation = (start.Y << log2) + start.X;
   gs[startLocation] = 0;
-  fs[startLocation] = mHEstimate;
+  fs[startLocation] = estimate;
   parents[startLocation] = PackCell(static_cast<uint16_t>(start.X), static_cast<uint16_t>(start.Y));
   marks[startLocation] = openMark;
   push(startLocation);
@@ -226,29 +242,30 @@ std::optional<PathNodes> PathFinderFast::FindPath(Point2D start, Point2D end) {
       found = true;
       break;
     }
-    if (closeNodeCounter > mSearchLimit) {
+    if (closeNodeCounter > searchLimit) {
       mStopped = true;
       return std::nullopt;
     }
-    if (mPunishChangeDirection) mHoriz = locationX - CellX(parents[location]);
-    const int64_t cross = mTieBreaker ? TieBreakerCross(locationX, locationY, start, end) : 0;
+    if (punishChange) mHoriz = locationX - CellX(parents[location]);
+    const int64_t cross = tieBreaker ? TieBreakerCross(locationX, locationY, start, end) : 0;
     // The expanded cell's own cost does not change while its neighbours are visited.
     const int32_t currentG = gs[location];
 
+    const size_t cell = static_cast<size_t>(locationX) * gridY + locationY;
     for (int i = 0; i < rows; i++) {
-      const uint16_t newX = static_cast<uint16_t>(locationX + mDirection[i][0]);
-      const uint16_t newY = static_cast<uint16_t>(locationY + mDirection[i][1]);
+      const uint16_t newX = static_cast<uint16_t>(locationX + direction[i][0]);
+      const uint16_t newY = static_cast<uint16_t>(locationY + direction[i][1]);
       if (newX >= gridX || newY >= gridY) continue;
       // A blocked cell is skipped before its calc record is read: the skips are independent of each
       // other, so their order changes nothing, and the walkability grid is the denser array.
-      const uint8_t value = cells[static_cast<size_t>(newX) * gridY + newY];
+      const uint8_t value = cells[cell + cellStep[i]];
       if (value == 0) continue;
-      const int32_t newLocation = (newY << log2) + newX;
+      const int32_t newLocation = location + locationStep[i];
       const uint32_t mark = marks[newLocation];
-      if (mark == closeMark && !mReopenCloseNodes) continue;
+      if (mark == closeMark && !reopen) continue;
 
-      int32_t newG = Add32(currentG, StepCost(value, mHeavyDiagonals && i >= kDiagonalRowStart));
-      if (mPunishChangeDirection) {
+      int32_t newG = Add32(currentG, StepCost(value, heavy && i >= kDiagonalRowStart));
+      if (punishChange) {
         const int32_t away = std::abs(newX - end.X) + std::abs(newY - end.Y);
         if (newX != locationX && mHoriz == 0) newG = Add32(newG, away);
         if (newY != locationY && mHoriz != 0) newG = Add32(newG, away);
@@ -259,8 +276,8 @@ std::optional<PathNodes> PathFinderFast::FindPath(Point2D start, Point2D end) {
 
       parents[newLocation] = PackCell(locationX, locationY);
       gs[newLocation] = newG;
-      int32_t h = Heuristic(mFormula, mHEstimate, newX, newY, end.X, end.Y);
-      if (mTieBreaker) h = ApplyTieBreaker(h, cross);
+      int32_t h = Heuristic(formula, estimate, newX, newY, end.X, end.Y);
+      if (tieBreaker) h = ApplyTieBreaker(h, cross);
       fs[newLocation] = Add32(newG, h);
       push(newLocation);
       marks[newLocation] = openMark;

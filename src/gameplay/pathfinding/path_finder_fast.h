@@ -8,7 +8,8 @@
 // short search on a large map costs what it visits. oracle_path_finder.h keeps the plain form.
 //
 // Only one fast search runs at a time: the calc grid is guarded by one process-wide lock, held for the
-// whole search. A fast search started from inside the observer of another one finds nothing.
+// whole search. A fast search started from inside the observer of another one finds nothing, and
+// settings changed by an observer during a search apply from the next search on.
 
 #include <concepts>
 #include <cstddef>

@@ -200,10 +200,6 @@ TEST_F(NativeResLoaderTest, AListenerMayRequestAgainWhileItHandlesAReply) {
   EXPECT_EQ(recorder_->replies[2].value.at(0)->TypeName(), "TemplateAsset");
 }
 
-}  // namespace
-
-namespace {
-
 TEST_F(NativeResLoaderTest, ScriptsSendTheSameRequestRecords) {
   lua::RegisterComponents();
   assets::RegisterComponents();
@@ -221,6 +217,18 @@ TEST_F(NativeResLoaderTest, ScriptsSendTheSameRequestRecords) {
   EXPECT_EQ(recorder_->replies[0].objName, "fromLua");
   EXPECT_EQ(recorder_->replies[0].data, "extra");
   EXPECT_EQ(recorder_->replies[0].value.at(0)->TypeName(), "TemplateAsset");
+}
+
+TEST_F(NativeResLoaderTest, ListensToTheNineAssetIdsUntilItGoes) {
+  auto* manager = framework::AssetManager::Instance();
+  for (std::uint16_t id = 9001; id <= 9009; ++id)
+    EXPECT_EQ(manager->ListenerCount(id), 1u) << id;
+  EXPECT_EQ(manager->ListenerCount(9000), 0u);
+  EXPECT_EQ(manager->ListenerCount(9010), 0u);
+  engine::Destroy(native_);
+  Frame();
+  for (std::uint16_t id = 9001; id <= 9009; ++id)
+    EXPECT_EQ(manager->ListenerCount(id), 0u) << id;
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 // side, random walls at 25 % and mazes; short queries (end within 32 cells) and long ones (corner to
 // corner). Each iteration runs a whole query set, so every variant does the same work.
 //
-// Goals, printed with the ratios at the end: short fast queries on 1024 at least 20x faster than the
+// Each benchmark runs three times and the ratios come from the medians. Goals, printed with the ratios
+// at the end: short fast queries on 1024 at least 20x faster than the
 // literal fast search; long fast queries no slower than the textbook A*.
 #include <benchmark/benchmark.h>
 
@@ -254,12 +255,13 @@ int main(int argc, char** argv) {
           if (!Measured(side, maze, longQueries, v)) continue;
           auto* b = benchmark::RegisterBenchmark(Name(side, maze, longQueries, v).c_str(), RunSet, side, maze,
                                                  longQueries, v);
-          b->Unit(benchmark::kMillisecond);
-          const bool slow = v == Variant::PlainLiteral || (v == Variant::FastLiteral && side == 1024);
-          if (slow) {
+          // Three repetitions each, the ratios taken from their medians (the machines are shared). The
+          // literal 4-connected search runs its set once per repetition: on mazes one set takes seconds.
+          b->Unit(benchmark::kMillisecond)->Repetitions(3)->DisplayAggregatesOnly(true);
+          if (v == Variant::PlainLiteral) {
             b->Iterations(1);
           } else {
-            b->MinTime(0.2);
+            b->MinTime(0.1);
           }
         }
       }

@@ -4,8 +4,10 @@
 // A cell is addressed by one location, (y << log2 side) + x, into a calc grid of records that is shared
 // by every instance in the process: created by the first constructor, replaced by a larger one when a
 // grid with more cells comes along, never shrunk. The plain algorithm clears the whole calc grid before
-// each search; here each record carries the generation of the search that last touched it instead, so a
-// short search on a large map costs what it visits. oracle_path_finder.h keeps the plain form.
+// each search; here each location carries the open or closed mark of the search that last touched it
+// instead, so a short search on a large map costs what it visits, and the smoothing settles most of its
+// line-of-sight candidates from a few cells next to their ends (line_of_sight.h). Results are those of
+// the plain forms, which oracle_path_finder.h keeps for the tests.
 //
 // Only one fast search runs at a time: the calc grid is guarded by one process-wide lock, held for the
 // whole search. A fast search started from inside the observer of another one finds nothing, and

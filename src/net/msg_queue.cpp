@@ -1,6 +1,8 @@
 #include "net/msg_queue.h"
 
+#include <algorithm>
 #include <iterator>
+#include <utility>
 
 #include "engine/log.h"
 
@@ -9,6 +11,11 @@ namespace {
 
 std::mutex currentMutex;  // guards current
 std::shared_ptr<MsgQueue> current;
+
+void RunAll(std::vector<MsgQueue::Resume>& calls) {
+  for (auto& call : calls)
+    if (call) call();
+}
 
 }  // namespace
 
@@ -24,8 +31,10 @@ void MsgQueue::PushMsg(std::int32_t msgType, std::int32_t moduleID, std::int32_t
 }
 
 void MsgQueue::Push(MsgInfo info) {
+  const std::size_t counted = Counted(info);
   std::lock_guard lock(mutex_);
   list_.push_back(std::move(info));
+  Added(counted);
 }
 
 void MsgQueue::OnNetworkError(std::string_view data) {
@@ -35,22 +44,82 @@ void MsgQueue::OnNetworkError(std::string_view data) {
   Push(std::move(info));
 }
 
+void MsgQueue::Added(std::size_t bytes) {
+  bytes_ += bytes;
+  peakBytes_ = std::max(peakBytes_, bytes_);
+}
+
 std::vector<MsgInfo> MsgQueue::TakeAll() {
-  std::lock_guard lock(mutex_);
-  std::vector<MsgInfo> out(std::make_move_iterator(list_.begin()), std::make_move_iterator(list_.end()));
-  list_.clear();
+  std::vector<MsgInfo> out;
+  std::vector<Resume> resume;
+  {
+    std::lock_guard lock(mutex_);
+    out.assign(std::make_move_iterator(list_.begin()), std::make_move_iterator(list_.end()));
+    list_.clear();
+    bytes_ = 0;
+    resume = ReleasableLocked();
+  }
+  // Outside the lock: a resume call takes its client's lock, and a client holds that lock while it asks
+  // HoldBack.
+  RunAll(resume);
   return out;
 }
 
+std::vector<MsgQueue::Resume> MsgQueue::ReleasableLocked() {
+  if (heldBack_.empty() || (bytes_ != 0 && bytes_ >= lowWater_)) return {};
+  return std::exchange(heldBack_, {});
+}
+
 void MsgQueue::PutBack(std::vector<MsgInfo> entries) {
+  std::size_t counted = 0;
+  for (const auto& e : entries)
+    counted += Counted(e);
   std::lock_guard lock(mutex_);
   list_.insert(list_.begin(), std::make_move_iterator(entries.begin()),
                std::make_move_iterator(entries.end()));
+  Added(counted);
 }
 
 std::size_t MsgQueue::Size() const {
   std::lock_guard lock(mutex_);
   return list_.size();
+}
+
+std::size_t MsgQueue::Bytes() const {
+  std::lock_guard lock(mutex_);
+  return bytes_;
+}
+
+std::size_t MsgQueue::PeakBytes() const {
+  std::lock_guard lock(mutex_);
+  return peakBytes_;
+}
+
+void MsgQueue::SetMarks(std::size_t highWater, std::size_t lowWater) {
+  std::vector<Resume> resume;
+  {
+    std::lock_guard lock(mutex_);
+    highWater_ = highWater;
+    lowWater_ = std::min(lowWater, highWater);
+    resume = ReleasableLocked();
+  }
+  RunAll(resume);
+}
+
+bool MsgQueue::HoldBack(Resume resume) {
+  std::lock_guard lock(mutex_);
+  if (bytes_ < highWater_) return false;
+  heldBack_.push_back(std::move(resume));
+  return true;
+}
+
+void MsgQueue::ReleaseHeldBack() {
+  std::vector<Resume> resume;
+  {
+    std::lock_guard lock(mutex_);
+    resume = std::exchange(heldBack_, {});
+  }
+  RunAll(resume);
 }
 
 std::shared_ptr<MsgQueue> MsgQueue::Current() {
@@ -59,13 +128,21 @@ std::shared_ptr<MsgQueue> MsgQueue::Current() {
 }
 
 void MsgQueue::SetCurrent(std::shared_ptr<MsgQueue> queue) {
-  std::lock_guard lock(currentMutex);
-  current = std::move(queue);
+  const MsgQueue* const fresh = queue.get();
+  std::shared_ptr<MsgQueue> replaced;
+  {
+    std::lock_guard lock(currentMutex);
+    replaced = std::exchange(current, std::move(queue));
+  }
+  if (replaced && replaced.get() != fresh) replaced->ReleaseHeldBack();
 }
 
-void MsgQueue::ClearCurrent(const MsgQueue* queue) {
-  std::lock_guard lock(currentMutex);
-  if (current.get() == queue) current.reset();
+void MsgQueue::ClearCurrent(MsgQueue* queue) {
+  {
+    std::lock_guard lock(currentMutex);
+    if (current.get() == queue) current.reset();
+  }
+  if (queue) queue->ReleaseHeldBack();
 }
 
 void QueueReceived(MsgInfo info) {

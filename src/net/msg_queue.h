@@ -5,10 +5,20 @@
 // client, on worker threads, reach it only through QueueReceived and ReportNetworkError below, which
 // hold a shared reference for the duration of the push, so a queue never disappears under a worker.
 // Entries arriving while no queue is current are dropped with a warning.
+//
+// Backpressure. The queue refuses nothing; instead it keeps the connection from reading faster than the
+// main thread drains. It counts its bytes (each entry's content plus kEntryOverhead); a TCP client that
+// finds the count at or above the high-water mark after handing over a chunk asks HoldBack to keep a
+// resume call and starts no new receive, so the kernel's socket buffer fills and TCP flow control slows
+// the server. Once a drain leaves fewer bytes than the low-water mark, the kept calls run (on the
+// draining thread, after the lock is released) and receiving starts again. One receive adds at most one
+// receive buffer's worth of frames, so the count stays below the high-water mark plus what one receive
+// can complete.
 
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -20,6 +30,14 @@ namespace net {
 
 class MsgQueue {
  public:
+  // Counted for every entry besides its content: the entry itself and its content's allocation.
+  static constexpr std::size_t kEntryOverhead = 64;
+  static constexpr std::size_t kHighWaterMark = 16u << 20;
+  static constexpr std::size_t kLowWaterMark = kHighWaterMark / 2;
+
+  // A held-back receive, started again by the drain that goes below the low-water mark.
+  using Resume = std::function<void()>;
+
   // Queues a game message with a copy of the first contentLength bytes of content.
   void PushMsg(std::int32_t msgType, std::int32_t moduleID, std::int32_t msgID, std::int32_t code,
                const std::uint8_t* content, std::size_t contentLength);
@@ -27,21 +45,46 @@ class MsgQueue {
   // Queues a connection error: code -1, type, module and message 0, the text's UTF-8 bytes as content.
   void OnNetworkError(std::string_view data);
 
-  // Everything queued so far, in order; the queue is empty afterwards.
+  // Everything queued so far, in order; the queue is empty afterwards, and held-back receives resume.
   std::vector<MsgInfo> TakeAll();
   // Puts entries that were taken but not delivered back in front of anything queued since.
   void PutBack(std::vector<MsgInfo> entries);
   std::size_t Size() const;
 
+  // Bytes queued now, and the most there have been since the queue was made.
+  std::size_t Bytes() const;
+  std::size_t PeakBytes() const;
+  // The marks, in counted bytes; lowWater is clamped to highWater. Small marks are for tests.
+  void SetMarks(std::size_t highWater, std::size_t lowWater);
+  // True, keeping `resume`, when the queue is at or above its high-water mark: the caller then starts no
+  // receive until `resume` runs. False, keeping nothing, otherwise. The check and the keeping are one
+  // step under the lock, so a drain cannot slip between them and leave a receive held back for good.
+  bool HoldBack(Resume resume);
+  // Runs every kept resume call now; for a queue that stops being current, so that no client stays
+  // held back by a queue nobody drains.
+  void ReleaseHeldBack();
+
   // The queue of the live NetMsgBehaviour, or null.
   static std::shared_ptr<MsgQueue> Current();
+  // Makes `queue` current; receives held back by the queue it replaces resume.
   static void SetCurrent(std::shared_ptr<MsgQueue> queue);
-  // Clears the current queue only when it is `queue` (a newer owner may have replaced it).
-  static void ClearCurrent(const MsgQueue* queue);
+  // Clears the current queue only when it is `queue` (a newer owner may have replaced it); receives held
+  // back by `queue` resume either way.
+  static void ClearCurrent(MsgQueue* queue);
 
  private:
-  mutable std::mutex mutex_;  // guards list_: workers push, the main thread takes
+  static std::size_t Counted(const MsgInfo& info) { return info.content.size() + kEntryOverhead; }
+  // Both called with mutex_ held.
+  void Added(std::size_t bytes);
+  std::vector<Resume> ReleasableLocked();
+
+  mutable std::mutex mutex_;  // guards every field below: workers push and hold back, the main thread takes
   std::deque<MsgInfo> list_;
+  std::size_t bytes_ = 0;
+  std::size_t peakBytes_ = 0;
+  std::size_t highWater_ = kHighWaterMark;
+  std::size_t lowWater_ = kLowWaterMark;
+  std::vector<Resume> heldBack_;
 };
 
 // Worker-side entry points: push onto the current queue, or drop with a warning when there is none.

@@ -8,6 +8,7 @@
 // never wait for a script and a script may push from inside its functions (that entry arrives with the
 // next frame). A script function that fails ends the pass: the entries already delivered stay delivered,
 // the failing one counts as delivered, and the rest go back to the front of the queue for the next frame.
+// Taking the entries is also what lets a connection held back by a full queue receive again.
 
 #include <cstddef>
 #include <cstdint>

@@ -174,9 +174,36 @@ void TcpClient::socketReceived(const Buffer& buffer, std::error_code ec, std::si
   }
   try {
     if (!Dispatch(*context, status, buffer->data(), n)) return;
-    std::lock_guard lock(mutex_);
-    // The login handshake may have replaced this client while its reader ran.
-    if (socket_) BeginReceive(buffer);
+    {
+      std::lock_guard lock(mutex_);
+      // The login handshake may have replaced this client while its reader ran.
+      if (!socket_) return;
+      auto queue = MsgQueue::Current();
+      const bool full = queue && queue->HoldBack([weak = weak_from_this(), buffer] {
+        if (auto self = weak.lock()) self->ResumeReceive(buffer);
+      });
+      if (!full) {
+        BeginReceive(buffer);
+        return;
+      }
+      receiveHeldBack_ = true;
+    }
+    engine::log::Info("receive paused: queue full");
+  } catch (const std::exception& e) {
+    Error(e.what());
+  }
+}
+
+void TcpClient::ResumeReceive(const Buffer& buffer) {
+  try {
+    {
+      std::lock_guard lock(mutex_);
+      // A client replaced while held back stays quiet; a second resume finds its receive outstanding.
+      if (!socket_ || !receiveHeldBack_) return;
+      receiveHeldBack_ = false;
+      BeginReceive(buffer);
+    }
+    engine::log::Info("receive resumed");
   } catch (const std::exception& e) {
     Error(e.what());
   }

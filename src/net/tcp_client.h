@@ -15,6 +15,11 @@
 //
 // Sends are written in the order they were made, one at a time, so that two frames never interleave on
 // the wire when the kernel takes a write in parts.
+//
+// Backpressure. After handing a chunk to its reader the receive loop asks the current received-message
+// queue whether it is full (MsgQueue::HoldBack); if so it starts no new receive until the main thread's
+// drain resumes it ("receive paused: queue full", "receive resumed"). The unread bytes wait in the
+// kernel's socket buffer, and TCP flow control slows the server; nothing is dropped.
 
 #include <asio/ip/tcp.hpp>
 #include <atomic>
@@ -83,6 +88,8 @@ class TcpClient : public std::enable_shared_from_this<TcpClient> {
   void Resolved(std::error_code ec, const asio::ip::tcp::resolver::results_type& results);
   void socketConnected(std::error_code ec);
   void socketReceived(const Buffer& buffer, std::error_code ec, std::size_t n);
+  // Called by the queue's drain on a receive that socketReceived held back.
+  void ResumeReceive(const Buffer& buffer);
   void SocketSended(std::error_code ec);
   // Both called with mutex_ held.
   void BeginReceive(const Buffer& buffer);
@@ -93,13 +100,14 @@ class TcpClient : public std::enable_shared_from_this<TcpClient> {
   void ClearSendStamp();
 
   const std::weak_ptr<NetContext> context_;
-  mutable std::mutex
-      mutex_;  // guards socket_, resolver_, sendQueue_, sending_, connecting_, serverIP_, serverPort_
+  // guards socket_, resolver_, sendQueue_, sending_, connecting_, receiveHeldBack_, serverIP_, serverPort_
+  mutable std::mutex mutex_;
   std::optional<asio::ip::tcp::socket> socket_;
   asio::ip::tcp::resolver resolver_;
   std::deque<std::vector<std::uint8_t>> sendQueue_;  // front is being written while sending_
   bool sending_ = false;
   bool connecting_ = false;
+  bool receiveHeldBack_ = false;  // no receive outstanding until the queue's drain resumes it
   std::string serverIP_;
   std::int32_t serverPort_ = 0;
 

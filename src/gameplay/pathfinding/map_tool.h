@@ -3,10 +3,10 @@
 // the scripts' path requests with path texts ("|" then column "_" row for every point, start first;
 // the empty text for no path).
 //
-// Scripts reach Init, UpdateMap, FindPath and FindFastPath by name once the Lua binding layer exposes
-// this component (a map_tool_lua.cpp beside this file, to be written with that layer). Starting and
-// stopping the walk of a map entity (StartStoryBoard, StopMoving) and the storyboard clock belong to
-// the movement module, which sits above this one and plugs into the hooks below.
+// Scripts reach Init, UpdateMap, FindPath and FindFastPath through the map's object
+// (map:GetComponent('MapTool'); map_tool_lua.cpp exposes them). Starting and stopping the walk of a map
+// entity (StartStoryBoard, StopMoving) and the storyboard clock belong to the movement module, which
+// sits above this one and plugs into the hooks below.
 
 #include <cstdint>
 #include <functional>

@@ -7,6 +7,7 @@ namespace gameplay {
 
 void RegisterPathfindingComponents() {
   engine::ComponentRegistry::Instance().Register<MapTool>().Field("itemInitObj", &MapTool::itemInitObj);
+  BindMapTool();
 }
 
 }  // namespace gameplay

@@ -10,13 +10,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "assets/iab_manager.h"
 #include "assets/packer.h"
+#include "bench/support/ratio.h"
 #include "engine/archive.h"
 #include "engine/assets.h"
 #include "engine/log.h"
@@ -141,48 +141,17 @@ BENCHMARK(BM_ArchiveOpenAndRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareLookup);
 BENCHMARK(BM_CachedGetSingleResource);
 
-// Keeps the fastest time per benchmark for the ratios: the fastest repetition, or the median when only
-// aggregates are reported.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.error_occurred) continue;
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-      std::string name = run.run_name.str();
-      double t = run.GetAdjustedRealTime();
-      auto it = best_.find(name);
-      if (it == best_.end() || t < it->second) best_[name] = t;
-    }
-  }
-
-  void PrintRatios() const {
-    std::printf("\nratios against the baselines\n");
-    Ratio("archive open + 1000 reads vs 1000 plain files", "BM_ArchiveOpenAndRead", "BM_PlainFiles", 1.5);
-    Ratio("cached GetSingleResource vs bare hash-map lookup", "BM_CachedGetSingleResource", "BM_BareLookup",
-          2.0);
-  }
-
- private:
-  void Ratio(const char* what, const char* measured, const char* baseline, double goal) const {
-    auto m = best_.find(measured), b = best_.find(baseline);
-    if (m == best_.end() || b == best_.end() || b->second <= 0) return;
-    std::printf("  %-50s %.2fx (goal at most %.1fx)\n", what, m->second / b->second, goal);
-  }
-
-  std::map<std::string, double> best_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   engine::log::EnableConsole(false);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
-  benchmark::Shutdown();
-  return 0;
+  return bench::RunWithRatios(
+      argc, argv, bench::Clock::kReal, bench::Keep::kFastest, [](const bench::Times& times) {
+        bench::PrintRatio("archive open + 1000 reads / 1000 plain files",
+                          times.TimeRatio("BM_ArchiveOpenAndRead", "BM_PlainFiles"),
+                          bench::Goal::AtMost(1.5));
+        bench::PrintRatio("cached GetSingleResource / bare hash-map lookup",
+                          times.TimeRatio("BM_CachedGetSingleResource", "BM_BareLookup"),
+                          bench::Goal::AtMost(2));
+      });
 }

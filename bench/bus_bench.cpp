@@ -4,12 +4,12 @@
 // Prints the ratios at the end; the goal is a one-hop send at most 2x the direct calls.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/support/ratio.h"
 #include "engine/engine.h"
 #include "engine/game_object.h"
 #include "engine/log.h"
@@ -97,47 +97,18 @@ BENCHMARK(BM_Direct)->Arg(1)->Arg(10);
 BENCHMARK(BM_OneHop)->Arg(1)->Arg(10);
 BENCHMARK(BM_ThreeHops)->Arg(1)->Arg(10);
 
-// Keeps the fastest time per benchmark (per iteration, in the reported unit) for the ratios: the fastest
-// repetition, or the median when only aggregates are reported.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.error_occurred) continue;
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-      std::string name = run.run_name.str();
-      double t = run.GetAdjustedCPUTime();
-      auto it = best_.find(name);
-      if (it == best_.end() || t < it->second) best_[name] = t;
-    }
-  }
-
-  void PrintRatios() const {
-    std::printf("\nratios against the direct calls (goal: one hop at most 2.00x)\n");
-    for (const char* count : {"1", "10"}) {
-      auto direct = best_.find(std::string("BM_Direct/") + count);
-      if (direct == best_.end() || direct->second <= 0) continue;
-      for (const char* bench : {"BM_OneHop", "BM_ThreeHops"}) {
-        auto it = best_.find(std::string(bench) + "/" + count);
-        if (it == best_.end()) continue;
-        std::printf("  %-13s %2s listener(s): %.2fx\n", bench + 3, count, it->second / direct->second);
-      }
-    }
-  }
-
- private:
-  std::map<std::string, double> best_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
-  benchmark::Shutdown();
-  return 0;
+  return bench::RunWithRatios(
+      argc, argv, bench::Clock::kCpu, bench::Keep::kFastest, [](const bench::Times& times) {
+        for (const char* count : {"1", "10"}) {
+          const std::string direct = std::string("BM_Direct/") + count;
+          bench::PrintRatio(std::string("one hop / direct calls, ") + count + " listener(s)",
+                            times.TimeRatio(std::string("BM_OneHop/") + count, direct),
+                            bench::Goal::AtMost(2));
+          bench::PrintRatio(std::string("three hops / direct calls, ") + count + " listener(s)",
+                            times.TimeRatio(std::string("BM_ThreeHops/") + count, direct));
+        }
+      });
 }

@@ -5,13 +5,11 @@
 #include <openssl/evp.h>
 #include <openssl/provider.h>
 
-#include <cstdio>
-#include <map>
 #include <random>
-#include <set>
 #include <string>
 #include <vector>
 
+#include "bench/support/ratio.h"
 #include "net/crypt/crypt.h"
 #include "net/crypt/modp_literal.h"
 
@@ -217,55 +215,21 @@ void Base64DecodeOpenSsl(benchmark::State& state) {
 }
 BENCHMARK(Base64DecodeOpenSsl);
 
-// --- Summary ---
-
-// Console output as usual, and the time per iteration of every benchmark kept for the ratios: the
-// median when the run has repetitions (--benchmark_repetitions), which shrugs off a busy machine.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.error_occurred || run.iterations <= 0) continue;
-      const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-        seconds_[run.run_name.str()] = seconds;
-        medians_.insert(run.run_name.str());
-      } else if (run.run_type == Run::RT_Iteration && !medians_.contains(run.run_name.str())) {
-        seconds_[run.run_name.str()] = seconds;
-      }
-    }
-  }
-
-  void PrintRatio(const std::string& ours, const std::string& baseline, double goal) const {
-    const auto o = seconds_.find(ours);
-    const auto b = seconds_.find(baseline);
-    if (o == seconds_.end() || b == seconds_.end()) return;  // filtered out
-    const double ratio = b->second / o->second;
-    std::printf("ratio %-16s vs %-36s %8.2fx  (goal >= %.0fx: %s)\n", ours.c_str(), baseline.c_str(), ratio,
-                goal, ratio >= goal ? "met" : "NOT met");
-  }
-
- private:
-  std::map<std::string, double> seconds_;
-  std::set<std::string> medians_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\n");
-  reporter.PrintRatio("DhExchange", "DhExchangeOpenSsl", 5);
-  reporter.PrintRatio("Desencode", "DesencodeOpenSsl/key_each_time:1", 1);
-  reporter.PrintRatio("Desencode", "DesencodeOpenSsl/key_each_time:0", 1);
-  reporter.PrintRatio("Base64Encode", "Base64EncodeOpenSsl", 1);
-  reporter.PrintRatio("Base64Decode", "Base64DecodeOpenSsl", 1);
-  reporter.PrintRatio("mulModP", "MulModPLiteral", 1);
-  reporter.PrintRatio("powmodp", "PowModPLiteral", 1);
-  benchmark::Shutdown();
-  return 0;
+  return bench::RunWithRatios(
+      argc, argv, bench::Clock::kReal, bench::Keep::kMedian, [](const bench::Times& times) {
+        auto ratio = [&](const std::string& ours, const std::string& baseline, double goal) {
+          bench::PrintRatio(ours + " vs " + baseline, times.SpeedRatio(ours, baseline),
+                            bench::Goal::AtLeast(goal));
+        };
+        ratio("DhExchange", "DhExchangeOpenSsl", 5);
+        ratio("Desencode", "DesencodeOpenSsl/key_each_time:1", 1);
+        ratio("Desencode", "DesencodeOpenSsl/key_each_time:0", 1);
+        ratio("Base64Encode", "Base64EncodeOpenSsl", 1);
+        ratio("Base64Decode", "Base64DecodeOpenSsl", 1);
+        ratio("mulModP", "MulModPLiteral", 1);
+        ratio("powmodp", "PowModPLiteral", 1);
+      });
 }

@@ -10,12 +10,11 @@
 // Prints the ratios at the end.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/support/ratio.h"
 #include "engine/engine.h"
 #include "engine/game_object.h"
 #include "engine/log.h"
@@ -132,47 +131,17 @@ BENCHMARK(BM_HandleCallsOf1000Updates);
 BENCHMARK(BM_SendLuaEventMsgRoundTrip);
 BENCHMARK(BM_RawCallOfAnEmptyFunction);
 
-// Keeps the fastest time per benchmark for the ratios: the fastest repetition, or the median when only
-// aggregates are reported.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.error_occurred) continue;
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-      std::string name = run.run_name.str();
-      double t = run.GetAdjustedCPUTime();
-      auto it = best_.find(name);
-      if (it == best_.end() || t < it->second) best_[name] = t;
-    }
-  }
-
-  void PrintRatio(const char* what, const char* measured, const char* baseline, const char* goal) const {
-    auto m = best_.find(measured);
-    auto b = best_.find(baseline);
-    if (m == best_.end() || b == best_.end() || b->second <= 0) return;
-    std::printf("  %-52s %6.2fx %s\n", what, m->second / b->second, goal);
-  }
-
- private:
-  std::map<std::string, double> best_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\nratios against raw Lua C API calls in the same run\n");
-  reporter.PrintRatio("frame of 1000 LuaBehaviours / 1000 raw update calls", "BM_FrameOf1000Behaviours",
-                      "BM_RawCallsOf1000Updates", "(goal: at most 1.30x)");
-  reporter.PrintRatio("  of which 1000 handle calls / 1000 raw update calls", "BM_HandleCallsOf1000Updates",
-                      "BM_RawCallsOf1000Updates", "");
-  reporter.PrintRatio("SendLuaEventMsg round trip / one raw call", "BM_SendLuaEventMsgRoundTrip",
-                      "BM_RawCallOfAnEmptyFunction", "");
-  benchmark::Shutdown();
-  return 0;
+  return bench::RunWithRatios(
+      argc, argv, bench::Clock::kCpu, bench::Keep::kFastest, [](const bench::Times& times) {
+        bench::PrintRatio("frame of 1000 LuaBehaviours / 1000 raw update calls",
+                          times.TimeRatio("BM_FrameOf1000Behaviours", "BM_RawCallsOf1000Updates"),
+                          bench::Goal::AtMost(1.3));
+        bench::PrintRatio("  of which 1000 handle calls / 1000 raw update calls",
+                          times.TimeRatio("BM_HandleCallsOf1000Updates", "BM_RawCallsOf1000Updates"));
+        bench::PrintRatio("SendLuaEventMsg round trip / one raw call",
+                          times.TimeRatio("BM_SendLuaEventMsgRoundTrip", "BM_RawCallOfAnEmptyFunction"));
+      });
 }

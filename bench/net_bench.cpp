@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/ratio.h"
 #include "devserver/auth_line.h"
 #include "devserver/game_server.h"
 #include "devserver/login_registry.h"
@@ -298,55 +299,23 @@ void BM_BareEcho(benchmark::State& state) {
 BENCHMARK(BM_ClientPath)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_BareEcho)->UseRealTime()->MinTime(1.0);
 
-// Keeps the fastest real time per benchmark for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.error_occurred) continue;
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-      const std::string name = run.run_name.str();
-      const double t = run.GetAdjustedRealTime();
-      auto it = best_.find(name);
-      if (it == best_.end() || t < it->second) best_[name] = t;
-    }
-  }
-
-  void PrintRatios() const {
-    std::printf("\nreassembly speed as a fraction of memcpy's (goal for 16 KiB frames: at least 0.50)\n");
-    for (const char* size : {"64", "1024", "16384"}) {
-      const double copy = Time(std::string("BM_Memcpy/") + size);
-      const double reassembly = Time(std::string("BM_Reassembly/") + size);
-      if (copy > 0 && reassembly > 0) std::printf("  %5s B frames: %.2f\n", size, copy / reassembly);
-    }
-    const double bare = Time("BM_BareEcho/min_time:1.000/real_time");
-    const double client = Time("BM_ClientPath/min_time:1.000/real_time");
-    if (bare > 0 && client > 0) {
-      std::printf(
-          "\nclient path requests per second as a fraction of the bare Asio client's (goal: at least "
-          "0.50)\n");
-      std::printf("  %.0f vs %.0f requests/s: %.2f\n", kWindow / client * 1e9, kWindow / bare * 1e9,
-                  bare / client);
-    }
-  }
-
- private:
-  double Time(const std::string& name) const {
-    auto it = best_.find(name);
-    return it == best_.end() ? 0 : it->second;
-  }
-  std::map<std::string, double> best_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
-  benchmark::Shutdown();
-  return 0;
+  return bench::RunWithRatios(
+      argc, argv, bench::Clock::kReal, bench::Keep::kFastest, [](const bench::Times& times) {
+        for (const char* size : {"64", "1024", "16384"}) {
+          bench::PrintRatio(
+              std::string("reassembly speed / memcpy's, ") + size + " B frames",
+              times.SpeedRatio(std::string("BM_Reassembly/") + size, std::string("BM_Memcpy/") + size),
+              std::string_view(size) == "16384" ? bench::Goal::AtLeast(0.5) : bench::Goal{});
+        }
+        const auto client = times.Seconds("BM_ClientPath"), bare = times.Seconds("BM_BareEcho");
+        if (client && bare) {
+          char rates[64];
+          std::snprintf(rates, sizeof rates, "%.0f vs %.0f", kWindow / *client, kWindow / *bare);
+          bench::PrintRatio(std::string("client path requests/s / bare Asio client's (") + rates + ")",
+                            times.SpeedRatio("BM_ClientPath", "BM_BareEcho"), bench::Goal::AtLeast(0.5));
+        }
+      });
 }

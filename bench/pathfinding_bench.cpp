@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/ratio.h"
 #include "gameplay/pathfinding/map_grid.h"
 #include "gameplay/pathfinding/oracle_path_finder.h"
 #include "tests/gameplay/pathfinding/grids.h"
@@ -196,57 +197,32 @@ bool Measured(int32_t side, bool maze, bool longQueries, Variant variant) {
   return !(variant == Variant::PlainLiteral && side == 1024 && longQueries && maze);
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.error_occurred) continue;
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-      std::string name = run.run_name.str();
-      if (const size_t slash = name.find("/min_time"); slash != std::string::npos) name.resize(slash);
-      if (const size_t slash = name.find("/iterations"); slash != std::string::npos) name.resize(slash);
-      const double t = run.GetAdjustedCPUTime();
-      auto it = best_.find(name);
-      if (it == best_.end() || t < it->second) best_[name] = t;
-    }
-  }
-
-  void PrintRatios() const {
-    std::printf("\nratios (time of the baseline / time of the production search; above 1 is faster)\n");
-    std::printf("  %-22s %12s %12s %12s\n", "grid/queries", "fast:literal", "plain:literal", "fast:textbook");
-    for (const int32_t side : {256, 1024}) {
-      for (const bool maze : {false, true}) {
-        for (const bool longQueries : {false, true}) {
-          auto ratio = [&](Variant baseline, Variant measured) {
-            const auto b = best_.find(Name(side, maze, longQueries, baseline));
-            const auto m = best_.find(Name(side, maze, longQueries, measured));
-            if (b == best_.end() || m == best_.end() || m->second <= 0) return std::string("-");
-            char text[32];
-            std::snprintf(text, sizeof text, "%.1fx", b->second / m->second);
-            return std::string(text);
-          };
-          const std::string label = std::to_string(side) + "/" + (maze ? "maze" : "walls25") + "/" +
-                                    (longQueries ? "long" : "short");
-          std::printf("  %-22s %12s %12s %12s\n", label.c_str(),
-                      ratio(Variant::FastLiteral, Variant::Fast).c_str(),
-                      ratio(Variant::PlainLiteral, Variant::Plain).c_str(),
-                      ratio(Variant::Textbook, Variant::Fast).c_str());
-        }
+// Every ratio is the baseline's time over the production search's: above 1 is faster.
+void PrintRatios(const bench::Times& times) {
+  for (const int32_t side : {256, 1024}) {
+    for (const bool maze : {false, true}) {
+      for (const bool longQueries : {false, true}) {
+        const std::string label =
+            std::to_string(side) + "/" + (maze ? "maze" : "walls25") + "/" + (longQueries ? "long" : "short");
+        auto ratio = [&](const char* what, Variant measured, Variant baseline, bench::Goal goal) {
+          bench::PrintRatio(std::string(what) + " " + label,
+                            times.SpeedRatio(Name(side, maze, longQueries, measured),
+                                             Name(side, maze, longQueries, baseline)),
+                            goal);
+        };
+        ratio("fast:literal", Variant::Fast, Variant::FastLiteral,
+              side == 1024 && !longQueries ? bench::Goal::AtLeast(20) : bench::Goal{});
+        ratio("plain:literal", Variant::Plain, Variant::PlainLiteral, {});
+        ratio("fast:textbook", Variant::Fast, Variant::Textbook,
+              longQueries ? bench::Goal::AtLeast(1) : bench::Goal{});
       }
     }
-    std::printf("goals: 1024 short fast:literal at least 20x; long fast:textbook at least 1.0x\n");
   }
-
- private:
-  std::map<std::string, double> best_;
-};
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   for (const int32_t side : {256, 1024}) {
     for (const bool maze : {false, true}) {
       for (const bool longQueries : {false, true}) {
@@ -267,9 +243,5 @@ int main(int argc, char** argv) {
       }
     }
   }
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
-  benchmark::Shutdown();
-  return 0;
+  return bench::RunWithRatios(argc, argv, bench::Clock::kCpu, bench::Keep::kMedian, PrintRatios);
 }

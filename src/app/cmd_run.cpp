@@ -29,6 +29,9 @@
 #if __has_include("assets/register.h")
 #include "assets/register.h"
 #endif
+#if __has_include("gameplay/pathfinding/register.h")
+#include "gameplay/pathfinding/register.h"
+#endif
 
 namespace app {
 namespace {
@@ -65,6 +68,9 @@ void RegisterAllComponents() {
 #endif
 #if __has_include("assets/register.h")
   assets::RegisterComponents();
+#endif
+#if __has_include("gameplay/pathfinding/register.h")
+  gameplay::RegisterPathfindingComponents();
 #endif
 }
 

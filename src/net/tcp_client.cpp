@@ -23,10 +23,8 @@ std::int64_t UnixSecondsNow() {
       .count();
 }
 
-std::int64_t SteadyNow() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+std::int64_t Nanoseconds(std::chrono::steady_clock::time_point t) {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
 }
 
 // The receive and send time-outs of a blocking socket; kept on the connection as the platform's own
@@ -44,12 +42,13 @@ void SetSocketTimeOuts(asio::ip::tcp::socket& socket, int milliseconds) {
 
 }  // namespace
 
-std::shared_ptr<TcpClient> TcpClient::Create(std::weak_ptr<NetContext> context) {
-  return std::shared_ptr<TcpClient>(new TcpClient(std::move(context)));
+std::shared_ptr<TcpClient> TcpClient::Create(std::weak_ptr<NetContext> context, SteadyNow now) {
+  if (!now) now = [] { return std::chrono::steady_clock::now(); };
+  return std::shared_ptr<TcpClient>(new TcpClient(std::move(context), std::move(now)));
 }
 
-TcpClient::TcpClient(std::weak_ptr<NetContext> context)
-    : context_(std::move(context)), resolver_(IoThreads::Instance().Context()) {
+TcpClient::TcpClient(std::weak_ptr<NetContext> context, SteadyNow now)
+    : context_(std::move(context)), now_(std::move(now)), resolver_(IoThreads::Instance().Context()) {
   socket_.emplace(IoThreads::Instance().Context());
   std::error_code ec;
   socket_->open(asio::ip::tcp::v4(), ec);
@@ -239,7 +238,7 @@ bool TcpClient::SendData(std::string_view data) {
   std::lock_guard lock(mutex_);
   if (!socket_ || !connected_) return false;
   lastSendDataTicks_ = UnixSecondsNow();
-  lastSendSteady_ = SteadyNow();
+  lastSendSteady_ = Nanoseconds(now_());
   return Queue(std::move(bytes));
 }
 
@@ -315,16 +314,18 @@ void TcpClient::Error(std::string_view data) {
 }
 
 bool TcpClient::SendTimeOut() {
-  const std::int64_t stamp = lastSendSteady_.load();
-  if (stamp == 0 || lastSendDataTicks_.load() == 0) return false;
-  if (std::chrono::nanoseconds(SteadyNow() - stamp) < kSendTimeOut) return false;
-  ClearSendStamp();
+  std::int64_t stamp = lastSendSteady_.load();
+  if (stamp == kNoStamp) return false;
+  if (std::chrono::nanoseconds(Nanoseconds(now_()) - stamp) < kSendTimeOut) return false;
+  // A receive or a newer send may have replaced the stamp meanwhile; then this one is not due.
+  if (!lastSendSteady_.compare_exchange_strong(stamp, kNoStamp)) return false;
+  lastSendDataTicks_ = 0;
   return true;
 }
 
 void TcpClient::ClearSendStamp() {
   lastSendDataTicks_ = 0;
-  lastSendSteady_ = 0;
+  lastSendSteady_ = kNoStamp;
 }
 
 std::string TcpClient::RemoteIP() const {

@@ -20,12 +20,16 @@
 // queue whether it is full (MsgQueue::HoldBack); if so it starts no new receive until the main thread's
 // drain resumes it ("receive paused: queue full", "receive resumed"). The unread bytes wait in the
 // kernel's socket buffer, and TCP flow control slows the server; nothing is dropped.
+//
+// SendTimeOut measures on the steady clock given at creation (the real one unless a test gives its own).
 
 #include <asio/ip/tcp.hpp>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -49,8 +53,12 @@ class TcpClient : public std::enable_shared_from_this<TcpClient> {
   // The socket receive and send time-outs set on every connect.
   static constexpr int kSocketTimeOutMs = 5000;
 
-  // A client with an open IPv4 socket, reporting to `context` (the network manager's shared state).
-  static std::shared_ptr<TcpClient> Create(std::weak_ptr<NetContext> context);
+  // Reads the steady clock; may be called on any thread.
+  using SteadyNow = std::function<std::chrono::steady_clock::time_point()>;
+
+  // A client with an open IPv4 socket, reporting to `context` (the network manager's shared state), that
+  // measures SendTimeOut with `now` (std::chrono::steady_clock::now when empty).
+  static std::shared_ptr<TcpClient> Create(std::weak_ptr<NetContext> context, SteadyNow now = {});
   ~TcpClient();
   TcpClient(const TcpClient&) = delete;
   TcpClient& operator=(const TcpClient&) = delete;
@@ -81,7 +89,7 @@ class TcpClient : public std::enable_shared_from_this<TcpClient> {
   bool HasSocket() const;
 
  private:
-  explicit TcpClient(std::weak_ptr<NetContext> context);
+  TcpClient(std::weak_ptr<NetContext> context, SteadyNow now);
 
   using Buffer = std::shared_ptr<std::vector<std::uint8_t>>;
 
@@ -99,7 +107,10 @@ class TcpClient : public std::enable_shared_from_this<TcpClient> {
   bool Dispatch(NetContext& context, ServerStatus status, const std::uint8_t* data, std::size_t n);
   void ClearSendStamp();
 
+  static constexpr std::int64_t kNoStamp = std::numeric_limits<std::int64_t>::min();
+
   const std::weak_ptr<NetContext> context_;
+  const SteadyNow now_;
   // guards socket_, resolver_, sendQueue_, sending_, connecting_, receiveHeldBack_, serverIP_, serverPort_
   mutable std::mutex mutex_;
   std::optional<asio::ip::tcp::socket> socket_;
@@ -117,8 +128,9 @@ class TcpClient : public std::enable_shared_from_this<TcpClient> {
   std::unique_ptr<NormalPacket> normalPacket_;
 
   std::atomic<std::int64_t> lastSendDataTicks_{0};
-  // The same moment on the steady clock, which SendTimeOut measures with (nanoseconds since its epoch).
-  std::atomic<std::int64_t> lastSendSteady_{0};
+  // The same moment on now_'s clock, which SendTimeOut measures with (nanoseconds since its epoch), or
+  // kNoStamp.
+  std::atomic<std::int64_t> lastSendSteady_{kNoStamp};
   std::atomic<bool> connected_{false};
 };
 

@@ -21,6 +21,8 @@
 #include "framework/msg_center.h"
 #include "framework/register.h"
 #include "framework/start_up.h"
+#include "gameplay/pathfinding/map_tool.h"
+#include "gameplay/pathfinding/register.h"
 #include "hotupdate/hot_update_tool.h"
 #include "hotupdate/register.h"
 #include "lua/long_press.h"
@@ -67,6 +69,9 @@ void RunExample(const std::string& code) {
   AddScripted<lua::ScrollRectBehaviour>("List", "", nullptr,
                                         [](engine::GameObject& o) { o.AddComponent<engine::ScrollRect>(); });
   engine::GameObject::Create("Loaders")->AddComponent<framework::MainOthers>();
+  engine::GameObject* map = engine::GameObject::Create("Map");
+  engine::GameObject::Create("Origin", map);
+  map->AddComponent<gameplay::MapTool>();
   engine::GameObject* main = engine::GameObject::Create("Main");
   main->SetActive(false);
   main->AddComponent<hotupdate::HotUpdateTool>();
@@ -83,6 +88,7 @@ TEST(ScriptingDocTest, EveryExampleRuns) {
   lua::RegisterComponents();
   net::RegisterComponents();
   hotupdate::RegisterComponents();
+  gameplay::RegisterPathfindingComponents();
   std::vector<std::string> examples = Examples();
   ASSERT_GE(examples.size(), 20u);
   for (const std::string& example : examples) {

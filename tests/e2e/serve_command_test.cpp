@@ -4,64 +4,24 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <string>
 
+#include "support/program.h"
+
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// The child's standard output, read line by line with a time limit.
-class Output {
- public:
-  explicit Output(int fd) : fd_(fd) {}
-  // The next line, or "" when none came before `deadline`.
-  std::string Line(Clock::time_point deadline) {
-    for (;;) {
-      if (const auto end = buffer_.find('\n'); end != std::string::npos) {
-        std::string line = buffer_.substr(0, end);
-        buffer_.erase(0, end + 1);
-        return line;
-      }
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-      pollfd p{fd_, POLLIN, 0};
-      if (left <= 0 || poll(&p, 1, static_cast<int>(left)) <= 0) return "";
-      char chunk[512];
-      const ssize_t n = read(fd_, chunk, sizeof chunk);
-      if (n <= 0) return "";
-      buffer_.append(chunk, static_cast<std::size_t>(n));
-    }
-  }
-
- private:
-  int fd_;
-  std::string buffer_;
-};
-
 TEST(ServeCommand, ServesTheLoginHandshakesFirstLineAndLogsWhatItSaw) {
-  int out[2];
-  ASSERT_EQ(pipe(out), 0);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(out[0]);
-    if (dup2(out[1], 1) < 0) _exit(126);
-    execl(CLIENT_PROGRAM, CLIENT_PROGRAM, "serve", "--seconds", "2", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  ASSERT_GT(pid, 0);
-  close(out[1]);
-  Output output(out[0]);
-  const auto deadline = Clock::now() + std::chrono::seconds(20);
+  testsupport::RunningProgram program(CLIENT_PROGRAM, {"serve", "--seconds", "2"},
+                                      {.mergeErrors = true, .timeLimit = std::chrono::seconds(20)});
+  ASSERT_TRUE(program.Started());
 
   int loginPort = 0, gamePort = 0;
-  for (std::string line; loginPort == 0 && !(line = output.Line(deadline)).empty();) {
+  for (std::string line; loginPort == 0 && !(line = program.Line()).empty();) {
     std::sscanf(line.c_str(), "serve: login server 127.0.0.1:%d, game server 127.0.0.1:%d", &loginPort,
                 &gamePort);
   }
@@ -84,7 +44,7 @@ TEST(ServeCommand, ServesTheLoginHandshakesFirstLineAndLogsWhatItSaw) {
   EXPECT_EQ(challenge.size(), 12u) << challenge;
 
   bool sawChallenge = false, sawClose = false, stopped = false;
-  for (std::string line; !stopped && !(line = output.Line(deadline)).empty();) {
+  for (std::string line; !stopped && !(line = program.Line()).empty();) {
     sawChallenge |= line == "login: challenge sent";
     sawClose |= line == "login: client closed";
     stopped |= line == "serve: stopped";
@@ -93,11 +53,8 @@ TEST(ServeCommand, ServesTheLoginHandshakesFirstLineAndLogsWhatItSaw) {
   EXPECT_TRUE(sawClose);
   EXPECT_TRUE(stopped);
 
-  int status = 0;
-  if (!stopped) kill(pid, SIGTERM);
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  close(out[0]);
+  if (!stopped) program.Terminate();
+  EXPECT_EQ(program.Wait().code, 0);
 }
 
 }  // namespace

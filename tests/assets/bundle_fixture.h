@@ -14,6 +14,7 @@
 #include "engine/archive.h"
 #include "engine/assets.h"
 #include "engine/engine.h"
+#include "engine/game_object.h"
 #include "engine/text_asset.h"
 #include "support/packing/pack_fixture.h"
 #include "support/temp_dir.h"
@@ -98,6 +99,19 @@ class BundleTest : public ::testing::Test {
   engine::Engine engine_;
   testsupport::TempDir data_;
   testsupport::Content content_;
+  ProgressLog progress_;
+};
+
+// The bundle root packed, and an object to run loading routines on.
+class PackedBundleTest : public BundleTest {
+ protected:
+  void SetUp() override {
+    BundleTest::SetUp();
+    Pack();
+    host_ = engine::GameObject::Create("host")->AddComponent<RoutineHost>();
+  }
+
+  RoutineHost* host_ = nullptr;
 };
 
 }  // namespace assetstest

@@ -12,19 +12,12 @@
 
 namespace {
 
-using assetstest::BundleTest;
-using assetstest::ProgressLog;
-using assetstest::RoutineHost;
+using assetstest::PackedBundleTest;
 using ::testing::ElementsAre;
 using ::testing::Pair;
 
-class IABLoaderTest : public BundleTest {
+class IABLoaderTest : public PackedBundleTest {
  protected:
-  void SetUp() override {
-    BundleTest::SetUp();
-    Pack();
-    host_ = engine::GameObject::Create("host")->AddComponent<RoutineHost>();
-  }
   // A loader of archive `bundle` whose finish call is logged into `progress_`'s reports as ("finish", -1).
   std::unique_ptr<assets::IABLoader> Loader(const std::string& bundle) {
     auto loader = std::make_unique<assets::IABLoader>(progress_.Callback(), [this](const std::string& name) {
@@ -35,9 +28,6 @@ class IABLoaderTest : public BundleTest {
     loader->SetBundlePath((Root() / bundle).string());
     return loader;
   }
-
-  ProgressLog progress_;
-  RoutineHost* host_ = nullptr;
 };
 
 TEST_F(IABLoaderTest, ReportsEachFrameThenFinishesBeforeTheLastReport) {

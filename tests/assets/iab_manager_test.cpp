@@ -13,20 +13,13 @@
 namespace {
 
 using assets::IABManager;
-using assetstest::BundleTest;
-using assetstest::ProgressLog;
-using assetstest::RoutineHost;
+using assetstest::PackedBundleTest;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::Pair;
 
-class IABManagerTest : public BundleTest {
+class IABManagerTest : public PackedBundleTest {
  protected:
-  void SetUp() override {
-    BundleTest::SetUp();
-    Pack();
-    host_ = engine::GameObject::Create("host")->AddComponent<RoutineHost>();
-  }
   // Registers `bundle` and starts its loading routine on the host, the way the loader facade does.
   bool Load(const std::string& bundle) {
     return manager_.LoadAssetBundle("S", bundle, progress_.Callback(),
@@ -41,8 +34,6 @@ class IABManagerTest : public BundleTest {
   }
 
   IABManager manager_{"S"};
-  ProgressLog progress_;
-  RoutineHost* host_ = nullptr;
   int callbacks_ = 0;
 };
 

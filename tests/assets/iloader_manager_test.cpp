@@ -11,7 +11,6 @@
 namespace {
 
 using assetstest::LoaderTest;
-using assetstest::ProgressLog;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
@@ -23,7 +22,6 @@ class ILoaderManagerTest : public LoaderTest {
     ASSERT_TRUE(loader_->LoadAsset(scene, bundle, progress_.Callback()));
     ASSERT_TRUE(FramesUntil([&] { return loader_->IsLoadingBundleFinish(scene, bundle); }));
   }
-  ProgressLog progress_;
 };
 
 TEST_F(ILoaderManagerTest, WakesWithTheManifestAndGoesWithoutReleasing) {

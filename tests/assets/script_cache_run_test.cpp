@@ -22,6 +22,7 @@
 #include "lua/register.h"
 #include "script/lua_env.h"
 #include "support/packing/pack_fixture.h"
+#include "support/packing/script_cache_content.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -36,18 +37,7 @@ class ScriptCacheRunTest : public ::testing::Test {
     assets::RegisterComponents();  // MainOthers attaches the real ILoaderManager and NativeResLoader
     engine_.Application().SetPersistentDataPath(data_.String());
 
-    // Scripts in two archives (one listed with bare names), configuration and protocol texts in one each.
-    content_.Write("base/main.lua.txt", "return 'main'");
-    content_.Write("lua/ui/login.lua.txt", "return {name = 'login'}");
-    content_.Write("config/items.json", "[1, 2, 3]");
-    content_.Write("pb/login.txt", "message Login {}");
-    auto packed = content_.Pack(R"({
-      "archives": [{"name": "lua/base.ab", "folder": "base"}, {"name": "lua/lua.ab", "folder": "lua"},
-                   {"name": "config.ab", "folder": "config"}, {"name": "pb.ab", "folder": "pb"}],
-      "scenes": {"LuaScript": {"LuaScript": "lua/base.ab", "Lua": "lua/lua.ab", "Config": "config.ab",
-                               "Protobuf": "pb.ab"}},
-      "scripts": [{"bundle": "LuaScript", "bare": true}, "Lua", "Config", "Protobuf"]})",
-                                data_ / "AssetBundles/Android");
+    auto packed = testsupport::PackScriptCacheContent(content_, data_ / "AssetBundles/Android");
     ASSERT_TRUE(packed.ok) << packed.error;
     assets::IABManifestLoader::Instance().SetManifestPath((data_ / "AssetBundles/Android").string());
 
@@ -67,13 +57,8 @@ class ScriptCacheRunTest : public ::testing::Test {
 };
 
 TEST_F(ScriptCacheRunTest, APackedScriptListFillsAllThreeCachesAndStartsTheGameOnce) {
-  auto* object = engine::GameObject::Create("Lua");
-  object->SetActive(false);
-  auto* host = object->AddComponent<lua::LuaInterface>();
-  host->luaScript =
-      engine::TextAsset::Create("main.lua.txt", "starts = 0 function startGame() starts = starts + 1 end");
-  auto* tool = object->AddComponent<hotupdate::HotUpdateTool>();
-  object->SetActive(true);
+  auto [host, tool] =
+      testsupport::AddLuaHostWithTool("starts = 0 function startGame() starts = starts + 1 end");
 
   tool->CheckInit();
   ASSERT_NE(main_->GetComponent("NativeResLoader"), nullptr);

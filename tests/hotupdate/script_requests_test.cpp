@@ -21,6 +21,7 @@
 #include "lua/msg_asset_res.h"
 #include "lua/register.h"
 #include "support/packing/pack_fixture.h"
+#include "support/packing/script_cache_content.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -80,34 +81,13 @@ class ScriptRequestsTest : public ::testing::Test {
     hotupdate::RegisterComponents();
     engine_.Application().SetPersistentDataPath(data_.String());
 
-    content_.Write("base/main.lua.txt", "return 'main'");
-    content_.Write("lua/ui/login.lua.txt", "return {name = 'login'}");
-    content_.Write("config/items.json", "[1, 2, 3]");
-    content_.Write("pb/login.txt", "message Login {}");
-    auto packed = content_.Pack(R"({
-      "archives": [{"name": "lua/base.ab", "folder": "base"}, {"name": "lua/lua.ab", "folder": "lua"},
-                   {"name": "config.ab", "folder": "config"}, {"name": "pb.ab", "folder": "pb"}],
-      "scenes": {"LuaScript": {"LuaScript": "lua/base.ab", "Lua": "lua/lua.ab", "Config": "config.ab",
-                               "Protobuf": "pb.ab"}},
-      "scripts": [{"bundle": "LuaScript", "bare": true}, "Lua", "Config", "Protobuf"]})",
-                                data_ / "AssetBundles/Android");
+    auto packed = testsupport::PackScriptCacheContent(content_, data_ / "AssetBundles/Android");
     ASSERT_TRUE(packed.ok) << packed.error;
 
     main_ = engine::GameObject::Create("Main");
     main_->AddComponent<framework::MsgCenter>();
   }
   void TearDown() override { engine::Assets::Clear(); }
-
-  // The Lua host with `code` as its main script, and the tool beside it.
-  hotupdate::HotUpdateTool* Host(const std::string& code) {
-    auto* object = engine::GameObject::Create("Lua");
-    object->SetActive(false);
-    auto* host = object->AddComponent<lua::LuaInterface>();
-    host->luaScript = engine::TextAsset::Create("main.lua.txt", code);
-    auto* tool = object->AddComponent<hotupdate::HotUpdateTool>();
-    object->SetActive(true);
-    return tool;
-  }
 
   engine::Engine engine_;
   testsupport::TempDir data_;
@@ -117,7 +97,7 @@ class ScriptRequestsTest : public ::testing::Test {
 
 TEST_F(ScriptRequestsTest, EveryListEntryBecomesOneRequestOfSceneLuaScript) {
   auto* recorder = engine::GameObject::Create("Recorder")->AddComponent<RequestRecorder>();
-  auto* tool = Host("");
+  auto* tool = testsupport::AddLuaHostWithTool("").tool;
   EXPECT_TRUE(tool->IsLuaCacheFinished());  // nothing requested yet
   tool->CacheLuaScript();
   ASSERT_EQ(recorder->requests.size(), 4u);

@@ -25,7 +25,10 @@ class SendTimeOutTest : public ::testing::Test {
     ASSERT_TRUE(client_->Connect("127.0.0.1", game_.Port()));
     ASSERT_TRUE(events_.WaitForCount(1));
   }
-  void TearDown() override { client_->Disconnect(); }
+  void TearDown() override {
+    client_->Disconnect();
+    context_->Shutdown();  // detaches events_ before it goes
+  }
 
   void At(std::chrono::nanoseconds t) { now_ = t.count(); }
 

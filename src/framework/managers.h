@@ -54,16 +54,12 @@ class RangeManager : public ManagerBase {
   inline static Self* instance_ = nullptr;
 };
 
-// Owns IDs below 3000; nothing of the client registers here. Applies the engine settings when it wakes:
-// run in background, 40 frames per second, the screen never sleeps.
-class GameManager : public RangeManager<GameManager, ManagerID::GameManager, false> {
-  ENGINE_COMPONENT(GameManager)
-
+// A manager that also keeps a name registry of scene objects for scripts (GameManager, AssetManager and
+// LuaManager, each its own). Its GetGameObject(name) hides the component's GetGameObject(); the
+// manager's own object is reached as a Component.
+template <class Self, ManagerID Range, bool RouteViaAnalysis>
+class NamedRangeManager : public RangeManager<Self, Range, RouteViaAnalysis> {
  public:
-  static constexpr int kTargetFrameRate = 40;
-
-  void Awake() override;
-
   engine::GameObject* GetGameObject(std::string_view name) const { return members_.Get(name); }
   void RegisterGameObject(std::string name, engine::GameObject* obj) {
     members_.Register(std::move(name), obj);
@@ -72,6 +68,17 @@ class GameManager : public RangeManager<GameManager, ManagerID::GameManager, fal
 
  private:
   ObjectNames members_;
+};
+
+// Owns IDs below 3000; nothing of the client registers here. Applies the engine settings when it wakes:
+// run in background, 40 frames per second, the screen never sleeps.
+class GameManager : public NamedRangeManager<GameManager, ManagerID::GameManager, false> {
+  ENGINE_COMPONENT(GameManager)
+
+ public:
+  static constexpr int kTargetFrameRate = 40;
+
+  void Awake() override;
 };
 
 class UIManager : public RangeManager<UIManager, ManagerID::UIManager, false> {
@@ -83,18 +90,8 @@ class AudioManager : public RangeManager<AudioManager, ManagerID::AudioManager, 
   ENGINE_COMPONENT(AudioManager)
 };
 
-class AssetManager : public RangeManager<AssetManager, ManagerID::AssetManager, false> {
+class AssetManager : public NamedRangeManager<AssetManager, ManagerID::AssetManager, false> {
   ENGINE_COMPONENT(AssetManager)
-
- public:
-  engine::GameObject* GetGameObject(std::string_view name) const { return members_.Get(name); }
-  void RegisterGameObject(std::string name, engine::GameObject* obj) {
-    members_.Register(std::move(name), obj);
-  }
-  void UnRegistGameObject(std::string_view name) { members_.Remove(name); }
-
- private:
-  ObjectNames members_;
 };
 
 // The bus side only; the network module's net::NetManager adds the TCP client and its status.
@@ -102,18 +99,8 @@ class NetManager : public RangeManager<NetManager, ManagerID::NetManager, true> 
   ENGINE_COMPONENT(NetManager)
 };
 
-class LuaManager : public RangeManager<LuaManager, ManagerID::LuaManager, true> {
+class LuaManager : public NamedRangeManager<LuaManager, ManagerID::LuaManager, true> {
   ENGINE_COMPONENT(LuaManager)
-
- public:
-  engine::GameObject* GetGameObject(std::string_view name) const { return members_.Get(name); }
-  void RegisterGameObject(std::string name, engine::GameObject* obj) {
-    members_.Register(std::move(name), obj);
-  }
-  void UnRegistGameObject(std::string_view name) { members_.Remove(name); }
-
- private:
-  ObjectNames members_;
 };
 
 }  // namespace framework

@@ -15,12 +15,17 @@ void RegisterListener(engine::ComponentRegistry& registry) {
   registry.Register<T>().template Base<Base>().template Base<MonoBase>();
 }
 
+template <class Base, class... T>
+void RegisterListeners(engine::ComponentRegistry& registry) {
+  (RegisterListener<T, Base>(registry), ...);
+}
+
 // A placeholder goes in only while its name is free: the module that owns the real component may have
 // registered it already, and a later registration of the name replaces the placeholder anyway.
 template <class T, class... Bases>
 void RegisterPlaceholder(engine::ComponentRegistry& registry) {
   if (registry.Find(T::kTypeName)) return;
-  auto builder = registry.Register<T>();
+  [[maybe_unused]] auto builder = registry.Register<T>();
   (builder.template Base<Bases>(), ...);
 }
 
@@ -30,20 +35,11 @@ void RegisterComponents() {
   auto& registry = engine::ComponentRegistry::Instance();
   registry.Register<MonoBase>();
   registry.Register<ManagerBase>().Base<MonoBase>();
-  RegisterListener<GameManager, ManagerBase>(registry);
-  RegisterListener<UIManager, ManagerBase>(registry);
-  RegisterListener<AudioManager, ManagerBase>(registry);
-  RegisterListener<AssetManager, ManagerBase>(registry);
-  RegisterListener<NetManager, ManagerBase>(registry);
-  RegisterListener<LuaManager, ManagerBase>(registry);
+  RegisterListeners<ManagerBase, GameManager, UIManager, AudioManager, AssetManager, NetManager, LuaManager>(
+      registry);
   registry.Register<MsgCenter>();
 
-  RegisterListener<GameBase, MonoBase>(registry);
-  RegisterListener<UIBase, MonoBase>(registry);
-  RegisterListener<AudioBase, MonoBase>(registry);
-  RegisterListener<AssetBase, MonoBase>(registry);
-  RegisterListener<NetBase, MonoBase>(registry);
-  RegisterListener<LuaBase, MonoBase>(registry);
+  RegisterListeners<MonoBase, GameBase, UIBase, AudioBase, AssetBase, NetBase, LuaBase>(registry);
 
   RegisterListener<MainOthers, UIBase>(registry);
   registry.Register<Load>().Base<UIBase>().Base<MonoBase>().Field("RootObj", &Load::RootObj);

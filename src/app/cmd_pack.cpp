@@ -6,14 +6,9 @@
 #include <string>
 
 #include "app/command.h"
+#include "app/register_all.h"
 #include "assets/packer.h"
-#include "assets/register.h"
 #include "engine/log.h"
-#include "engine/register.h"
-#include "framework/register.h"
-#include "hotupdate/register.h"
-#include "lua/register.h"
-#include "net/register.h"
 
 namespace app {
 namespace {
@@ -41,12 +36,7 @@ CommandRunner MakePack(CLI::App& command) {
   return [args] {
     // Templates are read through the component registry to find their references, so every type a
     // template may use must be known, as when the client runs.
-    engine::RegisterComponents();
-    framework::RegisterComponents();
-    lua::RegisterComponents();
-    net::RegisterComponents();
-    hotupdate::RegisterComponents();
-    assets::RegisterComponents();
+    RegisterAllComponents();
 
     std::filesystem::path content(args->content);
     std::filesystem::path descriptionFile =

@@ -11,27 +11,11 @@
 #include <vector>
 
 #include "app/command.h"
+#include "app/register_all.h"
 #include "engine/engine.h"
 #include "engine/log.h"
-#include "engine/register.h"
 #include "engine/scene.h"
-#include "framework/register.h"
 #include "framework/settings.h"
-#if __has_include("lua/register.h")
-#include "lua/register.h"
-#endif
-#if __has_include("net/register.h")
-#include "net/register.h"
-#endif
-#if __has_include("hotupdate/register.h")
-#include "hotupdate/register.h"
-#endif
-#if __has_include("assets/register.h")
-#include "assets/register.h"
-#endif
-#if __has_include("gameplay/pathfinding/register.h")
-#include "gameplay/pathfinding/register.h"
-#endif
 
 namespace app {
 namespace {
@@ -50,28 +34,6 @@ std::atomic<bool> stopRequested{false};
 
 extern "C" void RequestStop(int) {
   stopRequested.store(true);
-}
-
-// Every module's component types, in dependency order: a later module may replace a name an earlier
-// one registered (the framework's placeholders).
-void RegisterAllComponents() {
-  engine::RegisterComponents();
-  framework::RegisterComponents();
-#if __has_include("lua/register.h")
-  lua::RegisterComponents();
-#endif
-#if __has_include("net/register.h")
-  net::RegisterComponents();
-#endif
-#if __has_include("hotupdate/register.h")
-  hotupdate::RegisterComponents();
-#endif
-#if __has_include("assets/register.h")
-  assets::RegisterComponents();
-#endif
-#if __has_include("gameplay/pathfinding/register.h")
-  gameplay::RegisterPathfindingComponents();
-#endif
 }
 
 // Where the client keeps its files between runs when no data folder is given.

@@ -1,0 +1,23 @@
+#include "app/register_all.h"
+
+#include "assets/register.h"
+#include "engine/register.h"
+#include "framework/register.h"
+#include "gameplay/pathfinding/register.h"
+#include "hotupdate/register.h"
+#include "lua/register.h"
+#include "net/register.h"
+
+namespace app {
+
+void RegisterAllComponents() {
+  engine::RegisterComponents();
+  framework::RegisterComponents();
+  lua::RegisterComponents();
+  net::RegisterComponents();
+  hotupdate::RegisterComponents();
+  assets::RegisterComponents();
+  gameplay::RegisterPathfindingComponents();
+}
+
+}  // namespace app

@@ -10,16 +10,12 @@
 #include "engine/assets.h"
 #include "engine/engine.h"
 #include "engine/game_object.h"
-#include "engine/register.h"
 #include "engine/text_asset.h"
 #include "framework/msg_center.h"
-#include "framework/register.h"
 #include "framework/session.h"
 #include "framework/start_up.h"
 #include "hotupdate/hot_update_tool.h"
-#include "hotupdate/register.h"
 #include "lua/lua_interface.h"
-#include "lua/register.h"
 #include "script/lua_env.h"
 #include "support/packing/pack_fixture.h"
 #include "support/packing/script_cache_content.h"
@@ -30,10 +26,7 @@ namespace {
 class ScriptCacheRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::RegisterComponents();
-    framework::RegisterComponents();
-    lua::RegisterComponents();
-    hotupdate::RegisterComponents();
+    testsupport::RegisterScriptCacheComponents();
     assets::RegisterComponents();  // MainOthers attaches the real ILoaderManager and NativeResLoader
     engine_.Application().SetPersistentDataPath(data_.String());
 

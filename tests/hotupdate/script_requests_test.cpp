@@ -10,16 +10,12 @@
 #include "engine/engine.h"
 #include "engine/game_object.h"
 #include "engine/log.h"
-#include "engine/register.h"
 #include "engine/text_asset.h"
 #include "framework/component_bases.h"
 #include "framework/msg_center.h"
-#include "framework/register.h"
 #include "hotupdate/hot_update_tool.h"
-#include "hotupdate/register.h"
 #include "lua/lua_interface.h"
 #include "lua/msg_asset_res.h"
-#include "lua/register.h"
 #include "support/packing/pack_fixture.h"
 #include "support/packing/script_cache_content.h"
 #include "support/temp_dir.h"
@@ -75,10 +71,7 @@ class RequestRecorder : public framework::AssetBase {
 class ScriptRequestsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::RegisterComponents();
-    framework::RegisterComponents();
-    lua::RegisterComponents();
-    hotupdate::RegisterComponents();
+    testsupport::RegisterScriptCacheComponents();
     engine_.Application().SetPersistentDataPath(data_.String());
 
     auto packed = testsupport::PackScriptCacheContent(content_, data_ / "AssetBundles/Android");

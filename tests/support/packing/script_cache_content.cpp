@@ -1,9 +1,20 @@
 #include "support/packing/script_cache_content.h"
 
 #include "engine/game_object.h"
+#include "engine/register.h"
 #include "engine/text_asset.h"
+#include "framework/register.h"
+#include "hotupdate/register.h"
+#include "lua/register.h"
 
 namespace testsupport {
+
+void RegisterScriptCacheComponents() {
+  engine::RegisterComponents();
+  framework::RegisterComponents();
+  lua::RegisterComponents();
+  hotupdate::RegisterComponents();
+}
 
 assets::PackResult PackScriptCacheContent(const Content& content, const std::filesystem::path& bundleRoot) {
   content.Write("base/main.lua.txt", "return 'main'");

@@ -1,6 +1,6 @@
 #pragma once
-// What the script-cache tests start from: a packed script list over four archives, and the Lua host with
-// the HotUpdateTool beside it.
+// What the script-cache tests start from: the components registered, a packed script list over four
+// archives, and the Lua host with the HotUpdateTool beside it.
 
 #include <filesystem>
 #include <string>
@@ -11,6 +11,10 @@
 #include "support/packing/pack_fixture.h"
 
 namespace testsupport {
+
+// The component types the script cache runs on: the engine's, the framework's, the Lua host's and hot
+// update's, in dependency order.
+void RegisterScriptCacheComponents();
 
 // Scripts in two archives (one listed with bare names), configuration and protocol texts in one each,
 // written into `content` and packed into `bundleRoot`. The script list reads "main.lua.txt",

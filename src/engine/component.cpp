@@ -13,6 +13,8 @@ namespace {
 // Routine frames that were stopped while they were running (a routine stopping itself, or its component
 // destroyed from inside it). Their frames are destroyed once no routine step is on the stack any more.
 int stepDepth = 0;
+// Routine ids are unique in the process (main thread only), which keeps the component small.
+unsigned long long lastRoutineId = 0;
 std::vector<Routine::handle_type>& Orphans() {
   static std::vector<Routine::handle_type> orphans;
   return orphans;
@@ -52,14 +54,26 @@ bool Component::IsActiveAndEnabled() const {
   return enabled_ && owner_ && owner_->ActiveInHierarchy();
 }
 
+void Component::SetTicks(std::uint8_t ticks) {
+  ticks_ = ticks & kAllTicks;
+  if (Engine::HasCurrent()) Engine::Current().SyncTicks(this);
+}
+
+void Component::RefreshTicking() {
+  ticking_ = enabledCalled_ && enabled_ && !IsDestroying() && owner_ && owner_->ActiveInHierarchy() &&
+             !owner_->IsDestroying();
+}
+
 void Component::SetEnabled(bool enabled) {
   if (enabled_ == enabled) return;
   enabled_ = enabled;
+  RefreshTicking();
   if (!owner_ || !owner_->ActiveInHierarchy() || IsDestroying()) return;
   if (enabled) {
     Wake();
   } else if (enabledCalled_) {
     enabledCalled_ = false;
+    RefreshTicking();
     Guarded([this] { OnDisable(); });
   }
 }
@@ -73,6 +87,7 @@ void Component::Wake() {
   // Awake may have disabled this component or deactivated its object.
   if (enabled_ && !enabledCalled_ && owner_->ActiveInHierarchy() && !IsDestroying()) {
     enabledCalled_ = true;
+    RefreshTicking();
     if (!started_ && Engine::HasCurrent()) Engine::Current().QueueStart(this);
     Guarded([this] { OnEnable(); });
   }
@@ -81,6 +96,7 @@ void Component::Wake() {
 void Component::Sleep() {
   if (enabledCalled_) {
     enabledCalled_ = false;
+    RefreshTicking();
     Guarded([this] { OnDisable(); });
   }
   StopAllRoutines();
@@ -93,8 +109,9 @@ RoutineId Component::StartRoutine(Routine routine) {
                owner_ ? owner_->Name() : std::string());
     return {};  // `routine` is destroyed here, its frame never ran
   }
-  RoutineId id{++nextRoutineId_};
+  RoutineId id{++lastRoutineId};
   routines_.push_back(RunningRoutine{id, routine.Release(), 0, false});
+  if (routines_.size() == 1 && Engine::HasCurrent()) Engine::Current().SyncTicks(this);
   StepRoutine(routines_.size() - 1);
   return id;
 }

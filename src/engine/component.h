@@ -10,7 +10,9 @@
 // An exception escaping one lifecycle call is logged at error level and ends only that call.
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "engine/object.h"
@@ -56,6 +58,17 @@ class Component : public Object {
   void StopAllRoutines();
   std::size_t RunningRoutineCount() const;
 
+  // The tick phases a component takes part in. The engine visits a component in FixedUpdate, Update or
+  // LateUpdate only when it takes that tick: a class takes the ticks it overrides (found when the
+  // component is created by AddComponent), and may narrow them with SetTicks. Start still runs before
+  // the first tick it would have had.
+  enum Tick : std::uint8_t { kFixedUpdateTick = 1, kUpdateTick = 2, kLateUpdateTick = 4 };
+  static constexpr std::uint8_t kAllTicks = kFixedUpdateTick | kUpdateTick | kLateUpdateTick;
+  std::uint8_t Ticks() const { return ticks_; }
+  // The ticks class T overrides; a hook it cannot name (private, overloaded) counts as overridden.
+  template <class T>
+  static constexpr std::uint8_t OverriddenTicks();
+
   // Lifecycle. Every hook is optional.
   virtual void Awake() {}
   virtual void OnEnable() {}
@@ -68,6 +81,9 @@ class Component : public Object {
 
  protected:
   Component() = default;
+  // Takes only `ticks` from now on, e.g. a script carrier takes the ticks its script defines. May be
+  // called at any time; a phase in progress sees the change for the components it has not reached yet.
+  void SetTicks(std::uint8_t ticks);
 
  private:
   friend class GameObject;
@@ -78,20 +94,48 @@ class Component : public Object {
     unsigned long long lastStep = 0;  // engine frame of the last step, so a routine steps once a frame
     bool running = false;             // inside resume(): its frame must not be destroyed now
   };
+  friend void Destroy(Object* object);
+  // Brings ticking_ up to date; called wherever one of the states it caches changes.
+  void RefreshTicking();
   void Wake();   // Awake (once) and OnEnable, for an object that became active in the hierarchy
   void Sleep();  // OnDisable and routine stop, for an object that left the hierarchy's active part
   void StepRoutine(std::size_t index);
   void PollRoutine(std::size_t index, double now);  // resumes the routine when its wait is over
   void CompactRoutines();
 
-  GameObject* owner_ = nullptr;
+  // The flags the frame's phases read come first, next to the object's own, so that a visit to a
+  // component that ticks touches as little memory as it can.
+  // Cached for the phases, which would otherwise read the object too: OnEnable ran and OnDisable has
+  // not yet, enabled, on an object active in the hierarchy, neither marked for destruction.
+  bool ticking_ = false;
+  bool started_ = false;
+  std::uint8_t ticks_ = kAllTicks;
   bool enabled_ = true;
   bool awoken_ = false;
-  bool started_ = false;
-  bool enabledCalled_ = false;                              // OnEnable ran and OnDisable has not yet
-  std::size_t engineIndex_ = static_cast<std::size_t>(-1);  // place in the engine's update list
+  bool enabledCalled_ = false;  // OnEnable ran and OnDisable has not yet
+  GameObject* owner_ = nullptr;
+  std::uint64_t engineOrder_ = 0;  // place in the engine's tick lists (attach order); 0 while unattached
   std::vector<RunningRoutine> routines_;
-  unsigned long long nextRoutineId_ = 0;
 };
+
+template <class T>
+constexpr std::uint8_t Component::OverriddenTicks() {
+  using Hook = void (Component::*)();
+  std::uint8_t ticks = kAllTicks;
+  // &T::Update names Component's own hook exactly when no class between T and Component overrides it.
+  if constexpr (requires { &T::FixedUpdate; }) {
+    if constexpr (std::is_same_v<decltype(&T::FixedUpdate), Hook>)
+      ticks = static_cast<std::uint8_t>(ticks & ~kFixedUpdateTick);
+  }
+  if constexpr (requires { &T::Update; }) {
+    if constexpr (std::is_same_v<decltype(&T::Update), Hook>)
+      ticks = static_cast<std::uint8_t>(ticks & ~kUpdateTick);
+  }
+  if constexpr (requires { &T::LateUpdate; }) {
+    if constexpr (std::is_same_v<decltype(&T::LateUpdate), Hook>)
+      ticks = static_cast<std::uint8_t>(ticks & ~kLateUpdateTick);
+  }
+  return ticks;
+}
 
 }  // namespace engine

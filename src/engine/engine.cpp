@@ -1,6 +1,7 @@
 #include "engine/engine.h"
 
 #include <algorithm>
+#include <cassert>
 #include <chrono>
 #include <stdexcept>
 #include <thread>
@@ -38,11 +39,6 @@ double SteadySeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// Runnable this frame: enabled on an active object and not marked for destruction.
-bool Live(const Component* c) {
-  return c && c->IsActiveAndEnabled() && !c->IsDestroying() && !c->GetGameObject()->IsDestroying();
-}
-
 void CollectTree(GameObject* object, std::vector<Handle>& out) {
   out.push_back(object->GetHandle());
   for (std::size_t i = 0; i < object->ChildCount(); ++i)
@@ -52,6 +48,14 @@ void CollectTree(GameObject* object, std::vector<Handle>& out) {
 }  // namespace
 
 Engine* Engine::current_ = nullptr;
+
+namespace {
+std::uint64_t frameSerial = 0;  // main thread only
+}  // namespace
+
+std::uint64_t Engine::FrameSerial() {
+  return frameSerial;
+}
 
 Engine::Engine() : previous_(current_), startReal_(SteadySeconds()) {
   current_ = this;
@@ -132,6 +136,7 @@ void Engine::Frame(double deltaSeconds) {
   }
   inFrame_ = true;
   ++frameCount_;
+  ++frameSerial;
   deltaTime_ = deltaSeconds;
   time_ += deltaSeconds;
   RunPosted();
@@ -142,7 +147,7 @@ void Engine::Frame(double deltaSeconds) {
   RunRoutines();
   RunLateUpdates();
   RunDestruction();
-  if (componentsHaveHoles_) CompactComponents();
+  CompactTickLists();
   if (servicesHaveHoles_) {
     services_.erase(
         std::remove_if(services_.begin(), services_.end(), [](const auto& s) { return s->removed; }),
@@ -201,7 +206,7 @@ void Engine::DestroyAll() {
       DestroyTreeNow(root);
     }
   }
-  if (!deferred && componentsHaveHoles_) CompactComponents();
+  if (!deferred) CompactTickLists();
 }
 
 void Engine::AddRoot(std::unique_ptr<GameObject> root) {
@@ -217,28 +222,41 @@ std::unique_ptr<GameObject> Engine::TakeRoot(GameObject* root) {
 }
 
 void Engine::Register(Component* component) {
-  component->engineIndex_ = components_.size();
-  components_.push_back(component);
+  component->engineOrder_ = nextOrder_++;
+  SyncTicks(component);
 }
 
 void Engine::Unregister(Component* component) {
-  std::size_t index = component->engineIndex_;
-  if (index < components_.size() && components_[index] == component) {
-    components_[index] = nullptr;
-    componentsHaveHoles_ = true;
-  }
-  component->engineIndex_ = static_cast<std::size_t>(-1);
+  std::uint64_t order = component->engineOrder_;
+  if (order == 0) return;
+  fixedUpdates_.Remove(order, component);
+  updates_.Remove(order, component);
+  lateUpdates_.Remove(order, component);
+  routineOwners_.Remove(order, component);
+  component->engineOrder_ = 0;
 }
 
-void Engine::CompactComponents() {
-  std::size_t out = 0;
-  for (Component* c : components_) {
-    if (!c) continue;
-    c->engineIndex_ = out;
-    components_[out++] = c;
-  }
-  components_.resize(out);
-  componentsHaveHoles_ = false;
+void Engine::SyncTicks(Component* c) {
+  std::uint64_t order = c->engineOrder_;
+  if (order == 0) return;
+  auto list = [c, order](TickList& list, bool listed) {
+    if (listed) {
+      list.Add(order, c);
+    } else {
+      list.Remove(order, c);
+    }
+  };
+  list(fixedUpdates_, (c->ticks_ & Component::kFixedUpdateTick) || !c->started_);
+  list(updates_, (c->ticks_ & Component::kUpdateTick) || !c->started_);
+  list(lateUpdates_, c->ticks_ & Component::kLateUpdateTick);
+  list(routineOwners_, !c->routines_.empty());
+}
+
+void Engine::CompactTickLists() {
+  fixedUpdates_.Compact();
+  updates_.Compact();
+  lateUpdates_.Compact();
+  routineOwners_.Compact();
 }
 
 void Engine::QueueStart(Component* component) {
@@ -271,74 +289,73 @@ void Engine::RunStarts() {
   startsRunning_.swap(pendingStart_);
   for (Handle h : startsRunning_) {
     auto* c = static_cast<Component*>(Object::Resolve(h));
-    if (!c || c->started_ || !c->enabledCalled_ || !Live(c)) continue;
-    c->started_ = true;
-    Guarded([c] { c->Start(); });
+    if (!c || c->started_ || !Ticking(c)) continue;
+    StartNow(c);
   }
   startsRunning_.clear();
+}
+
+// Runnable this frame: OnEnable ran, enabled on an active object, not marked for destruction.
+bool Engine::Ticking(const Component* c) {
+  assert(c->ticking_ == (c->enabledCalled_ && c->IsActiveAndEnabled() && !c->IsDestroying() &&
+                         !c->GetGameObject()->IsDestroying()));
+  return c->ticking_;
+}
+
+void Engine::StartNow(Component* c) {
+  c->started_ = true;
+  SyncTicks(c);
+  Guarded([c] { c->Start(); });
 }
 
 void Engine::RunFixedSteps() {
   while (static_cast<double>(fixedSteps_ + 1) * kFixedStep <= time_ + kTimeTolerance) {
     ++fixedSteps_;
     fixedTime_ = static_cast<double>(fixedSteps_) * kFixedStep;
-    std::size_t count = components_.size();
-    for (std::size_t i = 0; i < count; ++i) {
-      Component* c = components_[i];
-      if (!Live(c) || !c->enabledCalled_) continue;
+    fixedUpdates_.ForEach(nextOrder_, [this](Component* c) {
+      if (!Ticking(c)) return;
       if (!c->started_) {
-        c->started_ = true;
-        Guarded([c] { c->Start(); });
-        if (!Live(c) || !c->enabledCalled_) continue;
+        StartNow(c);
+        if (!Ticking(c)) return;
       }
-      Guarded([c] { c->FixedUpdate(); });
-    }
+      if (c->ticks_ & Component::kFixedUpdateTick) Guarded([c] { c->FixedUpdate(); });
+    });
   }
 }
 
 void Engine::RunUpdates() {
-  std::size_t count = components_.size();
-  for (std::size_t i = 0; i < count; ++i) {
-    Component* c = components_[i];
-    if (!Live(c) || !c->enabledCalled_) continue;
+  updates_.ForEach(nextOrder_, [this](Component* c) {
+    if (!Ticking(c)) return;
     if (!c->started_) {
-      c->started_ = true;
-      Guarded([c] { c->Start(); });
-      if (!Live(c) || !c->enabledCalled_) continue;
+      StartNow(c);
+      if (!Ticking(c)) return;
     }
-    Guarded([c] { c->Update(); });
-  }
+    if (c->ticks_ & Component::kUpdateTick) Guarded([c] { c->Update(); });
+  });
 }
 
 void Engine::RunRoutines() {
-  std::size_t count = components_.size();
-  for (std::size_t i = 0; i < count; ++i) {
-    Component* c = components_[i];
-    if (!c || c->routines_.empty()) continue;
-    if (c->IsDestroying() || c->GetGameObject()->IsDestroying()) continue;
+  routineOwners_.ForEach(nextOrder_, [this](Component* c) {
+    if (c->routines_.empty()) return;
+    if (c->IsDestroying() || c->GetGameObject()->IsDestroying()) return;
     Handle self = c->GetHandle();
     std::size_t routineCount = c->routines_.size();
-    bool alive = true;
     for (std::size_t j = 0; j < routineCount; ++j) {
       const Component::RunningRoutine& entry = c->routines_[j];
       if (!entry.frame || entry.running || entry.lastStep == frameCount_) continue;
       c->PollRoutine(j, time_);
-      if (Object::Resolve(self) != c) {
-        alive = false;
-        break;
-      }
+      if (Object::Resolve(self) != c) return;
     }
-    if (alive) c->CompactRoutines();
-  }
+    c->CompactRoutines();
+    if (c->routines_.empty()) SyncTicks(c);
+  });
 }
 
 void Engine::RunLateUpdates() {
-  std::size_t count = components_.size();
-  for (std::size_t i = 0; i < count; ++i) {
-    Component* c = components_[i];
-    if (!Live(c) || !c->enabledCalled_ || !c->started_) continue;
+  lateUpdates_.ForEach(nextOrder_, [](Component* c) {
+    if (!Ticking(c) || !c->started_) return;
     Guarded([c] { c->LateUpdate(); });
-  }
+  });
 }
 
 void Engine::RunDestruction() {
@@ -360,7 +377,10 @@ void Engine::DestroyTreeNow(GameObject* object) {
   object->MarkDestroying();
   // Leave the hierarchy as a deactivation would: every flag off first, then OnDisable and routine stops.
   for (Handle h : tree)
-    if (auto* g = static_cast<GameObject*>(Object::Resolve(h))) g->activeInHierarchy_ = false;
+    if (auto* g = static_cast<GameObject*>(Object::Resolve(h))) {
+      g->activeInHierarchy_ = false;
+      g->RefreshTicking();
+    }
   for (Handle h : tree) {
     auto* g = static_cast<GameObject*>(Object::Resolve(h));
     if (!g) continue;
@@ -392,6 +412,7 @@ void Engine::DestroyTreeNow(GameObject* object) {
 
 void Engine::DestroyComponentNow(Component* component) {
   component->destroying_ = true;
+  component->RefreshTicking();
   component->Sleep();
   if (component->awoken_) Guarded([component] { component->OnDestroy(); });
   GameObject* owner = component->owner_;
@@ -410,6 +431,7 @@ void Destroy(Object* object) {
     g->MarkDestroying();
   } else {
     object->destroying_ = true;
+    static_cast<Component*>(object)->RefreshTicking();
   }
   if (Engine::HasCurrent()) Engine::Current().QueueDestroy(object);
 }

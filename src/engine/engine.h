@@ -20,6 +20,7 @@
 
 #include "engine/application.h"
 #include "engine/game_object.h"
+#include "engine/tick_list.h"
 
 namespace engine {
 
@@ -34,6 +35,8 @@ class Engine {
 
   static Engine& Current();
   static bool HasCurrent();
+  // The running engine, or nullptr: for per-frame code that must not pay for a call.
+  static Engine* CurrentOrNull() { return current_; }
 
   // One frame with the clock advanced by `deltaSeconds` of game time (default one 40 fps frame).
   void Step(double deltaSeconds = 1.0 / 40.0);
@@ -48,6 +51,9 @@ class Engine {
   double DeltaTime() const { return deltaTime_; }
   double FixedTime() const { return fixedTime_; }
   std::uint64_t FrameCount() const { return frameCount_; }
+  // Frames run so far by every engine of the process: names the current frame uniquely, also across
+  // engines (FrameCount() starts afresh with each engine).
+  static std::uint64_t FrameSerial();
   // Real seconds since this engine started (steady clock), for code that must measure wall time.
   double RealtimeSinceStartup() const;
 
@@ -86,6 +92,9 @@ class Engine {
   std::unique_ptr<GameObject> TakeRoot(GameObject* root);
   void Register(Component* component);
   void Unregister(Component* component);
+  // Lists `component` in the phases it takes part in now: its ticks (FixedUpdate and Update also while
+  // it has not started, so that its Start runs where it always did) and routines while it has any.
+  void SyncTicks(Component* component);
   void QueueStart(Component* component);
   void QueueDestroy(Object* object);
   void DestroyTreeNow(GameObject* object);
@@ -93,21 +102,23 @@ class Engine {
   void RunPosted();
   void RunFrameServices();
   void RunStarts();
+  void StartNow(Component* component);
+  static bool Ticking(const Component* component);
   void RunFixedSteps();
   void RunUpdates();
   void RunRoutines();
   void RunLateUpdates();
   void RunDestruction();
-  void CompactComponents();
+  void CompactTickLists();
 
   static Engine* current_;
   Engine* previous_ = nullptr;
   std::vector<std::unique_ptr<GameObject>> roots_;
-  // Every attached component in the order added; the frame phases walk it by index up to its length at
-  // the start of the phase, so components added during a phase wait for the next one. Destroyed entries
-  // are nulled and squeezed out at the end of the frame.
-  std::vector<Component*> components_;
-  bool componentsHaveHoles_ = false;
+  // The attached components of each phase in the order added; a phase walks those attached before it
+  // began, so components added during a phase wait for the next one. Components that take no part in a
+  // phase cost it nothing.
+  TickList fixedUpdates_, updates_, lateUpdates_, routineOwners_;
+  std::uint64_t nextOrder_ = 1;  // attach order of the next component
   std::vector<Handle> pendingStart_, startsRunning_;
   std::vector<Handle> pendingDestroy_;
   std::mutex postedMutex_;  // guards posted_: worker threads post, the main thread drains

@@ -87,6 +87,7 @@ void GameObject::RefreshActive(std::vector<Handle>& changed) {
   bool now = ComputeActive();
   if (now == activeInHierarchy_) return;  // then no descendant changes either
   activeInHierarchy_ = now;
+  RefreshTicking();
   changed.push_back(GetHandle());
   for (const auto& child : children_)
     child->RefreshActive(changed);
@@ -166,6 +167,11 @@ void GameObject::SetParent(GameObject* parent) {
   ApplyActivation(changed);
 }
 
+void GameObject::RefreshTicking() {
+  for (const auto& c : components_)
+    c->RefreshTicking();
+}
+
 GameObject* GameObject::Child(std::size_t index) const {
   return index < children_.size() ? children_[index].get() : nullptr;
 }
@@ -205,6 +211,7 @@ Component* GameObject::AddComponent(std::string_view typeName) {
   }
   std::unique_ptr<Component> component = type->create();
   Component* raw = component.get();
+  raw->ticks_ &= type->ticks;
   Attach(std::move(component));
   return raw;
 }
@@ -220,6 +227,7 @@ Component* GameObject::GetComponent(std::string_view typeName) const {
 
 void GameObject::MarkDestroying() {
   destroying_ = true;
+  RefreshTicking();
   for (const auto& child : children_)
     child->MarkDestroying();
 }

@@ -50,6 +50,7 @@ class GameObject final : public Object {
   T* AddComponent(Args&&... args) {
     auto component = std::make_unique<T>(std::forward<Args>(args)...);
     T* raw = component.get();
+    static_cast<Component*>(raw)->ticks_ &= Component::OverriddenTicks<T>();
     Attach(std::move(component));
     return raw;
   }
@@ -95,6 +96,7 @@ class GameObject final : public Object {
   void RefreshActive(std::vector<Handle>& changed);
   static void ApplyActivation(const std::vector<Handle>& changed);
   void MarkDestroying();
+  void RefreshTicking();  // of every component, after a change of the flags they cache
   template <class T>
   void CollectInChildren(std::vector<T*>& found, bool includeInactive) const {
     if (!includeInactive && !ActiveInHierarchy()) return;

@@ -48,6 +48,7 @@ struct ComponentType {
   std::string name;
   std::vector<std::string> bases;                      // registry names of the base classes, nearest first
   std::function<std::unique_ptr<Component>()> create;  // empty for abstract types
+  std::uint8_t ticks = Component::kAllTicks;           // the tick phases the type overrides
   std::vector<FieldInfo> fields;                       // this type's own fields; bases add theirs
   // Every field of the type and its bases: read from / written to one "fields" object.
   std::function<void(Component&, const nlohmann::json& fields, SceneReader& reader)> read;

@@ -255,6 +255,7 @@ ComponentRegistry::Builder<T> ComponentRegistry::Register() {
   ComponentType& type = Entry(T::kTypeName);
   if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>) {
     type.create = [] { return std::unique_ptr<Component>(std::make_unique<T>()); };
+    type.ticks = Component::OverriddenTicks<T>();
   }
   return Builder<T>(type);
 }

@@ -1,0 +1,106 @@
+#pragma once
+// The components one frame phase visits (FixedUpdate, Update, LateUpdate, routines), in the order they
+// were added to their objects. Internal to the engine.
+//
+// Entries are kept sorted by the component's attach order. Removing leaves a hole that keeps its place,
+// so a phase walking the list is never shifted by removals; holes are squeezed out between frames.
+// Adding an entry back in the middle (a component that takes a phase again) does shift the entries
+// behind it, so the walk finds its place again by order after every visit that did that.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace engine {
+
+class Component;
+
+class TickList {
+ public:
+  // Lists `component` at `order`; nothing happens when it is listed already.
+  void Add(std::uint64_t order, Component* component) {
+    if (entries_.empty() || entries_.back().order < order) {
+      entries_.push_back(Entry{order, component});
+      return;
+    }
+    auto it = Find(order);
+    if (it != entries_.end() && it->order == order) {
+      it->component = component;  // refills the hole it left, or is listed already
+      return;
+    }
+    entries_.insert(it, Entry{order, component});
+    ++shifts_;
+  }
+
+  // Leaves a hole where `component` was listed (it must be the one listed at `order`).
+  void Remove(std::uint64_t order, const Component* component) {
+    auto it = Find(order);
+    if (it == entries_.end() || it->order != order || it->component != component) return;
+    it->component = nullptr;
+    holes_ = true;
+  }
+
+  // Calls `visit(component)` for every listed component whose order is below `end` (those attached
+  // before the phase began), in order, also when the visits add or remove entries.
+  template <class Visit>
+  void ForEach(std::uint64_t end, Visit&& visit) {
+    std::size_t i = 0;
+    while (i < entries_.size()) {
+      const Entry entry = entries_[i];
+      if (entry.order >= end) break;
+      ++i;
+      if (i + kPrefetchAhead < entries_.size()) Prefetch(entries_[i + kPrefetchAhead].component);
+      if (!entry.component) continue;
+      const std::uint64_t shifts = shifts_;
+      visit(entry.component);
+      if (shifts != shifts_) i = static_cast<std::size_t>(FindAfter(entry.order) - entries_.begin());
+    }
+  }
+
+  // Squeezes the holes out. Never while a phase walks the list.
+  void Compact() {
+    if (!holes_) return;
+    entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
+                                  [](const Entry& e) { return e.component == nullptr; }),
+                   entries_.end());
+    holes_ = false;
+  }
+
+  std::size_t Size() const { return entries_.size(); }  // holes included
+  void Clear() {
+    entries_.clear();
+    holes_ = false;
+  }
+
+ private:
+  // The components lie scattered over the heap, and a visit that runs a script pushes the next ones out
+  // of the nearest caches: fetch the head of a component a few places ahead. Two lines hold the first 80
+  // bytes wherever the component starts: the engine's flags and the first members of its own class
+  // (which is where a class puts what its per-frame call reads).
+  static constexpr std::size_t kPrefetchAhead = 4;
+  static void Prefetch(const Component* component) {
+    const char* head = reinterpret_cast<const char*>(component);
+    __builtin_prefetch(head);
+    __builtin_prefetch(head + 64);
+  }
+
+  struct Entry {
+    std::uint64_t order;
+    Component* component;  // nullptr: a hole
+  };
+  std::vector<Entry>::iterator Find(std::uint64_t order) {
+    return std::lower_bound(entries_.begin(), entries_.end(), order,
+                            [](const Entry& e, std::uint64_t o) { return e.order < o; });
+  }
+  std::vector<Entry>::iterator FindAfter(std::uint64_t order) {
+    return std::upper_bound(entries_.begin(), entries_.end(), order,
+                            [](std::uint64_t o, const Entry& e) { return o < e.order; });
+  }
+
+  std::vector<Entry> entries_;
+  std::uint64_t shifts_ = 0;  // insertions before the last entry so far
+  bool holes_ = false;
+};
+
+}  // namespace engine

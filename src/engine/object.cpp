@@ -17,6 +17,7 @@ struct SlotTable {
   std::vector<Slot> slots{Slot{}};  // slot 0 stays empty: the empty handle
   std::vector<std::uint32_t> free;
   std::size_t live = 0;
+  std::uint64_t released = 0;
 
   Handle Acquire(Object* object) {
     std::uint32_t index;
@@ -40,6 +41,7 @@ struct SlotTable {
     if (++slot.generation == 0) slot.generation = 1;  // generation 0 is never handed out
     free.push_back(handle.slot);
     --live;
+    ++released;
   }
 };
 
@@ -65,6 +67,10 @@ Object* Object::Resolve(Handle handle) {
 
 std::size_t Object::LiveCount() {
   return Table().live;
+}
+
+std::uint64_t Object::DestroyedCount() {
+  return Table().released;
 }
 
 }  // namespace engine

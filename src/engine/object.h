@@ -32,6 +32,9 @@ class Object {
   // The live object of a handle, or nullptr when it was destroyed (or never existed).
   static Object* Resolve(Handle handle);
   static std::size_t LiveCount();
+  // How many objects have died so far: a cache of handles that saw the same count at its last sweep
+  // holds no handle of a dead object.
+  static std::uint64_t DestroyedCount();
 
  protected:
   Object();

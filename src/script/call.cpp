@@ -34,9 +34,9 @@ void PushMessageHandler(lua_State* L) {
   lua_pushcfunction(L, MessageHandler);
 }
 
-void ProtectedCall(lua_State* L, int nargs, int nresults, int handler) {
-  int status = lua_pcall(L, nargs, nresults, handler);
-  if (status == LUA_OK) return;
+namespace {
+
+LuaError CallError(lua_State* L, int status) {
   std::size_t length = 0;
   const char* text = lua_tolstring(L, -1, &length);
   std::string message = text ? std::string(text, length) : std::string("(error object is not a string)");
@@ -49,7 +49,21 @@ void ProtectedCall(lua_State* L, int nargs, int nresults, int handler) {
   } else if (status == LUA_ERRERR) {
     message = "error while handling an error: " + message;
   }
-  throw LuaError(std::move(message), std::move(traceback));
+  return LuaError(std::move(message), std::move(traceback));
+}
+
+}  // namespace
+
+void ProtectedCall(lua_State* L, int nargs, int nresults, int handler) {
+  int status = lua_pcall(L, nargs, nresults, handler);
+  if (status == LUA_OK) return;
+  throw CallError(L, status);
+}
+
+void ThrowCallError(lua_State* L, int status, int top) {
+  LuaError error = CallError(L, status);
+  lua_settop(L, top);
+  throw error;
 }
 
 bool IsCallable(lua_State* L, int index) {

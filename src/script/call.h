@@ -37,5 +37,16 @@ inline int PrepareMessageHandler(lua_State* L) {
 // Throws LuaError (message and traceback) when the call fails; the stack is then left to the caller's
 // StackGuard.
 void ProtectedCall(lua_State* L, int nargs, int nresults, int handler);
+// Throws the LuaError of a failed lua_pcall whose error value is on top, after setting the stack top
+// to `top`.
+[[noreturn]] void ThrowCallError(lua_State* L, int status, int top);
+
+// True at the base level of the main state: no Lua function running, and nothing on the stack but the
+// message handler the environment keeps at index 1. A call from there needs no stack guard: it pushes
+// one function (within the LUA_MINSTACK slots the base level always has), and a call without results
+// leaves the stack as it found it.
+inline bool AtBaseLevel(lua_State* L) {
+  return nativeDepth == 0 && lua_gettop(L) == 1 && lua_tocfunction(L, 1) == MessageHandler;
+}
 
 }  // namespace script::detail

@@ -32,6 +32,14 @@ class Function<R(A...)> : public Reference {
 
   R operator()(A... args) const {
     lua_State* L = RequireState("call of a Lua function");
+    if constexpr (sizeof...(A) == 0 && std::is_void_v<R>) {
+      // The engine's lifecycle calls: as lean as a bare lua_pcall when no script is running.
+      if (detail::AtBaseLevel(L)) {
+        Push(L);
+        if (int status = lua_pcall(L, 0, 0, 1); status != LUA_OK) detail::ThrowCallError(L, status, 1);
+        return;
+      }
+    }
     detail::StackGuard guard(L);
     detail::EnsureStack(L, static_cast<int>(sizeof...(A)) + 2);
     const int handler = detail::PrepareMessageHandler(L);

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "engine/log.h"
+#include "engine/object.h"
 #include "script/call.h"
 #include "script/callable.h"
 #include "script/class_info.h"
@@ -160,7 +161,23 @@ void LuaEnv::AddLoader(ModuleLoader loader) {
 
 void LuaEnv::Tick() {
   lua_gc(L_, LUA_GCSTEP, 0);
-  detail::PruneObjectCache(L_);
+  Sweep();
+}
+
+void LuaEnv::TickInFrame(std::uint64_t frameSerial) {
+  if (frameSerial != collectedInFrame_) {
+    collectedInFrame_ = frameSerial;
+    lua_gc(L_, LUA_GCSTEP, 0);
+  }
+  Sweep();
+}
+
+void LuaEnv::Sweep() {
+  // The sweep of the object cache walks every cached userdata; it finds nothing while no object died.
+  if (std::uint64_t destroyed = engine::Object::DestroyedCount(); destroyed != prunedAt_) {
+    detail::PruneObjectCache(L_);
+    prunedAt_ = destroyed;
+  }
   ++ticks_;
 }
 

@@ -61,14 +61,25 @@ class LuaEnv {
   // The periodic clean-up: one incremental collection step, then the userdata cache entries of engine
   // objects that are gone are released.
   void Tick();
+  // Tick() for the class-wide tick of script-bound components in the engine frame `frameSerial`
+  // (engine::Engine::FrameSerial()). Each component class ticks once a second, so several classes tend
+  // to tick in the same frame: they share that frame's collection step (the first makes it), which the
+  // next would repeat over the same heap for the little garbage the scripts made in between; the later
+  // ticks count and sweep only.
+  void TickInFrame(std::uint64_t frameSerial);
   std::uint64_t TickCount() const { return ticks_; }
   // Engine objects that currently have a userdata in the cache (for tests and diagnostics).
   std::size_t CachedObjectCount() const;
 
  private:
+  // The cache sweep and the count of a tick.
+  void Sweep();
+
   lua_State* L_ = nullptr;
   std::shared_ptr<detail::Anchor> anchor_;
   std::uint64_t ticks_ = 0;
+  std::uint64_t collectedInFrame_ = static_cast<std::uint64_t>(-1);  // frame of TickInFrame's last step
+  std::uint64_t prunedAt_ = 0;  // engine::Object::DestroyedCount() at the last sweep of the object cache
 };
 
 // A handle to an environment that does not keep it open: Get() is nullptr once it closed (the Session

@@ -21,7 +21,7 @@ Reference::Reference(const Reference& other) : anchor_(other.anchor_) {
   }
 }
 
-Reference::Reference(Reference&& other) noexcept : anchor_(std::move(other.anchor_)), ref_(other.ref_) {
+Reference::Reference(Reference&& other) noexcept : ref_(other.ref_), anchor_(std::move(other.anchor_)) {
   other.ref_ = LUA_NOREF;
 }
 
@@ -61,10 +61,9 @@ bool Reference::operator==(const Reference& other) const {
   return same;
 }
 
-lua_State* Reference::RequireState(const char* what) const {
+void Reference::ThrowInvalid(const char* what) const {
   if (ref_ == LUA_NOREF) throw Error(std::string(what) + ": the handle holds no value");
-  if (!anchor_ || !anchor_->L) throw Error(std::string(what) + ": the Lua environment was closed");
-  return anchor_->L;
+  throw Error(std::string(what) + ": the Lua environment was closed");
 }
 
 }  // namespace script

@@ -51,11 +51,16 @@ class Reference {
 
  protected:
   // The main state, or an Error when the handle is not Valid(); `what` names the operation.
-  lua_State* RequireState(const char* what) const;
+  lua_State* RequireState(const char* what) const {
+    if (Valid()) return anchor_->L;
+    ThrowInvalid(what);
+  }
 
  private:
-  std::shared_ptr<detail::Anchor> anchor_;
+  [[noreturn]] void ThrowInvalid(const char* what) const;
+  // The index first, next to whatever its owner keeps before the handle: a call reads both.
   int ref_ = LUA_NOREF;
+  std::shared_ptr<detail::Anchor> anchor_;
 };
 
 }  // namespace script

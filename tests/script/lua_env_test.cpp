@@ -177,3 +177,54 @@ TEST(LuaEnvTest, TickCountsAndCollects) {
 }
 
 }  // namespace
+
+TEST(LuaEnvTest, CallsFromTheBaseAndFromInsideScriptsLeaveTheStackAsFound) {
+  LuaEnv env;
+  lua_State* L = env.State();
+  env.Run("count = 0 function bump() count = count + 1 end function fail() error('no') end", "f");
+  auto bump = env.Globals().Get<script::Function<void()>>("bump");
+  auto fail = env.Globals().Get<script::Function<void()>>("fail");
+  bump();
+  try {
+    fail();
+    ADD_FAILURE() << "no error";
+  } catch (const LuaError& error) {
+    EXPECT_EQ(error.Message(), "f:1: no");
+    EXPECT_NE(error.Traceback().find("in function 'fail'"), std::string::npos) << error.Traceback();
+  }
+  EXPECT_EQ(lua_gettop(L), 1);
+  // From inside a script the base's message handler is not at hand: the same handles take the guarded
+  // way, with their own handler.
+  std::string inner;
+  env.Globals().Set("fromNative", std::function<void()>([&] {
+                      bump();
+                      try {
+                        fail();
+                      } catch (const LuaError& error) {
+                        inner = error.Message() + " | " + error.Traceback();
+                      }
+                    }));
+  env.Run("fromNative()", "n");
+  EXPECT_EQ(env.Evaluate<int>("return count"), 2);
+  EXPECT_EQ(inner.substr(0, inner.find(" | ")), "f:1: no");
+  EXPECT_NE(inner.find("in function 'fail'"), std::string::npos) << inner;
+  EXPECT_EQ(lua_gettop(L), 1);
+}
+
+// Ticks of several component classes in one engine frame share that frame's collection step.
+TEST(LuaEnvTest, TicksInOneFrameShareTheCollectionStep) {
+  LuaEnv env;
+  lua_State* L = env.State();
+  env.Run("weak = setmetatable({}, {__mode = 'v'})", "w");
+  auto collected = [&] { return env.Evaluate<bool>("return weak[1] == nil"); };
+  lua_gc(L, LUA_GCCOLLECT);
+  env.Run("weak[1] = {}", "g");  // garbage a collection step of this small heap finds
+  env.TickInFrame(7);
+  EXPECT_TRUE(collected());
+  env.Run("weak[1] = {}", "g");
+  env.TickInFrame(7);
+  EXPECT_FALSE(collected());
+  env.TickInFrame(8);
+  EXPECT_TRUE(collected());
+  EXPECT_EQ(env.TickCount(), 3u);
+}

@@ -24,6 +24,8 @@ void LuaBehaviour::Awake() {
   luaOnDestroy_ = Lookup<void()>(scriptEnv, "ondestroy");
   luaOpenWindow_ = Lookup<void(std::string)>(scriptEnv, "openWindow");
   luaOnEnable_ = Lookup<void()>(scriptEnv, "onEnable");
+  // The frame visits this component only for what its script defines; Update always, for the tick.
+  SetTicks(kUpdateTick | (luaFixedUpdate_ ? kFixedUpdateTick : 0) | (luaLateUpdate_ ? kLateUpdateTick : 0));
   if (awake) awake();
 }
 
@@ -37,7 +39,8 @@ void LuaBehaviour::Start() {
 
 void LuaBehaviour::Update() {
   if (luaUpdate_) luaUpdate_();
-  TickIfDue(lastGCTime, GCInterval, framework::Session::Instance().LuaEnv());
+  if (TickDue(lastGCTime, GCInterval))
+    TickIfDue(lastGCTime, GCInterval, framework::Session::Instance().LuaEnv());
 }
 
 void LuaBehaviour::LateUpdate() {

@@ -16,6 +16,8 @@ namespace lua {
 
 class LuaBehaviour : public engine::Component {
   ENGINE_COMPONENT(LuaBehaviour)
+  // First, next to the engine's flags, which the frame reads with it (see engine/tick_list.h).
+  script::Function<void()> luaUpdate_;
 
  public:
   static constexpr float GCInterval = 1.0f;
@@ -40,7 +42,6 @@ class LuaBehaviour : public engine::Component {
 
  private:
   script::Function<void()> luaStart_;
-  script::Function<void()> luaUpdate_;
   script::Function<void()> luaLateUpdate_;
   script::Function<void()> luaFixedUpdate_;
   script::Function<void()> luaOnDestroy_;

@@ -28,7 +28,8 @@ void LuaDelayAction::Start() {
 
 void LuaDelayAction::Update() {
   if (luaUpdate_) luaUpdate_();
-  TickIfDue(lastGCTime, GCInterval, framework::Session::Instance().LuaEnv());
+  if (TickDue(lastGCTime, GCInterval))
+    TickIfDue(lastGCTime, GCInterval, framework::Session::Instance().LuaEnv());
 }
 
 void LuaDelayAction::FixedUpdate() {

@@ -72,7 +72,8 @@ void LuaInterface::Start() {
 
 void LuaInterface::Update() {
   if (luaUpdate_) luaUpdate_();
-  TickIfDue(lastGCTime, GCInterval, framework::Session::Instance().LuaEnv());
+  if (TickDue(lastGCTime, GCInterval))
+    TickIfDue(lastGCTime, GCInterval, framework::Session::Instance().LuaEnv());
 }
 
 void LuaInterface::FixedUpdate() {

@@ -26,8 +26,4 @@ bool RunScript(const script::LuaEnv& env, const engine::TextAssetRef& luaScript,
   return true;
 }
 
-float EngineTime() {
-  return engine::Engine::HasCurrent() ? static_cast<float>(engine::Engine::Current().Time()) : 0.0f;
-}
-
 }  // namespace lua

@@ -8,6 +8,7 @@
 
 #include <string_view>
 
+#include "engine/engine.h"
 #include "engine/registry.h"
 #include "script/function.h"
 #include "script/lua_env.h"
@@ -31,14 +32,27 @@ script::Function<Sig> Lookup(const script::Table& scriptEnv, const char* name) {
 }
 
 // Engine time in seconds of the current frame (0 without an engine).
-float EngineTime();
+inline float EngineTime() {
+  const engine::Engine* current = engine::Engine::CurrentOrNull();
+  return current ? static_cast<float>(current->Time()) : 0.0f;
+}
 
-// The Lua tick of one component class: when more than `interval` seconds of engine time passed since
-// `lastGCTime`, ticks `env` and stores the engine's time read after the tick. Runs every frame for
-// every component, so the common case is one clock read and one comparison.
+// Whether the Lua tick of one component class is due: more than `interval` seconds of engine time
+// passed since `lastGCTime`. Asked every frame by every component, so it is one read of the frame's
+// time and one comparison.
+inline bool TickDue(float lastGCTime, float interval) {
+  return EngineTime() - lastGCTime > interval;
+}
+
+// The Lua tick of one component class: when it is due, ticks `env` (sharing the frame's collection step
+// with the other classes that tick in the same frame) and stores the engine's time read after the tick.
 inline void TickIfDue(float& lastGCTime, float interval, script::LuaEnv& env) {
-  if (EngineTime() - lastGCTime > interval) {
-    env.Tick();
+  if (TickDue(lastGCTime, interval)) {
+    if (engine::Engine::CurrentOrNull()) {
+      env.TickInFrame(engine::Engine::FrameSerial());
+    } else {
+      env.Tick();
+    }
     lastGCTime = EngineTime();
   }
 }

@@ -49,6 +49,21 @@ TEST_F(BehavioursTest, LuaBehaviourCallsItsFunctionsOnTheirOccasions) {
   EXPECT_THAT(Journal(), ElementsAre("openWindow data", "onEnable", "ondestroy"));
 }
 
+// Each behaviour is called only for what its script defines, and the calls of each phase keep the order
+// the behaviours were added in, whatever each defines.
+TEST_F(BehavioursTest, LuaBehavioursOfDifferentFunctionSetsKeepTheirOrderInEachPhase) {
+  Add<LuaBehaviour>("A", "function update() note('A.update') end function lateUpdate() note('A.late') end");
+  Add<LuaBehaviour>("B", "function fixedUpdate() note('B.fixed') end");
+  Add<LuaBehaviour>("C", R"(
+    function fixedUpdate() note('C.fixed') end
+    function update() note('C.update') end
+    function lateUpdate() note('C.late') end)");
+  auto* none = Add<LuaBehaviour>("D", "x = 1");
+  EXPECT_EQ(none->Ticks(), engine::Component::kUpdateTick);  // for its class's Lua tick only
+  engine_->Step(0.02);
+  EXPECT_THAT(Journal(), ElementsAre("B.fixed", "C.fixed", "A.update", "C.update", "A.late", "C.late"));
+}
+
 TEST_F(BehavioursTest, LuaBehaviourInjectionsAndStringInjections) {
   engine::GameObject* target = engine::GameObject::Create("Target");
   Add<LuaBehaviour>("Window", "note(target.name, title, kind)", [&](LuaBehaviour& b) {

@@ -1,6 +1,7 @@
 #pragma once
 // Protected calls into Lua from C++ (internal to the binding layer).
 
+#include <cassert>
 #include <lua.hpp>
 
 #include "script/native.h"
@@ -44,9 +45,12 @@ void ProtectedCall(lua_State* L, int nargs, int nresults, int handler);
 // True at the base level of the main state: no Lua function running, and nothing on the stack but the
 // message handler the environment keeps at index 1. A call from there needs no stack guard: it pushes
 // one function (within the LUA_MINSTACK slots the base level always has), and a call without results
-// leaves the stack as it found it.
+// leaves the stack as it found it. The handler is at index 1 whenever the stack holds one value there:
+// the environment puts it first, and every guard of the binding restores a top at or above it.
 inline bool AtBaseLevel(lua_State* L) {
-  return nativeDepth == 0 && lua_gettop(L) == 1 && lua_tocfunction(L, 1) == MessageHandler;
+  if (nativeDepth != 0 || lua_gettop(L) != 1) return false;
+  assert(lua_tocfunction(L, 1) == MessageHandler);
+  return true;
 }
 
 }  // namespace script::detail

@@ -10,6 +10,7 @@
 #include <lua.hpp>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 #include "script/call.h"
 #include "script/reference.h"
@@ -31,15 +32,20 @@ class Function<R(A...)> : public Reference {
   Function(lua_State* L, int index) : Reference(L, index) {}
 
   R operator()(A... args) const {
-    lua_State* L = RequireState("call of a Lua function");
     if constexpr (sizeof...(A) == 0 && std::is_void_v<R>) {
       // The engine's lifecycle calls: as lean as a bare lua_pcall when no script is running.
-      if (detail::AtBaseLevel(L)) {
-        Push(L);
+      if (lua_State* L = State(); L && detail::AtBaseLevel(L)) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, Index());
         if (int status = lua_pcall(L, 0, 0, 1); status != LUA_OK) detail::ThrowCallError(L, status, 1);
         return;
       }
     }
+    return GuardedCall(std::forward<A>(args)...);
+  }
+
+ private:
+  [[gnu::noinline]] R GuardedCall(A... args) const {
+    lua_State* L = RequireState("call of a Lua function");
     detail::StackGuard guard(L);
     detail::EnsureStack(L, static_cast<int>(sizeof...(A)) + 2);
     const int handler = detail::PrepareMessageHandler(L);

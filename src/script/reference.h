@@ -50,6 +50,7 @@ class Reference {
   bool operator==(const Reference& other) const;
 
  protected:
+  int Index() const { return ref_; }  // the registry index; meaningful while Valid()
   // The main state, or an Error when the handle is not Valid(); `what` names the operation.
   lua_State* RequireState(const char* what) const {
     if (Valid()) return anchor_->L;

@@ -49,14 +49,6 @@ void CollectTree(GameObject* object, std::vector<Handle>& out) {
 
 Engine* Engine::current_ = nullptr;
 
-namespace {
-std::uint64_t frameSerial = 0;  // main thread only
-}  // namespace
-
-std::uint64_t Engine::FrameSerial() {
-  return frameSerial;
-}
-
 Engine::Engine() : previous_(current_), startReal_(SteadySeconds()) {
   current_ = this;
 }
@@ -136,7 +128,7 @@ void Engine::Frame(double deltaSeconds) {
   }
   inFrame_ = true;
   ++frameCount_;
-  ++frameSerial;
+  ++frameSerial_;
   deltaTime_ = deltaSeconds;
   time_ += deltaSeconds;
   RunPosted();

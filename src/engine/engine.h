@@ -53,7 +53,7 @@ class Engine {
   std::uint64_t FrameCount() const { return frameCount_; }
   // Frames run so far by every engine of the process: names the current frame uniquely, also across
   // engines (FrameCount() starts afresh with each engine).
-  static std::uint64_t FrameSerial();
+  static std::uint64_t FrameSerial() { return frameSerial_; }
   // Real seconds since this engine started (steady clock), for code that must measure wall time.
   double RealtimeSinceStartup() const;
 
@@ -112,6 +112,7 @@ class Engine {
   void CompactTickLists();
 
   static Engine* current_;
+  static inline std::uint64_t frameSerial_ = 0;  // main thread only
   Engine* previous_ = nullptr;
   std::vector<std::unique_ptr<GameObject>> roots_;
   // The attached components of each phase in the order added; a phase walks those attached before it

@@ -39,6 +39,11 @@ void LuaBehaviour::Start() {
 
 void LuaBehaviour::Update() {
   if (luaUpdate_) luaUpdate_();
+  // Whether the class's tick is due changes only when a frame begins or the class ticks: the first
+  // behaviour to ask in a frame answers for the rest.
+  const std::uint64_t frame = engine::Engine::FrameSerial();
+  if (frame == tickAskedInFrame_) return;
+  tickAskedInFrame_ = frame;
   if (TickDue(lastGCTime, GCInterval))
     TickIfDue(lastGCTime, GCInterval, framework::Session::Instance().LuaEnv());
 }

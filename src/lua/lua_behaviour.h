@@ -47,6 +47,7 @@ class LuaBehaviour : public engine::Component {
   script::Function<void()> luaOnDestroy_;
   script::Function<void()> luaOnEnable_;
   script::Function<void(std::string)> luaOpenWindow_;
+  static inline std::uint64_t tickAskedInFrame_ = 0;  // engine::Engine::FrameSerial() of the last ask
 };
 
 }  // namespace lua

@@ -29,6 +29,8 @@ void* Allocate(void*, void* block, std::size_t, std::size_t size) {
   return grown;
 }
 
+constexpr int kGcStepSizeLog2 = 10;
+
 // An error outside every protected call. The binding layer makes every call protected, so this means a
 // broken invariant, and nothing sane can follow it.
 int Panic(lua_State* L) {
@@ -83,6 +85,12 @@ LuaEnv::LuaEnv() : anchor_(std::make_shared<detail::Anchor>()) {
   lua_setglobal(L_, "print");
   anchor_->L = L_;
   detail::ClassRegistry::Instance().Attach(L_);
+  // Incremental steps of 1 KB of allocation's worth (Lua's default is 8 KB). Besides the steps that
+  // allocation makes, the periodic tick makes one a second: at the default size a step is a whole
+  // collection of any heap up to a few hundred KB, a pause of a fifth of a millisecond in the frame
+  // that ticks. The pause and step multiplier, which set the collector's pace, keep their defaults, so
+  // the same work is spread over more, shorter steps.
+  lua_gc(L_, LUA_GCINC, 0, 0, kGcStepSizeLog2);
   // Kept at the bottom of the main state's stack for calls made while no script runs.
   lua_settop(L_, 0);
   detail::PushMessageHandler(L_);

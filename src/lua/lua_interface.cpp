@@ -61,7 +61,8 @@ void LuaInterface::Bind() {
   luaUpdate_ = Lookup<void()>(scriptEnv, "update");
   luaFixedUpdate_ = Lookup<void()>(scriptEnv, "fixedUpdate");
   luaOnDestroy_ = Lookup<void()>(scriptEnv, "ondestroy");
-  luaGameEvent_ = Lookup<void(std::uint16_t, engine::GameObject*, std::string)>(scriptEnv, "gameEvent");
+  luaGameEvent_ =
+      Lookup<void(std::uint16_t, engine::GameObject*, const std::string&)>(scriptEnv, "gameEvent");
   luaStartGame_ = Lookup<void()>(scriptEnv, "startGame");
   if (awake) awake();
 }
@@ -118,13 +119,12 @@ void LuaInterface::ProcessEvent(framework::MsgBase& tmpMsg) {
     return;
   }
   if (id < kFirstId || id > kLastId) return;
-  std::string content;
-  if (auto* event = dynamic_cast<LuaEventMsg*>(&tmpMsg)) {
-    content = event->content;
-  } else {
+  static const std::string kNoText;
+  const auto* event = dynamic_cast<const LuaEventMsg*>(&tmpMsg);
+  if (!event)
     engine::log::Warning("LuaInterface: message {} is not a LuaEventMsg; passed on without text", id);
-  }
-  if (luaGameEvent_) luaGameEvent_(id, nullptr, std::move(content));
+  // The text goes to the script as a Lua string, made from the sender's record itself.
+  if (luaGameEvent_) luaGameEvent_(id, nullptr, event ? event->content : kNoText);
 }
 
 void LuaInterface::PlaceLoadedObject(const AssetReply& reply) {
@@ -203,8 +203,8 @@ void LuaInterface::SendToMsg(framework::MsgBase& msg) {
   SendMsg(msg);
 }
 
-void LuaInterface::SendLuaEventMsg(std::uint16_t msgID, std::string content) {
-  LuaEventMsg msg(msgID, std::move(content));
+void LuaInterface::SendLuaEventMsg(std::uint16_t msgID, const std::string& content) {
+  LuaEventMsg msg(msgID, content);
   SendToMsg(msg);
 }
 

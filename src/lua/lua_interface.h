@@ -59,7 +59,7 @@ class LuaInterface : public framework::LuaBase {
   // Sends `msg` into the bus at LuaManager.
   void SendToMsg(framework::MsgBase& msg);
   // Sends LuaEventMsg(msgID, content); an ID of the Lua range comes back to this host.
-  void SendLuaEventMsg(std::uint16_t msgID, std::string content);
+  void SendLuaEventMsg(std::uint16_t msgID, const std::string& content);
   void ButtonClick() {}
 
  private:
@@ -75,7 +75,7 @@ class LuaInterface : public framework::LuaBase {
   script::Function<void()> luaFixedUpdate_;
   script::Function<void()> luaOnDestroy_;
   script::Function<void()> luaStartGame_;
-  script::Function<void(std::uint16_t, engine::GameObject*, std::string)> luaGameEvent_;
+  script::Function<void(std::uint16_t, engine::GameObject*, const std::string&)> luaGameEvent_;
 };
 
 }  // namespace lua

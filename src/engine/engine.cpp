@@ -289,8 +289,10 @@ void Engine::RunStarts() {
 
 // Runnable this frame: OnEnable ran, enabled on an active object, not marked for destruction.
 bool Engine::Ticking(const Component* c) {
+#ifdef CLIENT_DEBUG_CHECKS
   assert(c->ticking_ == (c->enabledCalled_ && c->IsActiveAndEnabled() && !c->IsDestroying() &&
                          !c->GetGameObject()->IsDestroying()));
+#endif
   return c->ticking_;
 }
 

@@ -60,9 +60,9 @@ void ProtectedCall(lua_State* L, int nargs, int nresults, int handler) {
   throw CallError(L, status);
 }
 
-void ThrowCallError(lua_State* L, int status, int top) {
+void ThrowCallError(lua_State* L, int status) {
   LuaError error = CallError(L, status);
-  lua_settop(L, top);
+  lua_pop(L, 1);
   throw error;
 }
 

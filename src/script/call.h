@@ -38,18 +38,19 @@ inline int PrepareMessageHandler(lua_State* L) {
 // Throws LuaError (message and traceback) when the call fails; the stack is then left to the caller's
 // StackGuard.
 void ProtectedCall(lua_State* L, int nargs, int nresults, int handler);
-// Throws the LuaError of a failed lua_pcall whose error value is on top, after setting the stack top
-// to `top`.
-[[noreturn]] void ThrowCallError(lua_State* L, int status, int top);
+// Throws the LuaError of a failed lua_pcall, whose error value is on top, after popping that value.
+[[noreturn]] void ThrowCallError(lua_State* L, int status);
 
-// True at the base level of the main state: no Lua function running, and nothing on the stack but the
-// message handler the environment keeps at index 1. A call from there needs no stack guard: it pushes
-// one function (within the LUA_MINSTACK slots the base level always has), and a call without results
-// leaves the stack as it found it. The handler is at index 1 whenever the stack holds one value there:
-// the environment puts it first, and every guard of the binding restores a top at or above it.
+// True at the base level of the main state: no Lua function running. Only the binding touches the
+// stack there, and it leaves it as it found it: the message handler the environment keeps at index 1
+// and nothing else (asserted in Debug builds; every guard of the binding restores its top). A call
+// from there needs no stack guard: it pushes one function, within the LUA_MINSTACK slots the base
+// level has, and a call without results leaves the stack as it found it, also when it fails.
 inline bool AtBaseLevel(lua_State* L) {
-  if (nativeDepth != 0 || lua_gettop(L) != 1) return false;
-  assert(lua_tocfunction(L, 1) == MessageHandler);
+  if (nativeDepth != 0) return false;
+#ifdef CLIENT_DEBUG_CHECKS
+  assert(lua_gettop(L) == 1 && lua_tocfunction(L, 1) == MessageHandler);
+#endif
   return true;
 }
 

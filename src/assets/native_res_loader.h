@@ -11,16 +11,16 @@
 
 #include "assets/iab_types.h"
 #include "assets/ordered_table.h"
+#include "framework/asset_reply.h"
 #include "framework/component_bases.h"
-#include "lua/asset_reply.h"
-#include "lua/msg_asset_res.h"
+#include "framework/msg_asset_res.h"
 
 namespace assets {
 
-using MsgAssetRes = lua::MsgAssetRes;
+using MsgAssetRes = framework::MsgAssetRes;
 
 // The reply: the objects read and every field of the request, the bundle name the logical one.
-class MsgAssetResBack : public lua::AssetReply {
+class MsgAssetResBack : public framework::AssetReply {
  public:
   MsgAssetResBack() = default;
   void Init(std::string tmpSceneName, std::string tmpBundleName, std::string tmpResName,

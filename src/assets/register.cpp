@@ -11,7 +11,6 @@ void RegisterComponents() {
   auto& registry = engine::ComponentRegistry::Instance();
   registry.Register<ILoaderManager>();
   registry.Register<NativeResLoader>().Base<framework::AssetBase>().Base<framework::MonoBase>();
-  BindMsgAssetRes();
 }
 
 }  // namespace assets

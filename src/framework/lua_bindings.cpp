@@ -7,6 +7,8 @@ namespace framework {
 void RegisterLuaBindings() {
   script::RegisterEngineBindings();
   BindMsgBase();
+  BindLuaEventMsg();
+  BindMsgAssetRes();
   BindMonoBase();
   BindManagers();
   BindGameUrl();

@@ -9,6 +9,8 @@ namespace framework {
 void RegisterLuaBindings();
 
 void BindMsgBase();
+void BindLuaEventMsg();
+void BindMsgAssetRes();
 void BindMonoBase();  // MonoBase and the six listener bases
 void BindManagers();  // ManagerBase, the six managers, MsgCenter
 void BindGameUrl();

@@ -3,10 +3,10 @@
 #include "engine/game_object.h"
 #include "engine/log.h"
 #include "framework/events.h"
+#include "framework/msg_asset_res.h"
 #include "hotupdate/calculate_tools.h"
 #include "hotupdate/hot_update_tool.h"
 #include "lua/lua_interface.h"
-#include "lua/msg_asset_res.h"
 
 namespace hotupdate {
 
@@ -47,9 +47,9 @@ void HotUpdateTool::CacheLuaScript() {
         cache_.RequestLuaScript(entry);
         break;
     }
-    lua::MsgAssetRes request(true, framework::MsgId(framework::AssetEvent::LoadLuaScript),
-                             std::string(kScriptScene), parsed.bundle, parsed.asset,
-                             framework::MsgId(framework::LuaEvent::LoadLuaScript), nullptr, entry);
+    framework::MsgAssetRes request(true, framework::MsgId(framework::AssetEvent::LoadLuaScript),
+                                   std::string(kScriptScene), parsed.bundle, parsed.asset,
+                                   framework::MsgId(framework::LuaEvent::LoadLuaScript), nullptr, entry);
     host->SendToMsg(request);
   }
 }

@@ -8,11 +8,11 @@
 #include "engine/template_asset.h"
 #include "engine/text_asset.h"
 #include "engine/texture.h"
+#include "framework/asset_reply.h"
 #include "framework/events.h"
+#include "framework/lua_event_msg.h"
 #include "framework/session.h"
-#include "lua/asset_reply.h"
 #include "lua/lua_behaviour.h"
-#include "lua/lua_event_msg.h"
 #include "lua/script_binding.h"
 #include "lua/script_cache.h"
 #include "script/lua_env.h"
@@ -29,7 +29,7 @@ constexpr std::uint16_t kLastId = MsgId(LuaEvent::AuthSuccess);
 
 // The first loaded object of a reply as a T, or nullptr with an error naming what was expected.
 template <class T>
-std::shared_ptr<T> FirstValue(const AssetReply& reply, const char* expected) {
+std::shared_ptr<T> FirstValue(const framework::AssetReply& reply, const char* expected) {
   std::shared_ptr<engine::Asset> first = reply.value.empty() ? nullptr : reply.value.front();
   auto typed = std::dynamic_pointer_cast<T>(first);
   if (!typed) {
@@ -104,7 +104,7 @@ void LuaInterface::ProcessEvent(framework::MsgBase& tmpMsg) {
   const std::uint16_t id = tmpMsg.msgID;
   if (id == MsgId(LuaEvent::ResLoadObject) || id == MsgId(LuaEvent::LoadLuaScript) ||
       id == MsgId(LuaEvent::LoadImage)) {
-    auto* reply = dynamic_cast<AssetReply*>(&tmpMsg);
+    auto* reply = dynamic_cast<framework::AssetReply*>(&tmpMsg);
     if (!reply) {
       engine::log::Error("LuaInterface: message {} is not an asset reply; skipped", id);
       return;
@@ -120,14 +120,14 @@ void LuaInterface::ProcessEvent(framework::MsgBase& tmpMsg) {
   }
   if (id < kFirstId || id > kLastId) return;
   static const std::string kNoText;
-  const auto* event = dynamic_cast<const LuaEventMsg*>(&tmpMsg);
+  const auto* event = dynamic_cast<const framework::LuaEventMsg*>(&tmpMsg);
   if (!event)
     engine::log::Warning("LuaInterface: message {} is not a LuaEventMsg; passed on without text", id);
   // The text goes to the script as a Lua string, made from the sender's record itself.
   if (luaGameEvent_) luaGameEvent_(id, nullptr, event ? event->content : kNoText);
 }
 
-void LuaInterface::PlaceLoadedObject(const AssetReply& reply) {
+void LuaInterface::PlaceLoadedObject(const framework::AssetReply& reply) {
   auto original = FirstValue<engine::TemplateAsset>(reply, "template");
   if (!original) return;
   engine::GameObject* copy = engine::InstantiateTemplate(original->Tree(), reply.parentObj.Get());
@@ -147,7 +147,7 @@ void LuaInterface::PlaceLoadedObject(const AssetReply& reply) {
   if (luaGameEvent_) luaGameEvent_(MsgId(LuaEvent::ResLoadObject), placed.Get(), "");
 }
 
-void LuaInterface::FileLoadedScript(const AssetReply& reply) {
+void LuaInterface::FileLoadedScript(const framework::AssetReply& reply) {
   auto text = FirstValue<engine::TextAsset>(reply, "text asset");
   if (!text) return;
   ScriptCache* cache = FindScriptCache();
@@ -168,7 +168,7 @@ void LuaInterface::FileLoadedScript(const AssetReply& reply) {
   if (cache->IsLuaCacheFinished() && luaStartGame_) luaStartGame_();
 }
 
-void LuaInterface::ShowLoadedImage(const AssetReply& reply) {
+void LuaInterface::ShowLoadedImage(const framework::AssetReply& reply) {
   auto texture = FirstValue<engine::Texture>(reply, "texture");
   if (!texture) return;
   engine::GameObject* target = reply.parentObj.Get();
@@ -204,7 +204,7 @@ void LuaInterface::SendToMsg(framework::MsgBase& msg) {
 }
 
 void LuaInterface::SendLuaEventMsg(std::uint16_t msgID, const std::string& content) {
-  LuaEventMsg msg(msgID, content);
+  framework::LuaEventMsg msg(msgID, content);
   SendToMsg(msg);
 }
 

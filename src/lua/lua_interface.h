@@ -23,9 +23,12 @@
 #include "script/stack.h"
 #include "script/table.h"
 
+namespace framework {
+class AssetReply;
+}  // namespace framework
+
 namespace lua {
 
-class AssetReply;
 class ScriptCache;
 
 class LuaInterface : public framework::LuaBase {
@@ -64,9 +67,9 @@ class LuaInterface : public framework::LuaBase {
 
  private:
   void Bind();
-  void PlaceLoadedObject(const AssetReply& reply);
-  void FileLoadedScript(const AssetReply& reply);
-  void ShowLoadedImage(const AssetReply& reply);
+  void PlaceLoadedObject(const framework::AssetReply& reply);
+  void FileLoadedScript(const framework::AssetReply& reply);
+  void ShowLoadedImage(const framework::AssetReply& reply);
   ScriptCache* FindScriptCache() const;
   std::string Owner() const;
 

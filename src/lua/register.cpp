@@ -58,7 +58,6 @@ void RegisterTypes() {
 void RegisterComponents() {
   RegisterTypes();
   framework::RegisterLuaBindings();
-  BindLuaEventMsg();
   BindInjections();
   BindLuaInterface();
   BindLuaBehaviour();

@@ -9,7 +9,6 @@ namespace lua {
 void RegisterComponents();
 
 // The binding files of this folder, one per exposed class.
-void BindLuaEventMsg();
 void BindInjections();
 void BindLuaInterface();
 void BindLuaBehaviour();

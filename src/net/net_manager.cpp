@@ -2,7 +2,7 @@
 
 #include "engine/engine.h"
 #include "engine/log.h"
-#include "lua/lua_event_msg.h"
+#include "framework/lua_event_msg.h"
 #include "net/frame.h"
 #include "net/protocol_behaviour.h"
 #include "net/tcp_client.h"
@@ -38,7 +38,7 @@ void NetManager::OnDestroy() {
 }
 
 void NetManager::SendLuaEvent(std::uint16_t id, const std::string& content) {
-  lua::LuaEventMsg msg(id, content);
+  framework::LuaEventMsg msg(id, content);
   SendMsg(msg);
 }
 

@@ -9,10 +9,10 @@
 #include "assets/bundle_fixture.h"
 #include "assets/iloader_manager.h"
 #include "assets/native_res_loader.h"
+#include "framework/asset_reply.h"
 #include "framework/component_bases.h"
 #include "framework/managers.h"
 #include "framework/msg_center.h"
-#include "lua/asset_reply.h"
 
 namespace assetstest {
 
@@ -34,7 +34,7 @@ class ReplyRecorder : public framework::LuaBase {
     RegistSelf(this);
   }
   void ProcessEvent(framework::MsgBase& msg) override {
-    auto* reply = dynamic_cast<lua::AssetReply*>(&msg);
+    auto* reply = dynamic_cast<framework::AssetReply*>(&msg);
     ASSERT_TRUE(reply);
     replies.push_back({msg.msgID, engine::Engine::Current().FrameCount(), reply->sceneName, reply->bundleName,
                        reply->resName, reply->objName, reply->data, reply->parentObj.Get(), reply->value});

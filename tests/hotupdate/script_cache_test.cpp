@@ -8,13 +8,13 @@
 #include "engine/log.h"
 #include "engine/register.h"
 #include "engine/text_asset.h"
+#include "framework/asset_reply.h"
 #include "framework/managers.h"
 #include "framework/msg_center.h"
 #include "framework/register.h"
 #include "framework/session.h"
 #include "hotupdate/hot_update_tool.h"
 #include "hotupdate/register.h"
-#include "lua/asset_reply.h"
 #include "lua/lua_interface.h"
 #include "lua/register.h"
 #include "script/lua_env.h"
@@ -48,7 +48,7 @@ class ScriptCacheTest : public ::testing::Test {
   static script::LuaEnv& Env() { return framework::Session::Instance().LuaEnv(); }
 
   void Reply(const std::string& path, const std::string& text) {
-    lua::AssetReply reply;
+    framework::AssetReply reply;
     reply.msgID = 15004;
     reply.objName = path;
     reply.value = {engine::TextAsset::Create(path, text)};

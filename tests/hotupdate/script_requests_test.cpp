@@ -12,10 +12,10 @@
 #include "engine/log.h"
 #include "engine/text_asset.h"
 #include "framework/component_bases.h"
+#include "framework/msg_asset_res.h"
 #include "framework/msg_center.h"
 #include "hotupdate/hot_update_tool.h"
 #include "lua/lua_interface.h"
-#include "lua/msg_asset_res.h"
 #include "support/packing/pack_fixture.h"
 #include "support/packing/script_cache_content.h"
 #include "support/temp_dir.h"
@@ -58,13 +58,13 @@ class RequestRecorder : public framework::AssetBase {
   ENGINE_COMPONENT(RequestRecorder)
 
  public:
-  std::vector<lua::MsgAssetRes> requests;
+  std::vector<framework::MsgAssetRes> requests;
   void Awake() override {
     msgIDs = {9009};
     RegistSelf(this);
   }
   void ProcessEvent(framework::MsgBase& msg) override {
-    if (auto* request = dynamic_cast<lua::MsgAssetRes*>(&msg)) requests.push_back(*request);
+    if (auto* request = dynamic_cast<framework::MsgAssetRes*>(&msg)) requests.push_back(*request);
   }
 };
 

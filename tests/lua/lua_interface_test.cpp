@@ -6,15 +6,17 @@
 #include "engine/image.h"
 #include "engine/template_asset.h"
 #include "engine/texture.h"
+#include "framework/asset_reply.h"
+#include "framework/lua_event_msg.h"
 #include "framework/managers.h"
 #include "framework/start_up.h"
-#include "lua/asset_reply.h"
 #include "lua/host_fixture.h"
-#include "lua/lua_event_msg.h"
 
 namespace lua::testing {
 namespace {
 
+using framework::AssetReply;
+using framework::LuaEventMsg;
 using ::testing::ElementsAre;
 
 class LuaInterfaceTest : public HostTest {

@@ -1,8 +1,8 @@
 #pragma once
-// The asset loader's reply as the Lua host reads it (IDs 15000, 15004 and 15006).
+// The asset loader's reply as its receivers read it (the Lua host's IDs 15000, 15004 and 15006).
 //
-// The asset module, which sits above this one, owns the reply record: its MsgAssetResBack derives from
-// AssetReply and adds the operations that fill it. The host only reads these fields.
+// The asset module, which sits above every receiver, owns the reply record: its MsgAssetResBack derives
+// from AssetReply and adds the operations that fill it. Receivers only read these fields.
 
 #include <memory>
 #include <string>
@@ -13,9 +13,9 @@
 #include "engine/object.h"
 #include "framework/msg_base.h"
 
-namespace lua {
+namespace framework {
 
-class AssetReply : public framework::MsgBase {
+class AssetReply : public MsgBase {
  public:
   // The loaded objects: one entry (maybe none) for a single request; the asset and its sub-assets else.
   std::vector<std::shared_ptr<engine::Asset>> value;
@@ -28,4 +28,4 @@ class AssetReply : public framework::MsgBase {
   std::string resName;
 };
 
-}  // namespace lua
+}  // namespace framework

@@ -1,9 +1,9 @@
 #pragma once
 // The asset request record (IDs 9001 to 9009): what to load or release, and where the reply goes.
 //
-// The asset module's NativeResLoader answers it (assets/native_res_loader.h); it lives here, beside the
-// reply's base (lua/asset_reply.h), because the Lua host's tools send it and the hot-update module's
-// script cache does too, and both sit below the asset module.
+// The asset module's NativeResLoader answers it (assets/native_res_loader.h). It lives with the bus's
+// other shared records, beside the reply's base (framework/asset_reply.h), because the Lua host's tools
+// and the hot-update module's script cache send it, and both sit below the asset module.
 
 #include <cstdint>
 #include <string>
@@ -12,9 +12,9 @@
 #include "engine/object.h"
 #include "framework/msg_base.h"
 
-namespace lua {
+namespace framework {
 
-class MsgAssetRes : public framework::MsgBase {
+class MsgAssetRes : public MsgBase {
  public:
   std::string sceneName;   // the scene whose name table translates bundleName
   std::string bundleName;  // logical bundle name
@@ -38,4 +38,4 @@ class MsgAssetRes : public framework::MsgBase {
         objName(std::move(tmpObjName)) {}
 };
 
-}  // namespace lua
+}  // namespace framework

@@ -1,13 +1,13 @@
-#include "assets/native_res_loader.h"
-#include "assets/register.h"
+#include "framework/lua_bindings.h"
+#include "framework/msg_asset_res.h"
 #include "script/class.h"
 
-namespace assets {
+namespace framework {
 
 // Scripts send the same asset requests the client's own parts do, through LuaInterface.SendToMsg.
 void BindMsgAssetRes() {
   script::Class<MsgAssetRes>("MsgAssetRes")
-      .Base<framework::MsgBase>()
+      .Base<MsgBase>()
       .Constructor<bool, std::uint16_t, std::string, std::string, std::string, std::uint16_t,
                    engine::Ref<engine::GameObject>, std::string>()
       .Field("sceneName", &MsgAssetRes::sceneName)
@@ -20,4 +20,4 @@ void BindMsgAssetRes() {
       .Field("data", &MsgAssetRes::data);
 }
 
-}  // namespace assets
+}  // namespace framework

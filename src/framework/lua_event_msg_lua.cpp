@@ -1,14 +1,14 @@
-#include "lua/lua_event_msg.h"
-#include "lua/register.h"
+#include "framework/lua_bindings.h"
+#include "framework/lua_event_msg.h"
 #include "script/class.h"
 
-namespace lua {
+namespace framework {
 
 void BindLuaEventMsg() {
   script::Class<LuaEventMsg>("LuaEventMsg")
-      .Base<framework::MsgBase>()
+      .Base<MsgBase>()
       .Constructor<std::uint16_t, std::string>()
       .Field("content", &LuaEventMsg::content);
 }
 
-}  // namespace lua
+}  // namespace framework

@@ -47,7 +47,7 @@ bool ComponentRegistry::IsA(std::string_view type, std::string_view name) const 
     const ComponentType* found = Find(current[i]);
     if (!found) continue;
     for (const auto& base : found->bases)
-      if (count < kMaxBaseDepth) current[count++] = base;
+      if (count < kMaxBaseDepth) current[count++] = base.name;
   }
   return false;
 }
@@ -65,7 +65,7 @@ std::vector<const FieldInfo*> ComponentRegistry::AllFields(std::string_view type
       if (!known) fields.push_back(&f);
     }
     for (const auto& base : found->bases)
-      pending.push_back(base);
+      pending.push_back(base.name);
   }
   return fields;
 }

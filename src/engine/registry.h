@@ -1,6 +1,8 @@
 #pragma once
 // The component registry: type names to factories and field readers. Scene files, templates, copies of
-// objects and the Lua binding all go through it, so a component type is described once.
+// objects and the Lua binding all go through it, so a component type is described once: the script layer
+// takes each exposed class's fields and nearest base from here (script/class.h), and its binding file
+// adds only methods and script-only properties.
 //
 //   #include "engine/registry_builder.h"
 //   engine::ComponentRegistry::Instance().Register<LuaBehaviour>()
@@ -15,6 +17,8 @@
 // Ref<GameObject>, Ref<T> of a component type (the first T on the referenced object), TextAssetRef (a text
 // asset by name), std::vector of any of these, and structs registered with RegisterStruct<S>() (for
 // example an injection: a name plus an object). A base registered with Base<B>() lends its fields too.
+// Each field also keeps its C++ type and its address in an object, which is how scripts reach it without
+// the engine knowing Lua.
 //
 // Register from a function the program calls at start-up (not from a static initialiser: the linker
 // drops object files of a static library that nothing references). Main thread.
@@ -24,6 +28,7 @@
 #include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
+#include <typeindex>
 #include <unordered_map>
 #include <vector>
 
@@ -37,16 +42,25 @@ class TextAsset;
 using TextAssetRef = std::shared_ptr<const TextAsset>;
 
 // One serialised field. `read` throws (nlohmann::json::exception or std::runtime_error) on a value of the
-// wrong shape; the registry turns that into a warning and keeps the field's current value.
+// wrong shape; the registry turns that into a warning and keeps the field's current value. `address`
+// is the member itself, of C++ type `type`, or nullptr for a component of another class (a name
+// registered again keeps the fields of its earlier class, which the new one may not derive from).
 struct FieldInfo {
   std::string name;
+  std::type_index type = typeid(void);
+  std::function<void*(Component&)> address;
   std::function<void(Component&, const nlohmann::json& value, SceneReader& reader)> read;
   std::function<nlohmann::json(const Component&, SceneWriter& writer)> write;
 };
 
+struct BaseType {
+  std::string name;  // the base's registry name
+  std::type_index type;
+};
+
 struct ComponentType {
   std::string name;
-  std::vector<std::string> bases;                      // registry names of the base classes, nearest first
+  std::vector<BaseType> bases;                         // the base classes, nearest first
   std::function<std::unique_ptr<Component>()> create;  // empty for abstract types
   std::uint8_t ticks = Component::kAllTicks;           // the tick phases the type overrides
   std::vector<FieldInfo> fields;                       // this type's own fields; bases add theirs
@@ -54,6 +68,27 @@ struct ComponentType {
   std::function<void(Component&, const nlohmann::json& fields, SceneReader& reader)> read;
   std::function<void(const Component&, nlohmann::json& fields, SceneWriter& writer)> write;
 };
+
+namespace field {
+
+// One field of a struct type registered with RegisterStruct<S>(), as FieldInfo is for a component.
+template <class S>
+struct StructField {
+  std::string name;
+  std::type_index type = typeid(void);
+  std::function<void*(S&)> address;
+  std::function<void(S&, const nlohmann::json&, SceneReader&)> read;
+  std::function<nlohmann::json(const S&, SceneWriter&)> write;
+};
+
+// The fields of a struct type registered with RegisterStruct<S>(); empty when it never was.
+template <class S>
+std::vector<StructField<S>>& StructFields() {
+  static std::vector<StructField<S>> fields;
+  return fields;
+}
+
+}  // namespace field
 
 class ComponentRegistry {
  public:

@@ -19,20 +19,6 @@ namespace engine {
 
 namespace field {
 
-template <class S>
-struct StructField {
-  std::string name;
-  std::function<void(S&, const nlohmann::json&, SceneReader&)> read;
-  std::function<nlohmann::json(const S&, SceneWriter&)> write;
-};
-
-// The fields of a struct type registered with RegisterStruct<S>(); empty when it never was.
-template <class S>
-std::vector<StructField<S>>& StructFields() {
-  static std::vector<StructField<S>> fields;
-  return fields;
-}
-
 template <class V>
 struct IsVector : std::false_type {};
 template <class V, class A>
@@ -193,9 +179,9 @@ class ComponentRegistry::Builder {
   // Declares B a base: GetComponent(B's name) finds T, and B's registered fields are T's too.
   template <class B>
   requires std::is_base_of_v<B, T> Builder& Base() {
-    std::string name(B::kTypeName);
-    if (std::find(type_->bases.begin(), type_->bases.end(), name) == type_->bases.end())
-      type_->bases.push_back(name);
+    auto& bases = type_->bases;
+    if (std::none_of(bases.begin(), bases.end(), [](const BaseType& b) { return b.name == B::kTypeName; }))
+      bases.push_back({std::string(B::kTypeName), typeid(B)});
     return *this;
   }
 
@@ -203,6 +189,11 @@ class ComponentRegistry::Builder {
   Builder& Field(std::string name, V T::*member) {
     FieldInfo info;
     info.name = std::move(name);
+    info.type = typeid(V);
+    info.address = [member](Component& c) -> void* {
+      auto* self = dynamic_cast<T*>(&c);
+      return self ? &(self->*member) : nullptr;
+    };
     info.read = [member](Component& c, const nlohmann::json& value, SceneReader& reader) {
       V parsed = static_cast<T&>(c).*member;  // parse fully before touching the component
       field::Read(parsed, value, reader);
@@ -232,6 +223,8 @@ class ComponentRegistry::StructBuilder {
   StructBuilder& Field(std::string name, V S::*member) {
     field::StructField<S> f;
     f.name = std::move(name);
+    f.type = typeid(V);
+    f.address = [member](S& s) -> void* { return &(s.*member); };
     f.read = [member](S& s, const nlohmann::json& value, SceneReader& reader) {
       field::Read(s.*member, value, reader);
     };

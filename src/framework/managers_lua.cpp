@@ -9,7 +9,7 @@ namespace {
 
 template <class T>
 script::Class<T>& Manager(script::Class<T>& type) {
-  return type.template Base<ManagerBase>().StaticProperty("Instance", [] { return T::Instance(); });
+  return type.StaticProperty("Instance", [] { return T::Instance(); });
 }
 
 template <class T>
@@ -31,7 +31,6 @@ void BindPlain(const char* name) {
 
 void BindManagers() {
   script::Class<ManagerBase>("ManagerBase")
-      .Base<MonoBase>()
       .Method("SendMsg", &ManagerBase::SendMsg)
       .Method("HasListeners", &ManagerBase::HasListeners);
   BindNamed<GameManager>("GameManager");

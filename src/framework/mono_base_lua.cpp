@@ -9,10 +9,9 @@ namespace {
 
 template <class T>
 void BindListenerBase(const char* name) {
-  script::Class<T>(name)
-      .template Base<MonoBase>()
-      .Field("msgIDs", &T::msgIDs)
-      .Method("SendMsg", [](T& self, MsgBase& msg) { self.SendMsg(msg); });
+  script::Class<T>(name).Field("msgIDs", &T::msgIDs).Method("SendMsg", [](T& self, MsgBase& msg) {
+    self.SendMsg(msg);
+  });
 }
 
 }  // namespace

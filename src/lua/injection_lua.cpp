@@ -6,14 +6,12 @@ namespace lua {
 
 namespace {
 
+// name and value come from the registry; scripts also make them, as Injection(name, value).
 template <class T, class V>
 void BindInjection(const char* name) {
-  script::Class<T>(name)
-      .Factory([](std::string key, V value) {
-        return T{std::move(key), std::move(value)};
-      })
-      .Field("name", &T::name)
-      .Field("value", &T::value);
+  script::Class<T>(name).Factory([](std::string key, V value) {
+    return T{std::move(key), std::move(value)};
+  });
 }
 
 }  // namespace

@@ -8,10 +8,7 @@ namespace lua {
 void BindLongPress() {
   script::Class<LongPress>("LongPress")
       .Method("OnPress", &LongPress::OnPress)
-      .Property("scriptEnv", &LongPress::scriptEnv)
-      .Field("luaScript", &LongPress::luaScript)
-      .Field("injections", &LongPress::injections)
-      .Field("durTime", &LongPress::durTime);
+      .Property("scriptEnv", &LongPress::scriptEnv);
 }
 
 }  // namespace lua

@@ -8,9 +8,6 @@ namespace lua {
 void BindLuaBehaviour() {
   script::Class<LuaBehaviour>("LuaBehaviour")
       .Method("OpenWindow", &LuaBehaviour::OpenWindow)
-      .Field("luaScript", &LuaBehaviour::luaScript)
-      .Field("injections", &LuaBehaviour::injections)
-      .Field("stringInjections", &LuaBehaviour::stringInjections)
       .Field("scriptEnv", &LuaBehaviour::scriptEnv);
 }
 

@@ -6,11 +6,7 @@
 namespace lua {
 
 void BindLuaDelayAction() {
-  script::Class<LuaDelayAction>("LuaDelayAction")
-      .Base<framework::LuaBase>()
-      .Property("scriptEnv", &LuaDelayAction::scriptEnv)
-      .Field("luaScript", &LuaDelayAction::luaScript)
-      .Field("injections", &LuaDelayAction::injections);
+  script::Class<LuaDelayAction>("LuaDelayAction").Property("scriptEnv", &LuaDelayAction::scriptEnv);
 }
 
 }  // namespace lua

@@ -8,10 +8,7 @@ namespace lua {
 void BindScrollRectBehaviour() {
   script::Class<ScrollRectBehaviour>("ScrollRectBehaviour")
       .Method("OnEndDrag", &ScrollRectBehaviour::OnEndDrag)
-      .Property("scriptEnv", &ScrollRectBehaviour::scriptEnv)
-      .Field("luaScript", &ScrollRectBehaviour::luaScript)
-      .Field("injections", &ScrollRectBehaviour::injections)
-      .Field("durTime", &ScrollRectBehaviour::durTime);
+      .Property("scriptEnv", &ScrollRectBehaviour::scriptEnv);
 }
 
 }  // namespace lua

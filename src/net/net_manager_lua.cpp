@@ -6,7 +6,6 @@ namespace net {
 
 void BindNetManager() {
   script::Class<NetManager>("NetManager")
-      .Base<framework::NetManager>()
       .StaticProperty("Instance", [] { return NetManager::Instance(); })
       .Property(
           "ServerStatus",

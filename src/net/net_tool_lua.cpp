@@ -18,7 +18,6 @@ NetTool& Live() {
 void BindNetTool() {
   script::Class<NetTool>("NetTool")
       .StaticProperty("Instance", [] { return NetTool::Instance(); })
-      .Field("selfObj", &NetTool::selfObj)
       .Method("ConnectToAccountServer", &NetTool::ConnectToAccountServer)
       .Method("ConnectToGameServer", &NetTool::ConnectToGameServer)
       .Method("DoAuth", &NetTool::DoAuth)

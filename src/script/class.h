@@ -3,10 +3,25 @@
 //
 //   void BindLuaEventMsg() {
 //     script::Class<LuaEventMsg>("LuaEventMsg")
-//         .Base<framework::MsgBase>()
+//         .Base<MsgBase>()
 //         .Constructor<std::uint16_t, std::string>()     // LuaEventMsg(15002, "x") or LuaEventMsg.new(...)
 //         .Field("content", &LuaEventMsg::content);      // read and write
 //   }
+//
+// A component, or a struct registered with RegisterStruct, is described in the engine's component
+// registry (engine/registry.h), and its class takes from there what scene files know of it: every field
+// the registry lists for the type itself (read and write; inherited ones come through the Lua base), and,
+// unless Base<B>() is given, the nearest registered base. The binding file adds what only scripts see:
+//
+//   void BindLuaInterface() {
+//     script::Class<LuaInterface>("LuaInterface")       // luaScript, injections, base LuaBase: registry
+//         .Method("SendToMsg", &LuaInterface::SendToMsg)
+//         .Property("scriptEnv", &LuaInterface::scriptEnv);
+//   }
+//
+// So register the type before exposing it. A member the binding declares under a field's name replaces
+// the field (a read-only Property keeps scripts from writing it); a field whose type has no Lua
+// conversion (script/value_types.h) is left out.
 //
 //   .Method("Name", &T::F)            instance member, called with ':' (obj:Name(...)); a lambda whose first
 //                                     parameter is T& (or T*) works too
@@ -25,15 +40,19 @@
 // raises a Lua error; a destroyed object passed where a pointer is expected arrives as nullptr.
 // Components inherit Component's members and GameObject Object's unless another base is given.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <type_traits>
 #include <typeindex>
+#include <vector>
 
 #include "engine/component.h"
 #include "engine/log.h"
+#include "engine/registry.h"
 #include "script/callable.h"
 #include "script/class_info.h"
+#include "script/value_types.h"
 
 namespace script {
 
@@ -53,6 +72,8 @@ class Class {
   ~Class() {
     if (!info_) return;
     try {
+      AddValueTypes();
+      DescribeFromRegistry();
       detail::ClassRegistry::Instance().Add(std::move(info_));
     } catch (const std::exception& error) {
       engine::log::Error(std::string("exposing a class to Lua failed: ") + error.what());
@@ -155,6 +176,80 @@ class Class {
   }
 
  private:
+  // Fields and values of T in the registry's terms: the member at an address, of a run-time type.
+  using Address = std::function<void*(T&)>;
+
+  // The getter (write = false) or the setter of one field, of a type known only at run time.
+  class FieldAccessor final : public detail::NativeFunction {
+   public:
+    FieldAccessor(std::string name, Address address, const detail::ValueType* conversion, bool write)
+        : NativeFunction(std::move(name)),
+          address_(std::move(address)),
+          conversion_(conversion),
+          write_(write) {
+      SetSelfFirst(true);
+    }
+    int Call(lua_State* L) override {
+      void* value = address_(detail::GetReference<T>(L, 1));
+      if (!value) throw Error("field '" + Name() + "' is not one of this object's class");
+      if (write_) {
+        conversion_->assign(L, 2, value);
+        return 0;
+      }
+      detail::EnsureStack(L, 1);
+      conversion_->push(L, value);
+      return 1;
+    }
+
+   private:
+    Address address_;
+    const detail::ValueType* conversion_;
+    bool write_;
+  };
+
+  // Lets fields of T (and lists of them) cross by their run-time type.
+  void AddValueTypes() {
+    if constexpr (detail::kEngineObject<T>) {
+      detail::AddValueType<engine::Ref<T>>();
+      detail::AddValueType<std::vector<engine::Ref<T>>>();
+    } else if constexpr (std::is_aggregate_v<T> && std::is_copy_assignable_v<T>) {
+      // Plain records (what RegisterStruct describes); classes with behaviour are no field values.
+      detail::AddValueType<T>();
+      detail::AddValueType<std::vector<T>>();
+    }
+  }
+
+  void DescribeFromRegistry() {
+    if constexpr (std::is_base_of_v<engine::Component, T> && !std::is_same_v<T, engine::Component>) {
+      const engine::ComponentType* type = engine::ComponentRegistry::Instance().Find(T::kTypeName);
+      if (!type) return;
+      if (defaultBase_ && !type->bases.empty()) {
+        // Engine objects are cast with dynamic_cast, never through the link's upcast.
+        info_->bases.assign(1, {type->bases.front().type, nullptr});
+        defaultBase_ = false;
+      }
+      for (const engine::FieldInfo& field : type->fields) {
+        AddField(field.name, field.type, [address = field.address](T& self) { return address(self); });
+      }
+    } else if constexpr (std::is_class_v<T> && !detail::kEngineObject<T>) {
+      for (const auto& field : engine::field::StructFields<T>())
+        AddField(field.name, field.type, field.address);
+    }
+  }
+
+  void AddField(const std::string& name, std::type_index valueType, Address address) {
+    for (const detail::Member& member : info_->members) {
+      bool instance = member.kind == detail::MemberKind::Method ||
+                      member.kind == detail::MemberKind::Getter || member.kind == detail::MemberKind::Setter;
+      if (instance && member.name == name) return;  // the binding's own declaration wins
+    }
+    const detail::ValueType* conversion = detail::FindValueType(valueType);
+    if (!conversion) return;
+    Add(detail::MemberKind::Getter, std::make_unique<FieldAccessor>(name, address, conversion, false), name);
+    Add(detail::MemberKind::Setter,
+        std::make_unique<FieldAccessor>(name, std::move(address), conversion, true), name);
+  }
+
   template <class B>
   void SetBase() {
     AddBase<B>();

@@ -288,8 +288,8 @@ const ClassInfo* ClassForObject(engine::Object& object, const ClassInfo* fallbac
   if (const ClassInfo* exact = registry.Find(typeid(object))) return exact;
   if (auto* component = dynamic_cast<engine::Component*>(&object)) {
     if (const auto* type = engine::ComponentRegistry::Instance().Find(component->TypeName())) {
-      for (const std::string& base : type->bases) {
-        if (const ClassInfo* info = registry.FindByName(base); info && info->engineObject) return info;
+      for (const auto& base : type->bases) {
+        if (const ClassInfo* info = registry.Find(base.type); info && info->engineObject) return info;
       }
     }
     if (!fallback) fallback = registry.Find(typeid(engine::Component));
@@ -342,7 +342,7 @@ void* Upcast(const ClassInfo* from, void* ptr, const ClassInfo* to) {
   if (from == to) return ptr;
   for (const BaseLink& link : from->bases) {
     const ClassInfo* base = ClassRegistry::Instance().Find(link.type);
-    if (!base) continue;
+    if (!base || !link.upcast) continue;
     if (void* p = Upcast(base, link.upcast(ptr), to)) return p;
   }
   return nullptr;

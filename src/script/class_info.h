@@ -25,7 +25,9 @@ struct Member {
 
 struct BaseLink {
   std::type_index type;
-  void* (*upcast)(void*);  // pointer to the derived class -> pointer to this base (non-engine classes)
+  // Pointer to the derived class -> pointer to this base, for non-engine classes; nullptr for engine
+  // objects, which are cast with dynamic_cast.
+  void* (*upcast)(void*);
 };
 
 struct ClassInfo {

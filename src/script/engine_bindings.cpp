@@ -1,8 +1,13 @@
 #include "script/engine_bindings.h"
 
+#include "engine/register.h"
+
 namespace script {
 
 void RegisterEngineBindings() {
+  // The engine's components take their fields from its registry, so it is filled first (again, when
+  // the program has done so already: that changes nothing).
+  engine::RegisterComponents();
   BindObject();
   BindComponent();
   BindGameObject();

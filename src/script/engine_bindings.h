@@ -12,7 +12,7 @@ void BindObject();      // Object: IsAlive
 void BindGameObject();  // GameObject
 void BindComponent();   // Component
 void BindVector3();     // Vector3 (glm::vec3)
-void BindText();        // Text (UI label)
+void BindText();        // Text (UI label): its scene fields
 void BindTextAsset();   // TextAsset
 void BindDebug();       // Debug: the log at its three levels
 void BindTime();        // Time: the game clock

@@ -5,7 +5,8 @@
 namespace script {
 
 void BindText() {
-  Class<engine::Text>("Text").Field("text", &engine::Text::text).Field("fontSize", &engine::Text::fontSize);
+  // text and fontSize come from the registry; the colour (a glm::vec4) has no Lua form.
+  Class<engine::Text>("Text");
 }
 
 }  // namespace script

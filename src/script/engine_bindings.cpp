@@ -11,6 +11,7 @@ void RegisterEngineBindings() {
   BindTextAsset();
   BindDebug();
   BindTime();
+  BindApplication();
 }
 
 }  // namespace script

@@ -113,7 +113,9 @@ int Run(const RunArgs& args) {
 CommandRunner MakeRun(CLI::App& command) {
   auto args = std::make_shared<RunArgs>();
   command.add_option("--scene", args->scene, "Scene file (JSON) to load and run")->required();
-  command.add_option("--frames", args->frames, "Run this many frames at most (default: until the application quits or Ctrl-C)")
+  command
+      .add_option("--frames", args->frames,
+                  "Run this many frames at most (default: until the application quits or Ctrl-C)")
       ->check(CLI::PositiveNumber);
   command.add_option("--data-dir", args->dataDir, "Persistent data folder (setting dataDir)");
   command.add_option("--platform", args->platform, "Platform kind, e.g. Android (setting platform)");

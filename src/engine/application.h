@@ -7,7 +7,15 @@
 
 namespace engine {
 
-enum class PlatformKind { Android, IPhonePlayer, WindowsPlayer, WindowsEditor, OSXPlayer, OSXEditor, LinuxPlayer };
+enum class PlatformKind {
+  Android,
+  IPhonePlayer,
+  WindowsPlayer,
+  WindowsEditor,
+  OSXPlayer,
+  OSXEditor,
+  LinuxPlayer
+};
 
 std::string_view PlatformKindName(PlatformKind kind);  // "Android", ...
 bool ParsePlatformKind(std::string_view text, PlatformKind& kind);

@@ -67,8 +67,8 @@ const std::vector<Key>& Table() {
        [](Settings& s, const Json& v) -> std::string {
          if (!v.is_number_integer()) return "an integer is expected";
          auto mebibytes = v.get<std::int64_t>();
-         if (mebibytes < 1 || mebibytes > kMaxScriptMemoryMiB)
-           return "a size in MiB from 1 to " + std::to_string(kMaxScriptMemoryMiB) + " is expected";
+         if (mebibytes < 1 || mebibytes > Settings::kMaxScriptMemoryMiB)
+           return "a size in MiB from 1 to " + std::to_string(Settings::kMaxScriptMemoryMiB) + " is expected";
          s.scriptMemoryMiB = static_cast<std::uint32_t>(mebibytes);
          return {};
        },

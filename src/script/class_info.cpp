@@ -51,7 +51,10 @@ int CollectBox(lua_State* L) {
 int BoxToString(lua_State* L) {
   const ClassInfo* info = nullptr;
   Box* box = ToBox(L, 1, &info);
-  if (!box) return luaL_tolstring(L, 1, nullptr), 1;
+  if (!box) {  // not through luaL_tolstring, which would call this __tostring again
+    lua_pushfstring(L, "%s: %p", luaL_typename(L, 1), lua_topointer(L, 1));
+    return 1;
+  }
   bool alive = !info->engineObject || engine::Object::Resolve(box->handle);
   lua_pushfstring(L, alive ? "%s: %p" : "%s (destroyed): %p", info->name.c_str(), static_cast<void*>(box));
   return 1;

@@ -47,11 +47,11 @@ struct ClassInfo {
 // block as a Box reads garbage pointers. A collected box clears its tag, so a script that reaches it
 // again from a finalizer finds no object rather than a freed one.
 struct Box {
-  std::uintptr_t tag = 0;            // BoxTag() while the box is live
-  const ClassInfo* info = nullptr;   // the class the box was made as
-  engine::Handle handle;             // engine objects: read through Object::Resolve, never dangling
-  void* ptr = nullptr;               // other objects: a pointer of class `info`
-  std::shared_ptr<void> owner;       // keeps `ptr` alive
+  std::uintptr_t tag = 0;           // BoxTag() while the box is live
+  const ClassInfo* info = nullptr;  // the class the box was made as
+  engine::Handle handle;            // engine objects: read through Object::Resolve, never dangling
+  void* ptr = nullptr;              // other objects: a pointer of class `info`
+  std::shared_ptr<void> owner;      // keeps `ptr` alive
 };
 
 // Every exposed class of the process, and the environments they are installed in. Main thread only.

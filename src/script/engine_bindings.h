@@ -9,15 +9,15 @@ namespace script {
 // Exposes every engine class below; safe to call more than once.
 void RegisterEngineBindings();
 
-void BindObject();      // Object: IsAlive
-void BindGameObject();  // GameObject
-void BindComponent();   // Component
-void BindVector3();     // Vector3 (glm::vec3)
-void BindText();        // Text (UI label)
-void BindTextAsset();   // TextAsset
-void BindDebug();       // Debug: the log at its three levels
-void BindTime();        // Time: the game clock
-void BindApplication(); // Application: Quit([exitCode])
+void BindObject();       // Object: IsAlive
+void BindGameObject();   // GameObject
+void BindComponent();    // Component
+void BindVector3();      // Vector3 (glm::vec3)
+void BindText();         // Text (UI label)
+void BindTextAsset();    // TextAsset
+void BindDebug();        // Debug: the log at its three levels
+void BindTime();         // Time: the game clock
+void BindApplication();  // Application: Quit([exitCode])
 
 // Stand-ins for the static classes that have no C++ class of their own.
 struct DebugApi {};

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "support/program.h"
+#include "e2e/client_run.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -30,38 +30,18 @@ std::string MainScript(const std::string& onFrame) {
          "function ondestroy() Debug.Log('main script: ondestroy after ' .. frames .. ' frames') end\n";
 }
 
-struct RunResult {
-  int code = -1;
-  std::vector<std::string> lines;
-};
+using e2etest::ClientRun;
+using e2etest::InOrder;
+using e2etest::Joined;
 
-RunResult RunScene(const std::string& script, const std::vector<std::string>& extra = {}) {
+ClientRun RunScene(const std::string& script, const std::vector<std::string>& extra = {}) {
   testsupport::TempDir dir;
   std::ofstream(dir / "scene.json") << kScene;
   std::ofstream(dir / "main.lua") << script;
   std::vector<std::string> args = {"run", "--scene",    (dir / "scene.json").string(), "--frames",
                                    "20",  "--data-dir", (dir / "data").string()};
   args.insert(args.end(), extra.begin(), extra.end());
-  const testsupport::ProgramResult result =
-      testsupport::RunProgram(CLIENT_PROGRAM, args, {.input = "", .mergeErrors = true});
-  return {result.code, result.OutLines()};
-}
-
-bool InOrder(const std::vector<std::string>& lines, const std::vector<std::string>& wanted) {
-  auto at = lines.begin();
-  for (const std::string& w : wanted) {
-    at = std::find(at, lines.end(), w);
-    if (at == lines.end()) return false;
-    ++at;
-  }
-  return true;
-}
-
-std::string Joined(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const auto& line : lines)
-    text += line + "\n";
-  return text;
+  return e2etest::RunClient(args);
 }
 
 std::vector<std::string> Errors(const std::vector<std::string>& lines) {
@@ -78,7 +58,7 @@ TEST(ScriptQuit, TheRunEndsInOrderWithTheCodeTheScriptGave) {
   } cases[] = {
       {"Application.Quit(3)", 3}, {"Application.Quit()", 0}, {"os.exit(false)", 1}, {"os.exit(9)", 9}};
   for (const Case& c : cases) {
-    RunResult run = RunScene(MainScript(std::string("if n == 3 then ") + c.quit + " end"));
+    ClientRun run = RunScene(MainScript(std::string("if n == 3 then ") + c.quit + " end"));
     EXPECT_EQ(run.code, c.code) << c.quit << "\n" << Joined(run.lines);
     std::vector<std::string> wanted = {"[info] application quit, exit code " + std::to_string(c.code),
                                        "[info] ran 3 frames at 40 fps",
@@ -90,7 +70,7 @@ TEST(ScriptQuit, TheRunEndsInOrderWithTheCodeTheScriptGave) {
 }
 
 TEST(ScriptQuit, AScriptOutOfMemoryFailsItsStepAndTheRunGoesOn) {
-  RunResult run = RunScene(MainScript("if n == 1 then\n"
+  ClientRun run = RunScene(MainScript("if n == 1 then\n"
                                       "  hoard = {}\n"
                                       "  while true do hoard[#hoard + 1] = ('x'):rep(4096) .. #hoard end\n"
                                       "end\n"
@@ -108,7 +88,7 @@ TEST(ScriptQuit, AScriptOutOfMemoryFailsItsStepAndTheRunGoesOn) {
 }
 
 TEST(ScriptQuit, TheMemoryBudgetSettingIsChecked) {
-  RunResult run = RunScene(MainScript(""), {"--set", "scriptMemoryMiB=0"});
+  ClientRun run = RunScene(MainScript(""), {"--set", "scriptMemoryMiB=0"});
   EXPECT_EQ(run.code, 2);
   EXPECT_TRUE(
       InOrder(run.lines, {"[error] settings: scriptMemoryMiB: a size in MiB from 1 to 1048576 is expected"}))

@@ -9,6 +9,7 @@
 #include "engine/game_object.h"
 #include "engine/log.h"
 #include "script/script.h"
+#include "script/script_test.h"
 
 namespace {
 
@@ -27,14 +28,7 @@ class MemoryBudgetTest : public ::testing::Test {
  protected:
   MemoryBudgetTest() { env.SetMemoryLimit(kBudget); }
 
-  std::string ErrorOf(const std::string& code) {
-    try {
-      env.Run(code, "t");
-    } catch (const LuaError& error) {
-      return error.Message();
-    }
-    return "(no error)";
-  }
+  std::string ErrorOf(const std::string& code) { return scripttest::ErrorOf(env, code); }
 
   // After a failed hoard: the environment is usable again once the hoard is dropped.
   void ExpectRecovered() {

@@ -12,6 +12,7 @@
 #include "engine/log.h"
 #include "script/engine_bindings.h"
 #include "script/script.h"
+#include "script/script_test.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -23,15 +24,7 @@ class SandboxTest : public ::testing::Test {
  protected:
   SandboxTest() { script::RegisterEngineBindings(); }
 
-  // The error message of running `code`, or "(no error)".
-  std::string ErrorOf(const std::string& code) {
-    try {
-      env.Run(code, "t");
-    } catch (const LuaError& error) {
-      return error.Message();
-    }
-    return "(no error)";
-  }
+  std::string ErrorOf(const std::string& code) { return scripttest::ErrorOf(env, code); }
 
   LuaEnv env;
 };

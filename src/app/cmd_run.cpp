@@ -1,5 +1,7 @@
 // `run`: loads a scene and runs it headless at the target frame rate (40 frames per second once the bus
-// is up), until Ctrl-C or for a number of frames.
+// is up), until the application quits (Application.Quit, os.exit, Ctrl-C) or for a number of frames.
+// The exit code is the one the quit gave (0 when none), returned once the engine is gone, so that every
+// OnDisable and OnDestroy has run and the log is complete.
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
@@ -76,36 +78,44 @@ int Run(const RunArgs& args) {
   }
 
   RegisterAllComponents();
-  engine::Engine engine;
-  settings.ApplyTo(engine.Application());
-  for (const std::string& line : settings.Describe())
-    engine::log::Info("setting {}", line);
+  settings.ApplyToScripts();
+  int exitCode = 0;
+  {
+    engine::Engine engine;
+    settings.ApplyTo(engine.Application());
+    for (const std::string& line : settings.Describe())
+      engine::log::Info("setting {}", line);
 
-  std::vector<engine::GameObject*> roots = engine::LoadScene(args.scene);
-  if (roots.empty()) {
-    engine::log::Error("scene {} has nothing to run", args.scene);
-    return 1;
+    std::vector<engine::GameObject*> roots = engine::LoadScene(args.scene);
+    if (roots.empty()) {
+      engine::log::Error("scene {} has nothing to run", args.scene);
+      return 1;
+    }
+    engine::log::Info("scene {} loaded", args.scene);
+
+    stopRequested.store(false);
+    std::signal(SIGINT, RequestStop);
+    std::signal(SIGTERM, RequestStop);
+    // The signal handler may only touch the flag; the engine is told on its own thread, once a frame.
+    engine.AddFrameService([&engine] {
+      if (stopRequested.load()) engine.Quit();
+    });
+    std::uint64_t frames = engine.Run(args.frames);
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    engine::log::Info("ran {} frames at {} fps", frames, engine.Application().TargetFrameRate());
+    exitCode = engine.Application().ExitCode();
   }
-  engine::log::Info("scene {} loaded", args.scene);
-
-  stopRequested.store(false);
-  std::signal(SIGINT, RequestStop);
-  std::signal(SIGTERM, RequestStop);
-  // The signal handler may only touch the flag; the engine is told on its own thread, once a frame.
-  engine.AddFrameService([&engine] {
-    if (stopRequested.load()) engine.Quit();
-  });
-  std::uint64_t frames = engine.Run(args.frames);
-  std::signal(SIGINT, SIG_DFL);
-  std::signal(SIGTERM, SIG_DFL);
-  engine::log::Info("ran {} frames at {} fps", frames, engine.Application().TargetFrameRate());
-  return 0;
+  if (exitCode != 0) engine::log::Info("exit code {}", exitCode);
+  return exitCode;
 }
 
 CommandRunner MakeRun(CLI::App& command) {
   auto args = std::make_shared<RunArgs>();
   command.add_option("--scene", args->scene, "Scene file (JSON) to load and run")->required();
-  command.add_option("--frames", args->frames, "Run this many frames, then exit 0 (default: until Ctrl-C)")
+  command
+      .add_option("--frames", args->frames,
+                  "Run this many frames at most (default: until the application quits or Ctrl-C)")
       ->check(CLI::PositiveNumber);
   command.add_option("--data-dir", args->dataDir, "Persistent data folder (setting dataDir)");
   command.add_option("--platform", args->platform, "Platform kind, e.g. Android (setting platform)");

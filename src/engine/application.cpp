@@ -3,6 +3,9 @@
 #include <array>
 #include <utility>
 
+#include "engine/engine.h"
+#include "engine/log.h"
+
 namespace engine {
 
 namespace {
@@ -33,6 +36,22 @@ bool ParsePlatformKind(std::string_view text, PlatformKind& kind) {
     }
   }
   return false;
+}
+
+void ApplicationSettings::RequestQuit(int exitCode) {
+  if (quitRequested_) return;
+  quitRequested_ = true;
+  exitCode_ = exitCode;
+}
+
+void QuitApplication(int exitCode) {
+  Engine* engine = Engine::CurrentOrNull();
+  if (!engine) {
+    log::Warning("Application.Quit: no engine is running");
+    return;
+  }
+  if (!engine->Application().QuitRequested()) log::Info("application quit, exit code {}", exitCode);
+  engine->Application().RequestQuit(exitCode);
 }
 
 }  // namespace engine

@@ -1,12 +1,21 @@
 #pragma once
-// Application-wide settings the client applies at start, and facts about the device it runs on.
+// Application-wide settings the client applies at start, the request to quit, and facts about the device
+// it runs on.
 
 #include <string>
 #include <string_view>
 
 namespace engine {
 
-enum class PlatformKind { Android, IPhonePlayer, WindowsPlayer, WindowsEditor, OSXPlayer, OSXEditor, LinuxPlayer };
+enum class PlatformKind {
+  Android,
+  IPhonePlayer,
+  WindowsPlayer,
+  WindowsEditor,
+  OSXPlayer,
+  OSXEditor,
+  LinuxPlayer
+};
 
 std::string_view PlatformKindName(PlatformKind kind);  // "Android", ...
 bool ParsePlatformKind(std::string_view text, PlatformKind& kind);
@@ -30,6 +39,14 @@ class ApplicationSettings {
   const std::string& PersistentDataPath() const { return persistentDataPath_; }
   void SetPersistentDataPath(std::string path) { persistentDataPath_ = std::move(path); }
 
+  // The application's quit: the frame loop ends once the frame in progress is done, and the program
+  // exits with ExitCode() after the scene's objects were destroyed. The first request decides the code:
+  // what runs while the application winds down (a Ctrl-C, an OnDestroy that quits again) cannot turn a
+  // failure into a success.
+  void RequestQuit(int exitCode);
+  bool QuitRequested() const { return quitRequested_; }
+  int ExitCode() const { return exitCode_; }
+
  private:
   bool runInBackground_ = false;
   int targetFrameRate_ = 40;
@@ -37,7 +54,13 @@ class ApplicationSettings {
   PlatformKind platform_ = PlatformKind::Android;
   std::string packagedDataPath_;
   std::string persistentDataPath_;
+  bool quitRequested_ = false;
+  int exitCode_ = 0;
 };
+
+// Application.Quit: RequestQuit on the running engine's application, logged. Without a running engine
+// there is nothing to end: a warning, nothing else.
+void QuitApplication(int exitCode = 0);
 
 // A stable identifier of this device: made once and kept in the persistent data folder.
 std::string DeviceUniqueIdentifier();

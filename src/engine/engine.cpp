@@ -102,7 +102,7 @@ std::uint64_t Engine::Run(std::optional<std::uint64_t> maxFrames) {
   std::uint64_t frames = 0;
   Clock::time_point last = Clock::now();
   Clock::time_point next = last;
-  while (!quitRequested_ && (!maxFrames || frames < *maxFrames)) {
+  while (!QuitRequested() && (!maxFrames || frames < *maxFrames)) {
     int fps = application_.TargetFrameRate();
     Clock::time_point now = Clock::now();
     double delta =
@@ -110,7 +110,7 @@ std::uint64_t Engine::Run(std::optional<std::uint64_t> maxFrames) {
     last = now;
     Frame(std::min(delta, kMaxFrameDelta));
     ++frames;
-    if (fps > 0 && !quitRequested_) {
+    if (fps > 0 && !QuitRequested()) {
       auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
       next += period;
       Clock::time_point after = Clock::now();

@@ -40,11 +40,12 @@ class Engine {
 
   // One frame with the clock advanced by `deltaSeconds` of game time (default one 40 fps frame).
   void Step(double deltaSeconds = 1.0 / 40.0);
-  // Runs frames paced at Application().TargetFrameRate() until Quit() is called or `maxFrames` frames
-  // have run (unbounded when empty). Returns the number of frames run.
+  // Runs frames paced at Application().TargetFrameRate() until a quit is requested or `maxFrames`
+  // frames have run (unbounded when empty). Returns the number of frames run.
   std::uint64_t Run(std::optional<std::uint64_t> maxFrames = std::nullopt);
-  void Quit() { quitRequested_ = true; }
-  bool QuitRequested() const { return quitRequested_; }
+  // Quit() is Application().RequestQuit(0): the application's one quit request.
+  void Quit() { application_.RequestQuit(0); }
+  bool QuitRequested() const { return application_.QuitRequested(); }
 
   // The clock, as read at the start of the current frame.
   double Time() const { return time_; }
@@ -134,7 +135,6 @@ class Engine {
   double deltaTime_ = 0;
   double fixedTime_ = 0;
   std::uint64_t frameCount_ = 0;
-  bool quitRequested_ = false;
   double startReal_ = 0;
   std::uint64_t fixedSteps_ = 0;  // fixed steps run; FixedTime() is this times kFixedStep
 };

@@ -5,6 +5,8 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 
+#include "script/lua_env.h"
+
 namespace framework {
 namespace {
 
@@ -61,6 +63,16 @@ const std::vector<Key>& Table() {
          s.logLevel = *level;
          return {};
        }},
+      {"scriptMemoryMiB",
+       [](Settings& s, const Json& v) -> std::string {
+         if (!v.is_number_integer()) return "an integer is expected";
+         auto mebibytes = v.get<std::int64_t>();
+         if (mebibytes < 1 || mebibytes > Settings::kMaxScriptMemoryMiB)
+           return "a size in MiB from 1 to " + std::to_string(Settings::kMaxScriptMemoryMiB) + " is expected";
+         s.scriptMemoryMiB = static_cast<std::uint32_t>(mebibytes);
+         return {};
+       },
+       true},
   };
   return table;
 }
@@ -181,6 +193,10 @@ void Settings::ApplyTo(engine::ApplicationSettings& application) const {
   if (!packageDir.empty()) application.SetPackagedDataPath(packageDir);
 }
 
+void Settings::ApplyToScripts() const {
+  script::LuaEnv::SetDefaultMemoryLimit(std::size_t{scriptMemoryMiB} << 20);
+}
+
 std::vector<std::string> Settings::Describe() const {
   auto orNone = [](const std::string& text) { return text.empty() ? std::string("(none)") : text; };
   return {
@@ -195,6 +211,7 @@ std::vector<std::string> Settings::Describe() const {
       "packageDir: " + orNone(packageDir),
       "platform: " + std::string(engine::PlatformKindName(platform)),
       "logLevel: " + std::string(engine::LogLevelName(logLevel)),
+      "scriptMemoryMiB: " + std::to_string(scriptMemoryMiB),
   };
 }
 

@@ -32,6 +32,9 @@ class Settings {
   std::string packageDir;  // packaged (read-only) data folder; empty: the engine's default
   engine::PlatformKind platform = engine::PlatformKind::Android;
   engine::LogLevel logLevel = engine::LogLevel::Info;
+  std::uint32_t scriptMemoryMiB = 512;  // the scripts' memory budget (the Lua environment), in MiB
+
+  static constexpr std::uint32_t kMaxScriptMemoryMiB = 1024 * 1024;
 
   static constexpr std::size_t kMaxFileSize = 1024 * 1024;
   static constexpr std::size_t kMaxKeyFileSize = 64 * 1024;
@@ -53,6 +56,8 @@ class Settings {
 
   // Platform kind and data folders onto the engine.
   void ApplyTo(engine::ApplicationSettings& application) const;
+  // The memory budget onto the Lua environments made from now on (before the first scene loads).
+  void ApplyToScripts() const;
 
   // One line per key for the log; the key file appears by path, never by content.
   std::vector<std::string> Describe() const;

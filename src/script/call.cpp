@@ -55,7 +55,11 @@ LuaError CallError(lua_State* L, int status) {
 }  // namespace
 
 void ProtectedCall(lua_State* L, int nargs, int nresults, int handler) {
-  int status = lua_pcall(L, nargs, nresults, handler);
+  int status = LUA_OK;
+  {
+    RefusableRegion region;
+    status = lua_pcall(L, nargs, nresults, handler);
+  }
   if (status == LUA_OK) return;
   throw CallError(L, status);
 }

@@ -1,6 +1,7 @@
 #include "script/class_info.h"
 
 #include <new>
+#include <random>
 
 #include "engine/component.h"
 #include "engine/log.h"
@@ -12,22 +13,48 @@ namespace script::detail {
 namespace {
 
 // Registry keys (their addresses are what matters).
-char kClassKey;        // in a class metatable: the ClassInfo*
 char kObjectCacheKey;  // the registry's weak table of engine-object userdata
 
 lua_Integer CacheKey(engine::Handle handle) {
   return static_cast<lua_Integer>((static_cast<std::uint64_t>(handle.slot) << 32) | handle.generation);
 }
 
+// Made once per process, never 0, never seen by scripts.
+std::uintptr_t BoxTag() {
+  static const std::uintptr_t tag = [] {
+    std::random_device random;
+    std::uintptr_t value = 0;
+    for (std::size_t i = 0; i < sizeof(value) / sizeof(unsigned); ++i)
+      value = (value << (8 * sizeof(unsigned))) ^ random();
+    return value | 1;
+  }();
+  return tag;
+}
+
+void* NewBox(lua_State* L, const ClassInfo& info, engine::Handle handle, void* ptr,
+             std::shared_ptr<void> owner) {
+  void* memory = lua_newuserdatauv(L, sizeof(Box), 0);
+  new (memory) Box{BoxTag(), &info, handle, ptr, std::move(owner)};
+  return memory;
+}
+
 int CollectBox(lua_State* L) {
-  static_cast<Box*>(lua_touserdata(L, 1))->~Box();
+  const ClassInfo* info = nullptr;
+  if (Box* box = ToBox(L, 1, &info)) {
+    NativeScope destroying;  // the owner's destructor may release Lua references
+    box->~Box();
+    new (box) Box{};
+  }
   return 0;
 }
 
 int BoxToString(lua_State* L) {
   const ClassInfo* info = nullptr;
   Box* box = ToBox(L, 1, &info);
-  if (!box) return luaL_tolstring(L, 1, nullptr), 1;
+  if (!box) {  // not through luaL_tolstring, which would call this __tostring again
+    lua_pushfstring(L, "%s: %p", luaL_typename(L, 1), lua_topointer(L, 1));
+    return 1;
+  }
   bool alive = !info->engineObject || engine::Object::Resolve(box->handle);
   lua_pushfstring(L, alive ? "%s: %p" : "%s (destroyed): %p", info->name.c_str(), static_cast<void*>(box));
   return 1;
@@ -93,8 +120,6 @@ void PushMetatable(lua_State* L, const ClassInfo& info) {
   lua_pop(L, 1);
   lua_createtable(L, 0, 10);
   int meta = lua_gettop(L);
-  lua_pushlightuserdata(L, const_cast<ClassInfo*>(&info));
-  lua_rawsetp(L, meta, &kClassKey);
   lua_pushstring(L, info.name.c_str());
   lua_setfield(L, meta, "__name");
   lua_newtable(L);
@@ -314,8 +339,7 @@ void PushObject(lua_State* L, engine::Object* object, const ClassInfo* fallback)
     return;
   }
   lua_pop(L, 1);
-  void* memory = lua_newuserdatauv(L, sizeof(Box), 0);
-  new (memory) Box{object->GetHandle(), nullptr, nullptr};
+  NewBox(L, *info, object->GetHandle(), nullptr, nullptr);
   PushMetatable(L, *info);
   lua_setmetatable(L, -2);
   lua_pushvalue(L, -1);
@@ -324,18 +348,17 @@ void PushObject(lua_State* L, engine::Object* object, const ClassInfo* fallback)
 }
 
 void PushBox(lua_State* L, const ClassInfo* info, void* ptr, std::shared_ptr<void> owner) {
-  void* memory = lua_newuserdatauv(L, sizeof(Box), 0);
-  new (memory) Box{engine::Handle{}, ptr, std::move(owner)};
+  NewBox(L, *info, engine::Handle{}, ptr, std::move(owner));
   PushMetatable(L, *info);
   lua_setmetatable(L, -2);
 }
 
 Box* ToBox(lua_State* L, int index, const ClassInfo** info) {
-  if (lua_type(L, index) != LUA_TUSERDATA || !lua_getmetatable(L, index)) return nullptr;
-  lua_rawgetp(L, -1, &kClassKey);
-  *info = static_cast<const ClassInfo*>(lua_touserdata(L, -1));
-  lua_pop(L, 2);
-  return *info ? static_cast<Box*>(lua_touserdata(L, index)) : nullptr;
+  if (lua_type(L, index) != LUA_TUSERDATA || lua_rawlen(L, index) != sizeof(Box)) return nullptr;
+  auto* box = static_cast<Box*>(lua_touserdata(L, index));
+  if (box->tag != BoxTag()) return nullptr;
+  *info = box->info;
+  return box;
 }
 
 void* Upcast(const ClassInfo* from, void* ptr, const ClassInfo* to) {

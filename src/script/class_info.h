@@ -2,6 +2,7 @@
 // The binding layer's record of an exposed C++ class and the userdata that stands for one object.
 // Binding files do not use this header directly; they use script/class.h.
 
+#include <cstdint>
 #include <lua.hpp>
 #include <memory>
 #include <string>
@@ -42,11 +43,17 @@ struct ClassInfo {
   ~ClassInfo();
 };
 
-// What a userdata of an exposed class holds.
+// What a userdata of an exposed class holds. The block itself says it is one: its size and a tag known
+// only to the process, with the class beside it. A metatable cannot vouch for that alone, since whoever
+// reaches one can put it on any userdata (a file handle of the io library, say), and reading such a
+// block as a Box reads garbage pointers. A collected box clears its tag, so a script that reaches it
+// again from a finalizer finds no object rather than a freed one.
 struct Box {
-  engine::Handle handle;        // engine objects: read through Object::Resolve, never dangling
-  void* ptr = nullptr;          // other objects: a pointer of the class named by the metatable
-  std::shared_ptr<void> owner;  // keeps `ptr` alive
+  std::uintptr_t tag = 0;           // BoxTag() while the box is live
+  const ClassInfo* info = nullptr;  // the class the box was made as
+  engine::Handle handle;            // engine objects: read through Object::Resolve, never dangling
+  void* ptr = nullptr;              // other objects: a pointer of class `info`
+  std::shared_ptr<void> owner;      // keeps `ptr` alive
 };
 
 // Every exposed class of the process, and the environments they are installed in. Main thread only.

@@ -16,6 +16,7 @@ void RegisterEngineBindings() {
   BindTextAsset();
   BindDebug();
   BindTime();
+  BindApplication();
 }
 
 }  // namespace script

@@ -36,7 +36,12 @@ class Function<R(A...)> : public Reference {
       // The engine's lifecycle calls: as lean as a bare lua_pcall when no script is running.
       if (lua_State* L = State(); L && detail::AtBaseLevel(L)) {
         lua_rawgeti(L, LUA_REGISTRYINDEX, Index());
-        if (int status = lua_pcall(L, 0, 0, 1); status != LUA_OK) detail::ThrowCallError(L, status);
+        int status = LUA_OK;
+        {
+          detail::RefusableRegion region;
+          status = lua_pcall(L, 0, 0, 1);
+        }
+        if (status != LUA_OK) detail::ThrowCallError(L, status);
         return;
       }
     }

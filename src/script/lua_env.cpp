@@ -9,25 +9,13 @@
 #include "script/callable.h"
 #include "script/class_info.h"
 #include "script/error.h"
+#include "script/sandbox.h"
 
 namespace script {
 
 namespace {
 
-// The interpreter's allocator. A failed allocation stops the process instead of raising Lua's memory
-// error: that error could otherwise be raised from inside a native call while its C++ objects are live.
-void* Allocate(void*, void* block, std::size_t, std::size_t size) {
-  if (size == 0) {
-    std::free(block);
-    return nullptr;
-  }
-  void* grown = std::realloc(block, size);
-  if (!grown) {
-    engine::log::Error("the Lua environment ran out of memory");
-    std::abort();
-  }
-  return grown;
-}
+std::size_t defaultMemoryLimit = LuaEnv::kDefaultMemoryLimit;
 
 constexpr int kGcStepSizeLog2 = 10;
 
@@ -67,6 +55,13 @@ std::string ChunkName(std::string_view name) {
   return "@" + std::string(name);
 }
 
+// Compiles `code` as text, pushing the function or the error message. Compiling is protected, so a
+// chunk too big for the memory budget fails with the memory error's status.
+int LoadText(lua_State* L, std::string_view code, const std::string& chunkName) {
+  detail::RefusableRegion region;
+  return luaL_loadbufferx(L, code.data(), code.size(), chunkName.c_str(), "t");
+}
+
 }  // namespace
 
 namespace detail {
@@ -75,12 +70,22 @@ const std::shared_ptr<Anchor>& AnchorOf(lua_State* L) {
 }
 }  // namespace detail
 
+void LuaEnv::SetDefaultMemoryLimit(std::size_t bytes) {
+  defaultMemoryLimit = bytes;
+}
+
+std::size_t LuaEnv::DefaultMemoryLimit() {
+  return defaultMemoryLimit;
+}
+
 LuaEnv::LuaEnv() : anchor_(std::make_shared<detail::Anchor>()) {
-  L_ = lua_newstate(Allocate, nullptr);
+  budget_.limit = defaultMemoryLimit;
+  L_ = lua_newstate(detail::BudgetedAllocate, &budget_);
   if (!L_) throw std::bad_alloc();
   *static_cast<LuaEnv**>(lua_getextraspace(L_)) = this;
   lua_atpanic(L_, Panic);
   luaL_openlibs(L_);
+  detail::InstallSandbox(L_);
   lua_pushcfunction(L_, Print);
   lua_setglobal(L_, "print");
   anchor_->L = L_;
@@ -119,7 +124,7 @@ Table LuaEnv::NewTable() const {
 Reference LuaEnv::Load(std::string_view code, std::string_view chunkName, const Table& env) const {
   detail::StackGuard guard(L_);
   std::string name = ChunkName(chunkName);
-  if (luaL_loadbufferx(L_, code.data(), code.size(), name.c_str(), "t") != LUA_OK) {
+  if (LoadText(L_, code, name) != LUA_OK) {
     const char* message = lua_tostring(L_, -1);
     throw LuaError(message ? message : "cannot load chunk " + std::string(chunkName), "");
   }
@@ -142,7 +147,7 @@ void LuaEnv::AddLoader(ModuleLoader loader) {
       return {1};
     }
     std::string chunk = ChunkName(module->chunkName);
-    if (luaL_loadbufferx(L, module->code.data(), module->code.size(), chunk.c_str(), "t") != LUA_OK) {
+    if (LoadText(L, module->code, chunk) != LUA_OK) {
       const char* message = lua_tostring(L, -1);
       throw Error("error loading module '" + name + "' from the script cache:\n\t" +
                   (message ? message : "(no message)"));

@@ -1,10 +1,16 @@
 #pragma once
 // The one Lua 5.4 environment of the process. Session owns it; every script of the client runs in it.
 //
-// Main thread only. Made with the standard libraries open, `print` writing to the engine's log, and
-// every class exposed through script::Class installed (classes exposed later are installed then).
-// Chunks are loaded as text only: precompiled bytecode is refused, since the interpreter does not
-// verify it and a damaged chunk could corrupt memory.
+// Main thread only. Made with the standard libraries open but narrowed for downloaded scripts (sandbox.h:
+// no commands, no native code, no bytecode, no debug library beyond tracebacks, os.exit as the
+// application's quit), `print` writing to the engine's log, and every class exposed through
+// script::Class installed (classes exposed later are installed then). Chunks are loaded as text only:
+// precompiled bytecode is refused, since the interpreter does not verify it and a damaged chunk could
+// corrupt memory.
+//
+// The scripts live within a memory budget (memory_budget.h; the setting scriptMemoryMiB): past it a
+// script's allocation fails with Lua's "not enough memory" error, which ends the step in progress like
+// any other script error (a LuaError to the C++ caller), and the environment stays usable.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +22,7 @@
 #include <string_view>
 
 #include "script/function.h"
+#include "script/memory_budget.h"
 #include "script/reference.h"
 #include "script/table.h"
 
@@ -23,7 +30,9 @@ namespace script {
 
 class LuaEnv {
  public:
-  LuaEnv();
+  static constexpr std::size_t kDefaultMemoryLimit = std::size_t{512} << 20;
+
+  LuaEnv();  // with DefaultMemoryLimit()
   ~LuaEnv();
   LuaEnv(const LuaEnv&) = delete;
   LuaEnv& operator=(const LuaEnv&) = delete;
@@ -33,6 +42,15 @@ class LuaEnv {
 
   lua_State* State() const { return L_; }
   const std::shared_ptr<detail::Anchor>& Anchor() const { return anchor_; }
+
+  // The budget of environments made from now on (the settings set it at start); main thread.
+  static void SetDefaultMemoryLimit(std::size_t bytes);
+  static std::size_t DefaultMemoryLimit();
+  // This environment's budget, in bytes; lowering it below MemoryInUse() refuses the next allocations
+  // the scripts make until garbage collection brings the use back under it.
+  void SetMemoryLimit(std::size_t bytes) { budget_.limit = bytes; }
+  std::size_t MemoryLimit() const { return budget_.limit; }
+  std::size_t MemoryInUse() const { return budget_.inUse; }
 
   Table Globals() const;
   Table NewTable() const;
@@ -75,6 +93,7 @@ class LuaEnv {
   // The cache sweep and the count of a tick.
   void Sweep();
 
+  detail::MemoryBudget budget_;  // the allocator's user data: declared before L_, which it outlives
   lua_State* L_ = nullptr;
   std::shared_ptr<detail::Anchor> anchor_;
   std::uint64_t ticks_ = 0;

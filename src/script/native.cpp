@@ -47,10 +47,7 @@ NativeFunction* FunctionOf(lua_State* L) {
 // Every C++ object of the call lives and dies inside this function. Returns the number of results, or
 // -1 with `*error` set to a malloc'ed message.
 int Invoke(lua_State* L, char** error) noexcept {
-  struct Depth {
-    Depth() { ++nativeDepth; }
-    ~Depth() { --nativeDepth; }
-  } depth;
+  NativeScope depth;
   NativeFunction* function = FunctionOf(L);
   try {
     return function->Call(L);
@@ -66,6 +63,7 @@ int Invoke(lua_State* L, char** error) noexcept {
 
 int CollectOwned(lua_State* L) {
   auto** slot = static_cast<NativeFunction**>(lua_touserdata(L, 1));
+  NativeScope destroying;
   delete *slot;
   *slot = nullptr;
   return 0;

@@ -36,6 +36,40 @@ class NativeFunction {
 // Lua from C++ happens at the base level of the main state.
 inline int nativeDepth = 0;
 
+// The native depth at which the innermost protected region of the binding (a lua_pcall, the compilation
+// of a chunk) runs, or -1 outside every one. Only there may the allocator refuse memory past the
+// environment's budget: Lua's memory error then unwinds (longjmp) to that region across Lua's own frames
+// and plain C functions alone. Anywhere else (C++ code between API calls, a native call in progress, a
+// finalizer destroying C++ objects) the jump would skip live C++ destructors, so the memory is granted
+// and the next allocation of the script fails instead.
+inline int refusableDepth = -1;
+
+// Marks the protected region it spans (main thread only).
+class RefusableRegion {
+ public:
+  RefusableRegion() : saved_(refusableDepth) { refusableDepth = nativeDepth; }
+  ~RefusableRegion() { refusableDepth = saved_; }
+  RefusableRegion(const RefusableRegion&) = delete;
+  RefusableRegion& operator=(const RefusableRegion&) = delete;
+
+ private:
+  int saved_;
+};
+
+inline bool MayRefuseMemory() {
+  return refusableDepth == nativeDepth;
+}
+
+// Counts as a native call while it lives: for C++ work that Lua runs outside the trampoline (the
+// finalizers that destroy C++ objects), so that no allocation inside it is refused.
+class NativeScope {
+ public:
+  NativeScope() { ++nativeDepth; }
+  ~NativeScope() { --nativeDepth; }
+  NativeScope(const NativeScope&) = delete;
+  NativeScope& operator=(const NativeScope&) = delete;
+};
+
 // The lua_CFunction of every native closure; upvalue 1 holds the NativeFunction.
 int Trampoline(lua_State* L);
 // Pushes a closure of `function`, which must outlive the environment (class members do).

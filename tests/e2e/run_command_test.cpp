@@ -6,44 +6,21 @@
 #include <string>
 #include <vector>
 
-#include "support/program.h"
+#include "e2e/client_run.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-struct Result {
-  int code = -1;
-  std::vector<std::string> lines;  // standard output and error, one entry a line
-};
-
-Result RunClient(const std::vector<std::string>& args) {
-  const testsupport::ProgramResult run = testsupport::RunProgram(CLIENT_PROGRAM, args, {.mergeErrors = true});
-  return {run.code, run.OutLines()};
-}
-
-// True when `wanted` appear in `lines` in this order (other lines may come between).
-bool InOrder(const std::vector<std::string>& lines, const std::vector<std::string>& wanted) {
-  auto at = lines.begin();
-  for (const std::string& w : wanted) {
-    at = std::find(at, lines.end(), w);
-    if (at == lines.end()) return false;
-    ++at;
-  }
-  return true;
-}
-
-std::string Joined(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const auto& l : lines)
-    text += l + "\n";
-  return text;
-}
+using e2etest::InOrder;
+using e2etest::Joined;
+using e2etest::RunClient;
 
 const std::string kStartScene = std::string(CLIENT_SOURCE_DIR) + "/content/demo/start.scene.json";
 
 TEST(RunCommand, StartSceneBringsTheBusUpInOrderAndRunsTheFrames) {
   testsupport::TempDir data;
-  Result r = RunClient({"run", "--scene", kStartScene, "--frames", "3", "--data-dir", data.String()});
+  e2etest::ClientRun r =
+      RunClient({"run", "--scene", kStartScene, "--frames", "3", "--data-dir", data.String()});
   EXPECT_EQ(r.code, 0) << Joined(r.lines);
   EXPECT_TRUE(InOrder(
       r.lines, {"[info] setting dataDir: " + data.String(), "[info] MsgCenter ready",
@@ -60,16 +37,17 @@ TEST(RunCommand, StartSceneBringsTheBusUpInOrderAndRunsTheFrames) {
 
 TEST(RunCommand, RefusedSettingsOrAMissingSceneEndTheRun) {
   testsupport::TempDir data;
-  Result bad =
+  e2etest::ClientRun bad =
       RunClient({"run", "--scene", kStartScene, "--data-dir", data.String(), "--set", "accountPort=x"});
   EXPECT_EQ(bad.code, 2);
   EXPECT_TRUE(InOrder(bad.lines, {"[error] settings: accountPort: an integer is expected"}))
       << Joined(bad.lines);
 
-  Result missing = RunClient({"run", "--scene", data.String() + "/none.json", "--data-dir", data.String()});
+  e2etest::ClientRun missing =
+      RunClient({"run", "--scene", data.String() + "/none.json", "--data-dir", data.String()});
   EXPECT_EQ(missing.code, 1);
 
-  Result help = RunClient({"run", "--help"});
+  e2etest::ClientRun help = RunClient({"run", "--help"});
   EXPECT_EQ(help.code, 0);
   EXPECT_TRUE(std::any_of(help.lines.begin(), help.lines.end(),
                           [](const std::string& l) { return l.find("--scene") != std::string::npos; }));

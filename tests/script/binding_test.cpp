@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "script/script.h"
+#include "script/script_test.h"
 
 namespace {
 
@@ -90,14 +91,7 @@ class BindingTest : public ::testing::Test {
   BindingTest() { Expose(); }
   LuaEnv env;
 
-  std::string ErrorOf(const std::string& code) {
-    try {
-      env.Run(code, "t");
-    } catch (const LuaError& error) {
-      return error.Message();
-    }
-    return "(no error)";
-  }
+  std::string ErrorOf(const std::string& code) { return scripttest::ErrorOf(env, code); }
 };
 
 TEST_F(BindingTest, ValueClassesWithConstructorsFieldsAndMethods) {

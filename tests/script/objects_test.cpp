@@ -9,6 +9,7 @@
 #include "engine/text.h"
 #include "script/engine_bindings.h"
 #include "script/script.h"
+#include "script/script_test.h"
 
 namespace {
 
@@ -20,14 +21,7 @@ class ObjectsTest : public ::testing::Test {
  protected:
   ObjectsTest() { script::RegisterEngineBindings(); }
 
-  std::string ErrorOf(const std::string& code) {
-    try {
-      env.Run(code, "t");
-    } catch (const LuaError& error) {
-      return error.Message();
-    }
-    return "(no error)";
-  }
+  std::string ErrorOf(const std::string& code) { return scripttest::ErrorOf(env, code); }
 
   engine::Engine engine;
   LuaEnv env;

@@ -98,43 +98,49 @@ bool Plausible(const std::string& entry, const zip_stat_t& stat, std::size_t arc
   return true;
 }
 
-bool Locate(zip_t* zip, std::size_t archiveBytes, const std::string& entry, ArchiveData::Located& out,
-            std::string& error) {
-  zip_int64_t index = zip_name_locate(zip, entry.c_str(), ZIP_FL_ENC_RAW);
-  zip_stat_t stat;
-  zip_stat_init(&stat);
-  if (index < 0 || zip_stat_index(zip, static_cast<zip_uint64_t>(index), 0, &stat) != 0 ||
-      !(stat.valid & ZIP_STAT_SIZE)) {
-    error = fmt::format("entry '{}' is missing", entry);
-    return false;
-  }
-  if (stat.size > ArchiveLimits::kMaxEntryBytes) {
-    error = fmt::format("entry '{}' is too large", entry);
-    return false;
-  }
-  if (!Plausible(entry, stat, archiveBytes, error)) return false;
-  out = {static_cast<zip_uint64_t>(index), stat.size};
-  return true;
-}
+// Finds the entries the index names and checks what each declares. Entries may not share bytes either:
+// overlapping entries would let one small file stand for many large ones, so the compressed sizes of the
+// entries found must together fit in the file.
+class EntryLocator {
+ public:
+  EntryLocator(zip_t* zip, std::size_t archiveBytes)
+      : zip_(zip),
+        archiveBytes_(archiveBytes),
+        counted_(static_cast<std::size_t>(std::max<zip_int64_t>(zip_get_num_entries(zip, 0), 0))) {}
 
-// Entries may not share bytes: overlapping entries would let one small file stand for many large ones.
-bool EntriesFit(zip_t* zip, std::size_t archiveBytes, std::string& error) {
-  zip_int64_t count = zip_get_num_entries(zip, 0);
-  zip_uint64_t total = 0;
-  for (zip_int64_t i = 0; i < count; ++i) {
+  bool Locate(const std::string& entry, ArchiveData::Located& out, std::string& error) {
+    zip_int64_t index = zip_name_locate(zip_, entry.c_str(), ZIP_FL_ENC_RAW);
     zip_stat_t stat;
     zip_stat_init(&stat);
-    if (zip_stat_index(zip, static_cast<zip_uint64_t>(i), 0, &stat) != 0 ||
-        !(stat.valid & ZIP_STAT_COMP_SIZE))
-      continue;
-    total += stat.comp_size;
-    if (total > archiveBytes) {
-      error = fmt::format("entries declare more compressed bytes than the file's {}", archiveBytes);
+    if (index < 0 || zip_stat_index(zip_, static_cast<zip_uint64_t>(index), 0, &stat) != 0 ||
+        !(stat.valid & ZIP_STAT_SIZE)) {
+      error = fmt::format("entry '{}' is missing", entry);
       return false;
     }
+    if (stat.size > ArchiveLimits::kMaxEntryBytes) {
+      error = fmt::format("entry '{}' is too large", entry);
+      return false;
+    }
+    if (!Plausible(entry, stat, archiveBytes_, error)) return false;
+    auto at = static_cast<std::size_t>(index);
+    if (at < counted_.size() && !counted_[at]) {
+      counted_[at] = true;
+      compressed_ += stat.comp_size;
+      if (compressed_ > archiveBytes_) {
+        error = fmt::format("entries declare more compressed bytes than the file's {}", archiveBytes_);
+        return false;
+      }
+    }
+    out = {static_cast<zip_uint64_t>(index), stat.size};
+    return true;
   }
-  return true;
-}
+
+ private:
+  zip_t* zip_;
+  std::size_t archiveBytes_;
+  std::vector<bool> counted_;  // by entry index: its compressed size is in compressed_
+  zip_uint64_t compressed_ = 0;
+};
 
 // libzip converts every entry's time with mktime while it reads the central directory, and with TZ unset
 // glibc's mktime looks at /etc/localtime again on every call: most of an archive's opening time. Naming
@@ -167,10 +173,10 @@ std::unique_ptr<ArchiveData> Prepare(std::vector<std::uint8_t> bytes, std::strin
     return nullptr;
   }
   zip_error_fini(&zipError);
-  if (!EntriesFit(data->zip, size, error)) return nullptr;
 
+  EntryLocator locator(data->zip, size);
   ArchiveData::Located indexEntry;
-  if (!Locate(data->zip, size, std::string(kArchiveIndexEntry), indexEntry, error)) return nullptr;
+  if (!locator.Locate(std::string(kArchiveIndexEntry), indexEntry, error)) return nullptr;
   if (indexEntry.size > ArchiveLimits::kMaxIndexBytes) {
     error = "index too large";
     return nullptr;
@@ -192,12 +198,12 @@ std::unique_ptr<ArchiveData> Prepare(std::vector<std::uint8_t> bytes, std::strin
     auto& parts = data->parts[i];
     parts.reserve(assets[i].subAssets.size() + 1);
     parts.push_back({&assets[i].name, assets[i].kind, {}, nullptr});
-    if (!Locate(data->zip, size, assets[i].entry, parts.back().where, error)) return nullptr;
+    if (!locator.Locate(assets[i].entry, parts.back().where, error)) return nullptr;
     for (const auto& sub : assets[i].subAssets) {
       parts.push_back({&sub.name, sub.kind, {}, nullptr});
       if (sub.kind == ArchiveAssetKind::Sprite)
         parts.back().sprite = &sub;
-      else if (!Locate(data->zip, size, sub.entry, parts.back().where, error))
+      else if (!locator.Locate(sub.entry, parts.back().where, error))
         return nullptr;
     }
   }

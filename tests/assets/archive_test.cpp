@@ -2,6 +2,7 @@
 
 #include "engine/archive.h"
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -234,6 +235,18 @@ INSTANTIATE_TEST_SUITE_P(
                       LyingCase{
                           "compressed_beyond_file", "assets/00002", {{}, 1u << 30}, "compressed bytes"}),
     [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(ArchiveTest, EntriesThatTogetherClaimMoreThanTheFileAreRefused) {
+  // Each claim alone fits in the file; both together can only be entries sharing bytes.
+  std::string bytes = testsupport::ReadFile(path_);
+  auto share = static_cast<std::uint32_t>(bytes.size() * 6 / 10);
+  ASSERT_TRUE(assetstest::DeclareSizes(bytes, "assets/00000", {share, share}));  // stored
+  ASSERT_TRUE(assetstest::DeclareSizes(bytes, "assets/00001", {{}, share}));     // deflated
+  std::ofstream(path_, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  std::string error;
+  EXPECT_EQ(engine::Archive::LoadFromFile(path_, &error), nullptr);
+  EXPECT_EQ(error, fmt::format("entries declare more compressed bytes than the file's {}", bytes.size()));
+}
 
 TEST(ArchiveFileTest, MissingTruncatedAndForeignFilesAreRefused) {
   testsupport::TempDir dir;

@@ -292,8 +292,8 @@ std::unique_ptr<ArchiveData> OpenFile(const std::string& path, std::atomic<float
 struct ArchiveOpenJob {
   std::string path;
   std::atomic<float> progress{0};
-  std::mutex
-      mutex;  // guards finished, read, bytes and error: the archive thread writes, the main thread reads
+  // Guards finished, read, bytes and error: the archive thread writes them, the main thread reads them.
+  std::mutex mutex;
   bool finished = false;
   bool read = false;
   std::vector<std::uint8_t> bytes;

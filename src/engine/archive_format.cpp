@@ -54,7 +54,8 @@ bool ReadFloats(const json& value, std::array<float, N>& out) {
 bool FormatIs(const json& root, std::int64_t version) {
   auto it = root.find("format");
   if (it == root.end()) return false;
-  if (it->is_number_unsigned()) return it->get<std::uint64_t>() == static_cast<std::uint64_t>(version);
+  if (it->is_number_unsigned())
+    return version >= 0 && it->get<std::uint64_t>() == static_cast<std::uint64_t>(version);
   return it->is_number_integer() && it->get<std::int64_t>() == version;
 }
 

@@ -25,6 +25,7 @@ std::string ArchiveEntryName(std::size_t position, std::size_t sub);
 enum class ArchiveAssetKind { Text, Texture, Sprite, AudioClip, Template, Manifest };
 inline constexpr std::array<std::string_view, 6> kArchiveAssetKindNames = {"text",  "texture",  "sprite",
                                                                            "audio", "template", "manifest"};
+static_assert(kArchiveAssetKindNames.size() == static_cast<std::size_t>(ArchiveAssetKind::Manifest) + 1);
 
 constexpr std::string_view ArchiveAssetKindName(ArchiveAssetKind kind) {
   return kArchiveAssetKindNames[static_cast<std::size_t>(kind)];

@@ -93,6 +93,10 @@ bool IABManager::IsCached(std::string_view bundleName) {
   return LoadObj().Contains(bundleName);
 }
 
+bool IABManager::IsCached(std::string_view bundleName, std::string_view resName) {
+  return LoadObj().Get(bundleName, resName) != nullptr;
+}
+
 AssetPtr IABManager::GetSingleResource(std::string_view bundleName, std::string_view resName) {
   if (const AssetList* objs = LoadObj().Get(bundleName, resName); objs && !objs->empty())
     return objs->front();

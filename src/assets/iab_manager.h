@@ -37,6 +37,8 @@ class IABManager {
   // Logs "IABRelation no contain bundle==" + name and answers false for a name without a record.
   static bool IsLoadingFinish(std::string_view bundleName);
   static bool IsCached(std::string_view bundleName);
+  // The object cache holds an answer for (bundle, resource), a remembered miss included.
+  static bool IsCached(std::string_view bundleName, std::string_view resName);
 
   static AssetPtr GetSingleResource(std::string_view bundleName, std::string_view resName);
   static AssetList GetMutiResources(std::string_view bundleName, std::string_view resName);

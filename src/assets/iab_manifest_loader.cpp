@@ -23,9 +23,9 @@ void IABManifestLoader::LoadManifest() {
   if (!manifestLoader) {
     engine::log::Error("manifest {} cannot be opened: {}", path, error);
   } else {
-    assetManifest =
-        std::dynamic_pointer_cast<engine::AssetBundleManifest>(manifestLoader->LoadAsset(kManifestAsset));
-    if (!assetManifest) engine::log::Error("manifest {} holds no {}", path, kManifestAsset);
+    assetManifest = std::dynamic_pointer_cast<engine::AssetBundleManifest>(
+        manifestLoader->LoadAsset(engine::kManifestAsset));
+    if (!assetManifest) engine::log::Error("manifest {} holds no {}", path, engine::kManifestAsset);
   }
   isLoadFinish = true;
 }

@@ -11,8 +11,6 @@ namespace assets {
 
 class IABManifestLoader {
  public:
-  static constexpr std::string_view kManifestAsset = "AssetBundleManifest";
-
   // The single instance, created on first use with the bundle root of that moment as its path.
   static IABManifestLoader& Instance();
 

@@ -160,16 +160,18 @@ void NativeResLoader::GetResources(const std::string& sceneName, const std::stri
     Reply(sceneName, bundleName, res, single, msgID, parentObj, objName, data);
     return;
   }
-  if (!hasRecord) loader->LoadAsset(sceneName, bundleName, BoundProgress());
   auto file = loader->GetBundleRelateName(sceneName, bundleName);
+  if (!hasRecord) {
+    // An object still cached from an archive that a release closed answers without the archive, as a
+    // cached read always does; only what the cache lacks opens it again.
+    if (file && IABManager::IsCached(*file, res)) {
+      Reply(sceneName, bundleName, res, single, msgID, parentObj, objName, data);
+      return;
+    }
+    loader->LoadAsset(sceneName, bundleName, BoundProgress());
+  }
   if (!file) {
     engine::log::Warning("Do not contain bundle:{}", bundleName);
-    return;
-  }
-  // A load that found the archive's objects cached ended without opening it (LoaderProgress), and would
-  // never answer a queue: such requests are answered from the cache at once.
-  if (IABManager::IsLoadingAssetBundle(*file) && loader->IsCached(sceneName, *file)) {
-    Reply(sceneName, bundleName, res, single, msgID, parentObj, objName, data);
     return;
   }
   engine::Ref<NativeResLoader> self(this);
@@ -181,15 +183,9 @@ void NativeResLoader::GetResources(const std::string& sceneName, const std::stri
                                 nullptr, parentObj, objName, data));
 }
 
-bool NativeResLoader::LoaderProgress(const std::string& sceneName, const std::string& bundleName,
-                                     float progress) {
-  ILoaderManager* loader = ILoaderManager::Instance();
-  if (loader && loader->IsCached(sceneName, bundleName)) {
-    // The load ends here without opening the archive; its waiting requests are answered from the cache
-    // instead of being left behind.
-    callBack.CallBackRes(bundleName);
-    return true;
-  }
+bool NativeResLoader::LoaderProgress(const std::string&, const std::string& bundleName, float progress) {
+  // Cached objects of the archive do not end its load: after a release they are all that is left of it,
+  // and the request that started this load asks for something the cache lacks.
   if (progress < 1.0f) return false;
   callBack.CallBackRes(bundleName);
   return true;

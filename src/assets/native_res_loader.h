@@ -84,7 +84,8 @@ class NativeResLoader : public framework::AssetBase {
   void GetResources(const std::string& sceneName, const std::string& bundleName, const std::string& res,
                     bool single, std::uint16_t msgID, engine::Ref<engine::GameObject> parentObj,
                     const std::string& objName, const std::string& data);
-  // The progress callback of every load this component starts.
+  // The progress callback of every load this component starts: on completion it answers the archive's
+  // queue and ends the load; before, it lets the load go on (cached objects of the archive included).
   bool LoaderProgress(const std::string& sceneName, const std::string& bundleName, float progress);
   // The callback of every queued request: reads its object(s) and sends the reply.
   void SendToBackMsg(NativeResCallBackNode& tmpNode);

@@ -31,9 +31,6 @@ constexpr zip_uint16_t kDosTime = 0;
 constexpr zip_uint16_t kDosDate = (0 << 9) | (1 << 5) | 1;
 constexpr zip_uint32_t kUnixFileMode = 0100644u << 16;
 
-constexpr std::string_view kSubAssetSuffix = ".sub.json";
-constexpr std::string_view kTemplateSuffix = ".template.json";
-
 bool EndsWith(std::string_view text, std::string_view suffix) {
   if (text.size() < suffix.size()) return false;
   std::string lower(text.substr(text.size() - suffix.size()));
@@ -42,10 +39,13 @@ bool EndsWith(std::string_view text, std::string_view suffix) {
 }
 
 ArchiveAssetKind KindOfFile(std::string_view fileName) {
-  if (EndsWith(fileName, ".png") || EndsWith(fileName, ".jpg") || EndsWith(fileName, ".jpeg"))
-    return ArchiveAssetKind::Texture;
-  if (EndsWith(fileName, ".wav") || EndsWith(fileName, ".ogg")) return ArchiveAssetKind::AudioClip;
-  if (EndsWith(fileName, kTemplateSuffix)) return ArchiveAssetKind::Template;
+  auto endsWithAny = [&](const auto& suffixes) {
+    return std::any_of(suffixes.begin(), suffixes.end(),
+                       [&](std::string_view s) { return EndsWith(fileName, s); });
+  };
+  if (endsWithAny(engine::kTextureFileSuffixes)) return ArchiveAssetKind::Texture;
+  if (endsWithAny(engine::kAudioFileSuffixes)) return ArchiveAssetKind::AudioClip;
+  if (EndsWith(fileName, engine::kTemplateFileSuffix)) return ArchiveAssetKind::Template;
   return ArchiveAssetKind::Text;
 }
 
@@ -224,8 +224,8 @@ class Packer {
   bool CheckDescription() {
     if (!ValidWord(options_.platform))
       return Fail(fmt::format("platform word '{}' is not valid", options_.platform));
-    reserved_ = {options_.platform, options_.platform + ".manifest", std::string(kVersionsFile),
-                 std::string(kRecordBundleName)};
+    reserved_ = {options_.platform, options_.platform + std::string(engine::kManifestCompanionSuffix),
+                 std::string(engine::kVersionsFile), std::string(engine::kRecordBundle)};
     for (const auto& archive : description_.archives) {
       if (!ValidBundleName(archive.name))
         return Fail(fmt::format("archive name '{}' is not a valid bundle file name", archive.name));
@@ -251,11 +251,11 @@ class Packer {
     }
     std::set<std::string> listed;
     for (const auto& script : description_.scriptBundles) {
-      auto scene = description_.scenes.find("LuaScript");
+      auto scene = description_.scenes.find(std::string(engine::kScriptScene));
       if (scene == description_.scenes.end() || !scene->second.contains(script.logicalName))
         return Fail(
             fmt::format("script bundle '{}' is not a logical name of scene LuaScript", script.logicalName));
-      if (script.bare && script.logicalName != "LuaScript")
+      if (script.bare && script.logicalName != engine::kScriptScene)
         return Fail(
             fmt::format("script bundle '{}': only LuaScript may list bare names", script.logicalName));
       if (!listed.insert(script.logicalName).second)
@@ -315,13 +315,14 @@ class Packer {
       std::map<fs::path, fs::path> sidecarOf;
       for (const auto& [file, relative] : found) {
         std::string leaf = file.filename().string();
-        if (EndsWith(leaf, kSubAssetSuffix)) {
-          fs::path owner = file.parent_path() / leaf.substr(0, leaf.size() - kSubAssetSuffix.size());
+        if (EndsWith(leaf, engine::kSubAssetFileSuffix)) {
+          fs::path owner =
+              file.parent_path() / leaf.substr(0, leaf.size() - engine::kSubAssetFileSuffix.size());
           sidecarOf[owner] = file;
         }
       }
       for (const auto& [file, relative] : found) {
-        if (EndsWith(file.filename().string(), kSubAssetSuffix)) continue;
+        if (EndsWith(file.filename().string(), engine::kSubAssetFileSuffix)) continue;
         if (subFiles.contains(file)) continue;
         SourceAsset asset;
         asset.name = file.filename().string();
@@ -541,8 +542,8 @@ class Packer {
 
     auto record = BuildRecordBundle();
     if (!record) return false;
-    outputs.push_back({std::string(kRecordBundleName), std::move(*record)});
-    manifest.bundles.push_back({std::string(kRecordBundleName), {}});
+    outputs.push_back({std::string(engine::kRecordBundle), std::move(*record)});
+    manifest.bundles.push_back({std::string(engine::kRecordBundle), {}});
     std::sort(manifest.bundles.begin(), manifest.bundles.end(),
               [](const auto& a, const auto& b) { return a.name < b.name; });
     std::sort(outputs.begin(), outputs.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
@@ -558,7 +559,7 @@ class Packer {
     }
 
     ArchiveBuilder manifestBuilder;
-    if (!manifestBuilder.Add(std::string(kManifestAsset), ArchiveAssetKind::Manifest,
+    if (!manifestBuilder.Add(std::string(engine::kManifestAsset), ArchiveAssetKind::Manifest,
                              engine::WriteBundleManifest(manifest), {}, error_))
       return false;
     auto manifestBytes = manifestBuilder.Build(error_);
@@ -568,16 +569,19 @@ class Packer {
     for (const auto& output : outputs)
       if (!WriteAtomically(options_.outputRoot / fs::path(output.name), output.bytes, error_)) return false;
     return WriteAtomically(options_.outputRoot / options_.platform, *manifestBytes, error_) &&
-           WriteAtomically(options_.outputRoot / (options_.platform + ".manifest"), AsBytes(companion),
-                           error_) &&
-           WriteAtomically(options_.outputRoot / std::string(kVersionsFile), AsBytes(versions), error_);
+           WriteAtomically(
+               options_.outputRoot / (options_.platform + std::string(engine::kManifestCompanionSuffix)),
+               AsBytes(companion), error_) &&
+           WriteAtomically(options_.outputRoot / std::string(engine::kVersionsFile), AsBytes(versions),
+                           error_);
   }
 
   std::optional<std::vector<std::uint8_t>> BuildRecordBundle() {
     std::string list;
     std::set<std::string> entries;
     for (const auto& script : description_.scriptBundles) {
-      const std::string& file = description_.scenes.at("LuaScript").at(script.logicalName);
+      const std::string& file =
+          description_.scenes.at(std::string(engine::kScriptScene)).at(script.logicalName);
       const SourceArchive* archive = nullptr;
       for (const auto& candidate : archives_)
         if (candidate.description->name == file) archive = &candidate;
@@ -604,13 +608,15 @@ class Packer {
       }
     }
     ArchiveBuilder builder;
-    if (!builder.Add(std::string(kScriptListAsset), ArchiveAssetKind::Text, list, {}, error_))
+    if (!builder.Add(std::string(engine::kScriptListAsset), ArchiveAssetKind::Text, list, {}, error_))
       return std::nullopt;
     for (const auto& [scene, table] : description_.scenes) {
       std::string text = std::to_string(table.size()) + "\n";
       for (const auto& [logical, file] : table)
         text += logical + " " + file + "\n";
-      if (!builder.Add(scene + "Record.txt", ArchiveAssetKind::Text, text, {}, error_)) return std::nullopt;
+      if (!builder.Add(scene + std::string(engine::kSceneRecordSuffix), ArchiveAssetKind::Text, text, {},
+                       error_))
+        return std::nullopt;
     }
     return builder.Build(error_);
   }
@@ -772,12 +778,12 @@ std::optional<std::vector<std::uint8_t>> ArchiveBuilder::Build(std::string& erro
   std::vector<Entry> entries;
   std::size_t position = 0;
   for (const auto& [name, item] : items_) {
-    engine::ArchiveAssetRecord record{name, item.kind, fmt::format("assets/{:05}", position), {}};
+    engine::ArchiveAssetRecord record{name, item.kind, engine::ArchiveEntryName(position), {}};
     entries.push_back({record.entry, &item.bytes, item.kind});
     for (std::size_t s = 0; s < item.subs.size(); ++s) {
       engine::ArchiveSubAsset sub = item.subs[s].record;
       if (sub.kind != ArchiveAssetKind::Sprite) {
-        sub.entry = fmt::format("assets/{:05}.{:04}", position, s);
+        sub.entry = engine::ArchiveEntryName(position, s);
         entries.push_back({sub.entry, &item.subs[s].bytes, sub.kind});
       } else {
         sub.entry.clear();
@@ -827,7 +833,7 @@ std::optional<std::vector<std::uint8_t>> ArchiveBuilder::Build(std::string& erro
            zip_file_set_dostime(zip, i, kDosTime, kDosDate, 0) == 0 &&
            zip_file_set_external_attributes(zip, i, 0, ZIP_OPSYS_UNIX, kUnixFileMode) == 0;
   };
-  if (!add(std::string(engine::ArchiveLimits::kIndexEntry), indexText, true)) return fail("index");
+  if (!add(std::string(engine::kArchiveIndexEntry), indexText, true)) return fail("index");
   for (const auto& entry : entries)
     if (!add(entry.name, *entry.bytes, Compressible(entry.kind, *entry.bytes))) return fail(entry.name);
   if (zip_close(zip) != 0) return fail("close");

@@ -69,12 +69,6 @@ struct PackResult {
 
 PackResult Pack(const PackDescription& description, const PackOptions& options);
 
-// The record bundle's and the manifest companion's names.
-inline constexpr std::string_view kRecordBundleName = "recordfiles.ld";
-inline constexpr std::string_view kScriptListAsset = "LuaScriptList";
-inline constexpr std::string_view kManifestAsset = "AssetBundleManifest";
-inline constexpr std::string_view kVersionsFile = "Versions.txt";
-
 // --- Pieces, for tests and other tools --------------------------------------------------------------------
 
 std::string Sha256Hex(std::span<const std::uint8_t> bytes);

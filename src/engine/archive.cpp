@@ -31,14 +31,20 @@ namespace engine {
 struct ArchiveData {
   struct Located {
     zip_uint64_t index = 0;
-    zip_uint64_t size = 0;
+    zip_uint64_t size = 0;  // declared, and checked against the archive before anything is allocated
+  };
+  // One asset or sub-asset as the reader sees it.
+  struct Part {
+    const std::string* name = nullptr;
+    ArchiveAssetKind kind = ArchiveAssetKind::Text;
+    Located where;                            // unused for a sprite, which has no bytes of its own
+    const ArchiveSubAsset* sprite = nullptr;  // its rectangle and pivot, for a sprite
   };
   std::vector<std::uint8_t> bytes;
   zip_t* zip = nullptr;
   ArchiveIndex index;
   std::unordered_map<std::string, std::size_t> byName;  // asset name -> position in index.assets
-  std::vector<Located> mainEntries;                     // parallel to index.assets
-  std::vector<std::vector<Located>> subEntries;         // parallel to each asset's sub-assets
+  std::vector<std::vector<Part>> parts;                 // parallel to index.assets: the asset, then its subs
 
   ~ArchiveData() {
     if (zip) zip_discard(zip);
@@ -60,22 +66,81 @@ namespace {
 
 std::atomic<std::size_t> openArchives{0};
 
-bool Locate(zip_t* zip, const std::string& entry, ArchiveData::Located& out, std::string& error) {
-  zip_int64_t index = zip_name_locate(zip, entry.c_str(), ZIP_FL_ENC_RAW);
-  zip_stat_t stat;
-  zip_stat_init(&stat);
-  if (index < 0 || zip_stat_index(zip, static_cast<zip_uint64_t>(index), 0, &stat) != 0 ||
-      !(stat.valid & ZIP_STAT_SIZE)) {
-    error = fmt::format("entry '{}' is missing", entry);
+// Deflate cannot expand a byte into more than 1032: a larger declared size is a lie, and believing it would
+// let a file of a few kilobytes make every read allocate hundreds of megabytes. The slack covers the few
+// bytes of a stream's framing.
+constexpr zip_uint64_t kMaxDeflateRatio = 1032;
+constexpr zip_uint64_t kDeflateSlack = 1024;
+
+// What an entry declares, checked against the archive that holds it before anything is allocated for it.
+bool Plausible(const std::string& entry, const zip_stat_t& stat, std::size_t archiveBytes,
+               std::string& error) {
+  if (!(stat.valid & ZIP_STAT_COMP_SIZE) || !(stat.valid & ZIP_STAT_COMP_METHOD) ||
+      stat.comp_size > archiveBytes) {
+    error = fmt::format("entry '{}' declares {} compressed bytes in a file of {}", entry, stat.comp_size,
+                        archiveBytes);
     return false;
   }
-  if (stat.size > ArchiveLimits::kMaxEntryBytes) {
-    error = fmt::format("entry '{}' is too large", entry);
+  bool fits = false;
+  if (stat.comp_method == ZIP_CM_STORE) {
+    fits = stat.size == stat.comp_size;
+  } else if (stat.comp_method == ZIP_CM_DEFLATE) {
+    fits = stat.size <= stat.comp_size * kMaxDeflateRatio + kDeflateSlack;
+  } else {
+    error = fmt::format("entry '{}' uses compression method {}, neither stored nor deflated", entry,
+                        stat.comp_method);
     return false;
   }
-  out = {static_cast<zip_uint64_t>(index), stat.size};
+  if (!fits) {
+    error = fmt::format("entry '{}' declares {} bytes from {} compressed", entry, stat.size, stat.comp_size);
+    return false;
+  }
   return true;
 }
+
+// Finds the entries the index names and checks what each declares. Entries may not share bytes either:
+// overlapping entries would let one small file stand for many large ones, so the compressed sizes of the
+// entries found must together fit in the file.
+class EntryLocator {
+ public:
+  EntryLocator(zip_t* zip, std::size_t archiveBytes)
+      : zip_(zip),
+        archiveBytes_(archiveBytes),
+        counted_(static_cast<std::size_t>(std::max<zip_int64_t>(zip_get_num_entries(zip, 0), 0))) {}
+
+  bool Locate(const std::string& entry, ArchiveData::Located& out, std::string& error) {
+    zip_int64_t index = zip_name_locate(zip_, entry.c_str(), ZIP_FL_ENC_RAW);
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (index < 0 || zip_stat_index(zip_, static_cast<zip_uint64_t>(index), 0, &stat) != 0 ||
+        !(stat.valid & ZIP_STAT_SIZE)) {
+      error = fmt::format("entry '{}' is missing", entry);
+      return false;
+    }
+    if (stat.size > ArchiveLimits::kMaxEntryBytes) {
+      error = fmt::format("entry '{}' is too large", entry);
+      return false;
+    }
+    if (!Plausible(entry, stat, archiveBytes_, error)) return false;
+    auto at = static_cast<std::size_t>(index);
+    if (at < counted_.size() && !counted_[at]) {
+      counted_[at] = true;
+      compressed_ += stat.comp_size;
+      if (compressed_ > archiveBytes_) {
+        error = fmt::format("entries declare more compressed bytes than the file's {}", archiveBytes_);
+        return false;
+      }
+    }
+    out = {static_cast<zip_uint64_t>(index), stat.size};
+    return true;
+  }
+
+ private:
+  zip_t* zip_;
+  std::size_t archiveBytes_;
+  std::vector<bool> counted_;  // by entry index: its compressed size is in compressed_
+  zip_uint64_t compressed_ = 0;
+};
 
 // libzip converts every entry's time with mktime while it reads the central directory, and with TZ unset
 // glibc's mktime looks at /etc/localtime again on every call: most of an archive's opening time. Naming
@@ -94,9 +159,10 @@ std::unique_ptr<ArchiveData> Prepare(std::vector<std::uint8_t> bytes, std::strin
   KeepTimeZoneLoaded();
   auto data = std::make_unique<ArchiveData>();
   data->bytes = std::move(bytes);
+  const std::size_t size = data->bytes.size();
   zip_error_t zipError;
   zip_error_init(&zipError);
-  zip_source_t* source = zip_source_buffer_create(data->bytes.data(), data->bytes.size(), 0, &zipError);
+  zip_source_t* source = zip_source_buffer_create(data->bytes.data(), size, 0, &zipError);
   if (source) {
     data->zip = zip_open_from_source(source, ZIP_RDONLY, &zipError);
     if (!data->zip) zip_source_free(source);
@@ -108,8 +174,9 @@ std::unique_ptr<ArchiveData> Prepare(std::vector<std::uint8_t> bytes, std::strin
   }
   zip_error_fini(&zipError);
 
+  EntryLocator locator(data->zip, size);
   ArchiveData::Located indexEntry;
-  if (!Locate(data->zip, std::string(ArchiveLimits::kIndexEntry), indexEntry, error)) return nullptr;
+  if (!locator.Locate(std::string(kArchiveIndexEntry), indexEntry, error)) return nullptr;
   if (indexEntry.size > ArchiveLimits::kMaxIndexBytes) {
     error = "index too large";
     return nullptr;
@@ -124,21 +191,53 @@ std::unique_ptr<ArchiveData> Prepare(std::vector<std::uint8_t> bytes, std::strin
   data->index = std::move(*index);
 
   const auto& assets = data->index.assets;
-  data->mainEntries.resize(assets.size());
-  data->subEntries.resize(assets.size());
+  data->parts.resize(assets.size());
   data->byName.reserve(assets.size());
   for (std::size_t i = 0; i < assets.size(); ++i) {
     data->byName.emplace(assets[i].name, i);
-    if (!Locate(data->zip, assets[i].entry, data->mainEntries[i], error)) return nullptr;
-    data->subEntries[i].resize(assets[i].subAssets.size());
-    for (std::size_t s = 0; s < assets[i].subAssets.size(); ++s) {
-      const auto& sub = assets[i].subAssets[s];
-      if (sub.kind != ArchiveAssetKind::Sprite &&
-          !Locate(data->zip, sub.entry, data->subEntries[i][s], error))
+    auto& parts = data->parts[i];
+    parts.reserve(assets[i].subAssets.size() + 1);
+    parts.push_back({&assets[i].name, assets[i].kind, {}, nullptr});
+    if (!locator.Locate(assets[i].entry, parts.back().where, error)) return nullptr;
+    for (const auto& sub : assets[i].subAssets) {
+      parts.push_back({&sub.name, sub.kind, {}, nullptr});
+      if (sub.kind == ArchiveAssetKind::Sprite)
+        parts.back().sprite = &sub;
+      else if (!locator.Locate(sub.entry, parts.back().where, error))
         return nullptr;
     }
   }
   return data;
+}
+
+// The one place that turns a part of an archive into an asset by its kind. A sprite is cut from the
+// texture it belongs to (`owner`); every other kind decodes its entry's bytes. nullptr when the bytes do
+// not decode (the decoder logs).
+std::shared_ptr<Asset> Decode(const ArchiveData::Part& part, std::string bytes,
+                              const std::shared_ptr<Asset>& owner) {
+  auto span = std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  switch (part.kind) {
+    case ArchiveAssetKind::Text:
+      return TextAsset::Create(*part.name, std::move(bytes));
+    case ArchiveAssetKind::Texture:
+      return Texture::Decode(*part.name, span);
+    case ArchiveAssetKind::AudioClip:
+      return AudioClip::Decode(*part.name, span);
+    case ArchiveAssetKind::Template:
+      return TemplateAsset::Parse(*part.name, bytes);
+    case ArchiveAssetKind::Manifest:
+      return AssetBundleManifest::Parse(*part.name, bytes);
+    case ArchiveAssetKind::Sprite: {
+      auto texture = std::dynamic_pointer_cast<Texture>(owner);
+      if (!texture || !part.sprite) return nullptr;
+      const auto& r = part.sprite->rect;
+      auto sprite = Sprite::Create(std::move(texture), {r[0], r[1], r[2], r[3]},
+                                   {part.sprite->pivot[0], part.sprite->pivot[1]});
+      if (sprite) sprite->SetName(*part.name);
+      return sprite;
+    }
+  }
+  return nullptr;
 }
 
 // Reads a whole file, bounded, reporting the share read so far.
@@ -193,7 +292,8 @@ std::unique_ptr<ArchiveData> OpenFile(const std::string& path, std::atomic<float
 struct ArchiveOpenJob {
   std::string path;
   std::atomic<float> progress{0};
-  std::mutex mutex;  // guards finished, read, bytes and error: the archive thread writes, the main thread reads
+  // Guards finished, read, bytes and error: the archive thread writes them, the main thread reads them.
+  std::mutex mutex;
   bool finished = false;
   bool read = false;
   std::vector<std::uint8_t> bytes;
@@ -300,9 +400,9 @@ std::shared_ptr<ArchiveOpenOperation> Archive::LoadFromFileAsync(std::string pat
 
 Archive::Archive(std::string path, std::unique_ptr<ArchiveData> data)
     : path_(std::move(path)), data_(std::move(data)) {
-  loaded_.resize(data_->index.assets.size());
+  loaded_.resize(data_->parts.size());
   for (std::size_t i = 0; i < loaded_.size(); ++i)
-    loaded_[i].subs.resize(data_->index.assets[i].subAssets.size());
+    loaded_[i].resize(data_->parts[i].size());
   ++openArchives;
 }
 
@@ -331,80 +431,24 @@ bool Archive::Contains(std::string_view name) const {
   return data_ && data_->byName.contains(std::string(name));
 }
 
-std::shared_ptr<Asset> Archive::LoadMain(std::size_t position) {
-  if (auto live = loaded_[position].main.lock()) return live;
-  const ArchiveAssetRecord& record = data_->index.assets[position];
-  auto bytes = data_->Read(data_->mainEntries[position]);
-  if (!bytes) {
-    log::Error("archive {}: cannot read asset {}", path_, record.name);
-    return nullptr;
-  }
-  auto span = std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
-  std::shared_ptr<Asset> asset;
-  switch (record.kind) {
-    case ArchiveAssetKind::Text:
-      asset = TextAsset::Create(record.name, std::move(*bytes));
-      break;
-    case ArchiveAssetKind::Texture:
-      asset = Texture::Decode(record.name, span);
-      break;
-    case ArchiveAssetKind::AudioClip:
-      asset = AudioClip::Decode(record.name, span);
-      break;
-    case ArchiveAssetKind::Template:
-      asset = TemplateAsset::Parse(record.name, *bytes);
-      break;
-    case ArchiveAssetKind::Manifest:
-      asset = AssetBundleManifest::Parse(record.name, *bytes);
-      break;
-    case ArchiveAssetKind::Sprite:
-      break;  // the index reader admits sprites only as sub-assets
-  }
-  if (!asset) return nullptr;
-  Assets::Add(asset);
-  loaded_[position].main = asset;
-  return asset;
-}
-
-std::shared_ptr<Asset> Archive::LoadSub(std::size_t position, std::size_t s,
-                                        const std::shared_ptr<Asset>& main) {
-  if (auto live = loaded_[position].subs[s].lock()) return live;
-  const ArchiveSubAsset& sub = data_->index.assets[position].subAssets[s];
-  std::shared_ptr<Asset> asset;
-  if (sub.kind == ArchiveAssetKind::Sprite) {
-    auto texture = std::dynamic_pointer_cast<Texture>(main);
-    if (!texture) return nullptr;
-    asset = Sprite::Create(texture, {sub.rect[0], sub.rect[1], sub.rect[2], sub.rect[3]},
-                           {sub.pivot[0], sub.pivot[1]});
-    if (asset) asset->SetName(sub.name);
-  } else {
-    auto bytes = data_->Read(data_->subEntries[position][s]);
-    if (!bytes) {
-      log::Error("archive {}: cannot read sub-asset {}", path_, sub.name);
+std::shared_ptr<Asset> Archive::LoadPart(std::size_t position, std::size_t part,
+                                         const std::shared_ptr<Asset>& owner) {
+  std::weak_ptr<Asset>& slot = loaded_[position][part];
+  if (auto live = slot.lock()) return live;
+  const ArchiveData::Part& what = data_->parts[position][part];
+  std::string bytes;
+  if (what.kind != ArchiveAssetKind::Sprite) {
+    auto read = data_->Read(what.where);
+    if (!read) {
+      log::Error("archive {}: cannot read {} {}", path_, part == 0 ? "asset" : "sub-asset", *what.name);
       return nullptr;
     }
-    auto span = std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
-    switch (sub.kind) {
-      case ArchiveAssetKind::Text:
-        asset = TextAsset::Create(sub.name, std::move(*bytes));
-        break;
-      case ArchiveAssetKind::Texture:
-        asset = Texture::Decode(sub.name, span);
-        break;
-      case ArchiveAssetKind::AudioClip:
-        asset = AudioClip::Decode(sub.name, span);
-        break;
-      case ArchiveAssetKind::Template:
-        asset = TemplateAsset::Parse(sub.name, *bytes);
-        break;
-      case ArchiveAssetKind::Manifest:
-      case ArchiveAssetKind::Sprite:
-        break;
-    }
+    bytes = std::move(*read);
   }
+  auto asset = Decode(what, std::move(bytes), owner);
   if (!asset) return nullptr;
   Assets::Add(asset);
-  loaded_[position].subs[s] = asset;
+  slot = asset;
   return asset;
 }
 
@@ -415,7 +459,7 @@ std::shared_ptr<Asset> Archive::LoadAsset(std::string_view name) {
   }
   auto it = data_->byName.find(std::string(name));
   if (it == data_->byName.end()) return nullptr;
-  return LoadMain(it->second);
+  return LoadPart(it->second, 0, nullptr);
 }
 
 std::vector<std::shared_ptr<Asset>> Archive::LoadAssetWithSubAssets(std::string_view name) {
@@ -426,23 +470,21 @@ std::vector<std::shared_ptr<Asset>> Archive::LoadAssetWithSubAssets(std::string_
   }
   auto it = data_->byName.find(std::string(name));
   if (it == data_->byName.end()) return all;
-  auto main = LoadMain(it->second);
+  auto main = LoadPart(it->second, 0, nullptr);
   if (!main) return all;
-  const auto& subs = data_->index.assets[it->second].subAssets;
-  all.reserve(subs.size() + 1);
+  const std::size_t parts = data_->parts[it->second].size();
+  all.reserve(parts);
   all.push_back(main);
-  for (std::size_t s = 0; s < subs.size(); ++s)
-    if (auto sub = LoadSub(it->second, s, main)) all.push_back(std::move(sub));
+  for (std::size_t part = 1; part < parts; ++part)
+    if (auto sub = LoadPart(it->second, part, main)) all.push_back(std::move(sub));
   return all;
 }
 
 void Archive::Unload(bool unloadAllLoadedObjects) {
   if (unloadAllLoadedObjects) {
-    for (auto& loaded : loaded_) {
-      if (auto main = loaded.main.lock()) Assets::Unload(*main);
-      for (auto& weak : loaded.subs)
-        if (auto sub = weak.lock()) Assets::Unload(*sub);
-    }
+    for (auto& parts : loaded_)
+      for (auto& weak : parts)
+        if (auto asset = weak.lock()) Assets::Unload(*asset);
   }
   loaded_.clear();
   if (data_) {

@@ -67,16 +67,14 @@ class Archive {
  private:
   friend class ArchiveOpenOperation;
   Archive(std::string path, std::unique_ptr<ArchiveData> data);
-  std::shared_ptr<Asset> LoadMain(std::size_t record);
-  std::shared_ptr<Asset> LoadSub(std::size_t record, std::size_t sub, const std::shared_ptr<Asset>& main);
+  // Part 0 of an asset is the asset itself, part 1 + s its sub-asset s; `owner` is part 0, for sprites.
+  std::shared_ptr<Asset> LoadPart(std::size_t position, std::size_t part,
+                                  const std::shared_ptr<Asset>& owner);
 
-  struct Loaded {
-    std::weak_ptr<Asset> main;
-    std::vector<std::weak_ptr<Asset>> subs;
-  };
   std::string path_;
   std::unique_ptr<ArchiveData> data_;
-  std::vector<Loaded> loaded_;  // parallel to the index's assets
+  // What is loaded and still alive, parallel to the parts of each asset of the index.
+  std::vector<std::vector<std::weak_ptr<Asset>>> loaded_;
 };
 
 // An asynchronous open in progress. Main thread only. Its state changes only between frames (the

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <unordered_set>
 
@@ -10,8 +12,6 @@ namespace engine {
 namespace {
 
 using nlohmann::json;
-
-constexpr std::string_view kKindNames[] = {"text", "texture", "sprite", "audio", "template", "manifest"};
 
 bool ValidName(const json& value, std::string& out) {
   if (!value.is_string()) return false;
@@ -22,19 +22,41 @@ bool ValidName(const json& value, std::string& out) {
   return true;
 }
 
+// Every JSON text of an archive (its index, a manifest asset) is parsed here, so that one place bounds
+// what a hostile file can make the parser do.
+std::optional<json> ParseArchiveJson(std::string_view text, std::string_view what, std::string& error) {
+  if (text.size() > ArchiveLimits::kMaxIndexBytes) {
+    error = fmt::format("{} too large", what);
+    return std::nullopt;
+  }
+  json root = json::parse(text, nullptr, false);
+  if (root.is_discarded() || !root.is_object()) {
+    error = fmt::format("{} is not a JSON object", what);
+    return std::nullopt;
+  }
+  return root;
+}
+
+// Numbers are range-checked as the JSON holds them, before any conversion: a value beyond the target
+// type (1e300 for a float) has no defined conversion.
 template <std::size_t N>
 bool ReadFloats(const json& value, std::array<float, N>& out) {
   if (!value.is_array() || value.size() != N) return false;
   for (std::size_t i = 0; i < N; ++i) {
     if (!value[i].is_number()) return false;
-    out[i] = value[i].get<float>();
+    double number = value[i].get<double>();
+    if (!std::isfinite(number) || std::abs(number) > std::numeric_limits<float>::max()) return false;
+    out[i] = static_cast<float>(number);
   }
   return true;
 }
 
-bool FormatIs(const json& root, int version) {
+bool FormatIs(const json& root, std::int64_t version) {
   auto it = root.find("format");
-  return it != root.end() && it->is_number_integer() && it->get<int>() == version;
+  if (it == root.end()) return false;
+  if (it->is_number_unsigned())
+    return version >= 0 && it->get<std::uint64_t>() == static_cast<std::uint64_t>(version);
+  return it->is_number_integer() && it->get<std::int64_t>() == version;
 }
 
 bool NeedsEntry(ArchiveAssetKind kind) {
@@ -78,26 +100,18 @@ bool ReadSubAsset(const json& item, ArchiveAssetKind parentKind, ArchiveSubAsset
 
 }  // namespace
 
-std::string_view ArchiveAssetKindName(ArchiveAssetKind kind) {
-  return kKindNames[static_cast<int>(kind)];
+std::string ArchiveEntryName(std::size_t position) {
+  return fmt::format("assets/{:05}", position);
 }
 
-std::optional<ArchiveAssetKind> ParseArchiveAssetKind(std::string_view name) {
-  for (std::size_t i = 0; i < std::size(kKindNames); ++i)
-    if (kKindNames[i] == name) return static_cast<ArchiveAssetKind>(i);
-  return std::nullopt;
+std::string ArchiveEntryName(std::size_t position, std::size_t sub) {
+  return fmt::format("assets/{:05}.{:04}", position, sub);
 }
 
 std::optional<ArchiveIndex> ParseArchiveIndex(std::string_view text, std::string& error) {
-  if (text.size() > ArchiveLimits::kMaxIndexBytes) {
-    error = "index too large";
-    return std::nullopt;
-  }
-  json root = json::parse(text, nullptr, false);
-  if (root.is_discarded() || !root.is_object()) {
-    error = "index is not a JSON object";
-    return std::nullopt;
-  }
+  auto parsed = ParseArchiveJson(text, "index", error);
+  if (!parsed) return std::nullopt;
+  const json& root = *parsed;
   if (!FormatIs(root, ArchiveIndex::kFormatVersion)) {
     error = "unknown index format";
     return std::nullopt;
@@ -176,12 +190,10 @@ std::string WriteArchiveIndex(const ArchiveIndex& index) {
 }
 
 std::optional<BundleManifestData> ParseBundleManifest(std::string_view text, std::string& error) {
-  if (text.size() > ArchiveLimits::kMaxIndexBytes) {
-    error = "manifest too large";
-    return std::nullopt;
-  }
-  json root = json::parse(text, nullptr, false);
-  if (root.is_discarded() || !root.is_object() || !FormatIs(root, 1)) {
+  auto parsed = ParseArchiveJson(text, "manifest", error);
+  if (!parsed) return std::nullopt;
+  const json& root = *parsed;
+  if (!FormatIs(root, 1)) {
     error = "manifest is not a JSON object of format 1";
     return std::nullopt;
   }

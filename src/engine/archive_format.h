@@ -1,6 +1,6 @@
 #pragma once
-// The archive format: a ZIP file whose entry "archive.json" (the index) names every asset, its kind, the
-// entry holding its bytes and its sub-assets. The reader (engine/archive.h) and the packer
+// The archive format: a ZIP file whose index entry (engine/archive_names.h) names every asset, its kind,
+// the entry holding its bytes and its sub-assets. The reader (engine/archive.h) and the packer
 // (assets/packer.h) share this description, so the two cannot drift apart. docs/formats.md is the
 // format's reference.
 
@@ -12,13 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/archive_names.h"
+
 namespace engine {
-
-enum class ArchiveAssetKind { Text, Texture, Sprite, AudioClip, Template, Manifest };
-
-// "text", "texture", "sprite", "audio", "template", "manifest"
-std::string_view ArchiveAssetKindName(ArchiveAssetKind kind);
-std::optional<ArchiveAssetKind> ParseArchiveAssetKind(std::string_view name);
 
 struct ArchiveSubAsset {
   std::string name;
@@ -43,7 +39,6 @@ struct ArchiveIndex {
 };
 
 struct ArchiveLimits {
-  static constexpr std::string_view kIndexEntry = "archive.json";
   static constexpr std::size_t kMaxIndexBytes = 16u << 20;
   static constexpr std::size_t kMaxAssets = 65536;
   static constexpr std::size_t kMaxSubAssets = 4096;  // per asset

@@ -2,11 +2,13 @@
 
 #include "engine/archive.h"
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
 
+#include "assets/crafted_zip.h"
 #include "engine/assets.h"
 #include "engine/audio_clip.h"
 #include "engine/log.h"
@@ -162,8 +164,89 @@ INSTANTIATE_TEST_SUITE_P(
             "empty_name",
             {{"archive.json", R"({"format": 1, "assets": [{"name": "", "kind": "text", "entry": "x"}]})"},
              {"x", ""}},
-            "asset without a valid name"}),
+            "asset without a valid name"},
+        // Numbers are checked as written, before they are converted: 2^32 + 1 must not pass for 1.
+        BrokenCase{"format_beyond_int",
+                   {{"archive.json", R"({"format": 4294967297, "assets": []})"}},
+                   "unknown index format"},
+        BrokenCase{"format_beyond_int64",
+                   {{"archive.json", R"({"format": 18446744073709551617, "assets": []})"}},
+                   "unknown index format"},
+        BrokenCase{
+            "format_1e300", {{"archive.json", R"({"format": 1e300, "assets": []})"}}, "unknown index format"},
+        BrokenCase{
+            "sprite_rect_1e300",
+            {{"archive.json", R"({"format": 1, "assets": [{"name": "a", "kind": "texture", "entry": "x",
+                                        "sub": [{"name": "s", "kind": "sprite", "rect": [0, 0, 1e300, 1]}]}]})"},
+             {"x", ""}},
+            "sprite 's' has no valid rect"},
+        BrokenCase{
+            "sprite_pivot_1e300",
+            {{"archive.json", R"({"format": 1, "assets": [{"name": "a", "kind": "texture", "entry": "x",
+                                        "sub": [{"name": "s", "kind": "sprite", "rect": [0, 0, 1, 1],
+                                                 "pivot": [-1e300, 0.5]}]}]})"},
+             {"x", ""}},
+            "sprite 's' has an invalid pivot"}),
     [](const auto& info) { return std::string(info.param.what); });
+
+TEST(ArchiveManifestTest, AFormatBeyondIntIsNotFormat1) {
+  std::string error;
+  EXPECT_FALSE(engine::ParseBundleManifest(R"({"format": 4294967297, "bundles": []})", error));
+  EXPECT_EQ(error, "manifest is not a JSON object of format 1");
+  EXPECT_TRUE(engine::ParseBundleManifest(R"({"format": 1, "bundles": []})", error));
+}
+
+// A packed archive whose headers lie about one entry's sizes. Entries in the fixture: atlas.png is
+// assets/00000 (stored), its notes assets/00000.0001, beep.wav assets/00001 (deflated), hello.txt
+// assets/00002.
+struct LyingCase {
+  const char* what;
+  const char* entry;
+  assetstest::DeclaredSizes sizes;
+  const char* error;
+};
+
+class LyingArchiveTest : public ArchiveTest, public ::testing::WithParamInterface<LyingCase> {};
+
+TEST_P(LyingArchiveTest, IsRefusedBeforeAnythingIsAllocatedForTheLie) {
+  std::string bytes = testsupport::ReadFile(path_);
+  ASSERT_LT(bytes.size(), 16u << 10);  // a few kilobytes claiming hundreds of megabytes
+  ASSERT_TRUE(assetstest::DeclareSizes(bytes, GetParam().entry, GetParam().sizes));
+  std::ofstream(path_, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  std::string error;
+  EXPECT_EQ(engine::Archive::LoadFromFile(path_, &error), nullptr);
+  EXPECT_THAT(error, HasSubstr(GetParam().error));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LyingArchiveTest,
+    ::testing::Values(LyingCase{"deflated_500MiB",
+                                "assets/00001",
+                                {500u << 20, {}},
+                                "entry 'assets/00001' declares 524288000 bytes from"},
+                      LyingCase{"stored_larger",
+                                "assets/00000",
+                                {1u << 20, {}},
+                                "entry 'assets/00000' declares 1048576 bytes from"},
+                      LyingCase{"index_16MiB",
+                                "archive.json",
+                                {(16u << 20) - 1, {}},
+                                "entry 'archive.json' declares 16777215 bytes from"},
+                      LyingCase{
+                          "compressed_beyond_file", "assets/00002", {{}, 1u << 30}, "compressed bytes"}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(ArchiveTest, EntriesThatTogetherClaimMoreThanTheFileAreRefused) {
+  // Each claim alone fits in the file; both together can only be entries sharing bytes.
+  std::string bytes = testsupport::ReadFile(path_);
+  auto share = static_cast<std::uint32_t>(bytes.size() * 6 / 10);
+  ASSERT_TRUE(assetstest::DeclareSizes(bytes, "assets/00000", {share, share}));  // stored
+  ASSERT_TRUE(assetstest::DeclareSizes(bytes, "assets/00001", {{}, share}));     // deflated
+  std::ofstream(path_, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  std::string error;
+  EXPECT_EQ(engine::Archive::LoadFromFile(path_, &error), nullptr);
+  EXPECT_EQ(error, fmt::format("entries declare more compressed bytes than the file's {}", bytes.size()));
+}
 
 TEST(ArchiveFileTest, MissingTruncatedAndForeignFilesAreRefused) {
   testsupport::TempDir dir;

@@ -5,6 +5,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "assets/crafted_zip.h"
 #include "assets/loader_fixture.h"
 #include "assets/register.h"
 #include "engine/log.h"
@@ -122,18 +125,46 @@ TEST_F(NativeResLoaderTest, AMissingAssetGetsAnEmptyEntryOrNoValue) {
   EXPECT_THAT(recorder_->replies[1].value, IsEmpty());
 }
 
-TEST_F(NativeResLoaderTest, RequestsAfterALoadEndedOnCachedObjectsAreStillAnswered) {
+TEST_F(NativeResLoaderTest, AReleasedArchiveWhoseObjectsStayCachedOpensAgainForWhatTheCacheLacks) {
   Request("A", "c", "c.txt");
   Frame();
   auto cached = recorder_->replies.at(0).value.at(0);
   Send(AssetEvent::ReleaseSingleBundle, "A", "c", "");  // the archive goes, its objects stay cached
   EXPECT_FALSE(assets::IABManager::IsLoadingAssetBundle("C"));
-  Request("A", "c", "c.txt", true, "again");  // the new load ends at once: the objects are cached
-  Request("A", "c", "icons.png", false, "uncached");
-  ASSERT_EQ(recorder_->replies.size(), 3u);
+  Request("A", "c", "c.txt", true, "again");  // answered from the cache at once, without the archive
+  ASSERT_EQ(recorder_->replies.size(), 2u);
   EXPECT_EQ(recorder_->replies[1].value.at(0), cached);
-  EXPECT_THAT(recorder_->replies[2].value, IsEmpty());
+  EXPECT_FALSE(assets::IABManager::IsLoadingAssetBundle("C"));
+  Request("A", "c", "icons.png", false, "uncached");  // opens the archive again
+  EXPECT_EQ(native_->Queues().Count("C"), 1u);
+  Frame();
+  ASSERT_EQ(recorder_->replies.size(), 3u);
+  EXPECT_EQ(recorder_->replies[2].objName, "uncached");
+  ASSERT_EQ(recorder_->replies[2].value.size(), 2u);  // the image and its sprite
+  EXPECT_EQ(recorder_->replies[2].value[0]->TypeName(), "Texture");
+  EXPECT_TRUE(loader_->IsLoadingBundleFinish("A", "c"));
+  Request("A", "c", "tree.template.json", true, "open");  // the archive is open again: answered at once
+  ASSERT_EQ(recorder_->replies.size(), 4u);
+  EXPECT_EQ(recorder_->replies[3].value.at(0)->TypeName(), "TemplateAsset");
+  EXPECT_EQ(recorder_->replies[1].value.at(0), cached);
   EXPECT_THAT(native_->Queues().Bundles(), IsEmpty());
+}
+
+TEST_F(NativeResLoaderTest, ADependencyWhoseObjectsStayCachedOpensAgainForTheArchiveThatNeedsIt) {
+  Request("A", "a", "a.txt", true, "first");
+  Request("A", "c", "c.txt", true, "of c");
+  ASSERT_TRUE(FramesUntil([&] { return recorder_->replies.size() == 2; }));
+  Send(AssetEvent::ReleaseSingleBundle, "A", "a", "");  // A, B and C close; c.txt and a.txt stay cached
+  EXPECT_EQ(assets::IABManager::LoadHelper().Size(), 0u);
+  Request("A", "a", "a.txt", true, "cached");  // from the cache
+  ASSERT_EQ(recorder_->replies.size(), 3u);
+  Request("A", "b", "b.txt", true, "b again");  // B loads, and C under it although C has cached objects
+  ASSERT_TRUE(FramesUntil([&] { return recorder_->replies.size() == 4; }));
+  EXPECT_EQ(TextOf(recorder_->replies[3]), "text of b");
+  EXPECT_TRUE(assets::IABManager::IsLoadingFinish("C"));
+  Request("A", "c", "tree.template.json", true, "uncached of c");  // C is open: answered at once
+  ASSERT_EQ(recorder_->replies.size(), 5u);
+  EXPECT_EQ(recorder_->replies[4].value.at(0)->TypeName(), "TemplateAsset");
 }
 
 TEST_F(NativeResLoaderTest, AFailedOpenAnswersItsRequestsWithEmptyValues) {
@@ -149,6 +180,27 @@ TEST_F(NativeResLoaderTest, AFailedOpenAnswersItsRequestsWithEmptyValues) {
   Request("A", "c", "c.txt", true, "later");  // answered at once, not queued for an archive that never comes
   ASSERT_EQ(recorder_->replies.size(), 2u);
   EXPECT_EQ(recorder_->replies[1].value.at(0), nullptr);
+}
+
+TEST_F(NativeResLoaderTest, AnArchiveThatLiesAboutItsSizesIsRefusedWithALineAndCostsNothingElse) {
+  // C's first entry (c.txt) claims 500 MiB: reading it would allocate them for nine bytes of text.
+  std::string bytes = testsupport::ReadFile(Root() / "C");
+  auto before = assetstest::DeclareSizes(bytes, "assets/00000", {500u << 20, {}});
+  ASSERT_TRUE(before && before->compressedSize);
+  std::ofstream(Root() / "C", std::ios::binary)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  engine::LogCapture capture;
+  Request("A", "c", "c.txt", true, "lied to");
+  Request("B", "d", "d.txt", true, "other archive");
+  ASSERT_TRUE(FramesUntil([&] { return recorder_->replies.size() == 2; }));
+  EXPECT_THAT(capture.Texts(engine::LogLevel::Error),
+              ElementsAre("bundle C failed to open: " + (Root() / "C").string() +
+                          ": entry 'assets/00000' declares 524288000 bytes from " +
+                          std::to_string(*before->compressedSize) + " compressed"));
+  EXPECT_EQ(recorder_->replies[0].objName, "lied to");
+  EXPECT_EQ(recorder_->replies[0].value.at(0), nullptr);
+  EXPECT_EQ(recorder_->replies[1].objName, "other archive");
+  EXPECT_EQ(TextOf(recorder_->replies[1]), "text of d");
 }
 
 TEST_F(NativeResLoaderTest, RequestsQueuedForAnArchiveReleasedBeforeItOpenedAreAnswered) {

@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 #include <unordered_set>
 
+#include "engine/json_read.h"
+
 namespace engine {
 
 namespace {
@@ -93,11 +95,16 @@ std::optional<ArchiveIndex> ParseArchiveIndex(std::string_view text, std::string
     error = "index too large";
     return std::nullopt;
   }
-  json root = json::parse(text, nullptr, false);
-  if (root.is_discarded() || !root.is_object()) {
+  auto parsed = ParseJson(text, {.maxBytes = ArchiveLimits::kMaxIndexBytes, .maxDepth = 16}, error);
+  if (!parsed && error != kNotJson) {
+    error = "index refused: " + error;
+    return std::nullopt;
+  }
+  if (!parsed || !parsed->is_object()) {
     error = "index is not a JSON object";
     return std::nullopt;
   }
+  const json& root = *parsed;
   if (!FormatIs(root, ArchiveIndex::kFormatVersion)) {
     error = "unknown index format";
     return std::nullopt;
@@ -180,11 +187,16 @@ std::optional<BundleManifestData> ParseBundleManifest(std::string_view text, std
     error = "manifest too large";
     return std::nullopt;
   }
-  json root = json::parse(text, nullptr, false);
-  if (root.is_discarded() || !root.is_object() || !FormatIs(root, 1)) {
+  auto parsed = ParseJson(text, {.maxBytes = ArchiveLimits::kMaxIndexBytes, .maxDepth = 8}, error);
+  if (!parsed && error != kNotJson) {
+    error = "manifest refused: " + error;
+    return std::nullopt;
+  }
+  if (!parsed || !parsed->is_object() || !FormatIs(*parsed, 1)) {
     error = "manifest is not a JSON object of format 1";
     return std::nullopt;
   }
+  const json& root = *parsed;
   const json& bundles = root.value("bundles", json());
   if (!bundles.is_array() || bundles.size() > ArchiveLimits::kMaxAssets) {
     error = "manifest has no valid bundle list";

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "engine/application.h"
-#include "engine/file_io.h"
 #include "engine/engine.h"
+#include "engine/file_io.h"
 #include "engine/log.h"
 
 namespace engine {

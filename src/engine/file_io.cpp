@@ -1,6 +1,7 @@
 #include "engine/file_io.h"
 
 #include <fcntl.h>
+#include <stdio.h>  // renameat2
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -107,6 +108,15 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
+// Creates (`flags` says how) and fills a file, synced to disk; 0 or the failing step's errno.
+int WriteAndSync(const fs::path& path, std::string_view bytes, int flags) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0644);
+  if (fd < 0) return errno;
+  int failure = (WriteAll(fd, bytes) && ::fsync(fd) == 0) ? 0 : errno;
+  if (::close(fd) != 0 && failure == 0) failure = errno;
+  return failure;
+}
+
 }  // namespace
 
 std::optional<std::string> ReadFileBounded(const fs::path& path, std::uint64_t maxBytes, std::string& error) {
@@ -116,7 +126,8 @@ std::optional<std::string> ReadFileBounded(const fs::path& path, std::uint64_t m
 }
 
 std::optional<std::vector<std::uint8_t>> ReadFileBytesBounded(const fs::path& path, std::uint64_t maxBytes,
-                                                              std::string& error, std::atomic<float>* progress,
+                                                              std::string& error,
+                                                              std::atomic<float>* progress,
                                                               float progressScale) {
   std::vector<std::uint8_t> bytes;
   if (!ReadInto(path, maxBytes, bytes, error, progress, progressScale)) return std::nullopt;
@@ -132,6 +143,46 @@ bool SyncFolder(const fs::path& folder, std::string& error) {
   return true;
 }
 
+bool WriteFileSynced(const fs::path& path, std::string_view bytes, std::string& error) {
+  if (int failure = WriteAndSync(path, bytes, O_TRUNC); failure != 0) {
+    error = SystemError(path, "write", failure);
+    return false;
+  }
+  return true;
+}
+
+bool SwapInFolder(const fs::path& staged, const fs::path& target, std::string& error) {
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(target, ec))) {
+    if (::rename(staged.c_str(), target.c_str()) != 0) {
+      error = "cannot move " + Quoted(staged) + " to " + Quoted(target) + ": " + std::strerror(errno);
+      return false;
+    }
+  } else if (::renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0) {
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+      error = "cannot exchange " + Quoted(staged) + " and " + Quoted(target) + ": " + std::strerror(errno);
+      return false;
+    }
+    // No exchange here: the old folder goes aside, the new one in, and the old one where the new one was.
+    fs::path aside = staged;
+    aside += ".old";
+    if (::rename(target.c_str(), aside.c_str()) != 0) {
+      error = "cannot move " + Quoted(target) + " aside: " + std::strerror(errno);
+      return false;
+    }
+    if (::rename(staged.c_str(), target.c_str()) != 0) {
+      error = "cannot move " + Quoted(staged) + " to " + Quoted(target) + ": " + std::strerror(errno);
+      ::rename(aside.c_str(), target.c_str());
+      return false;
+    }
+    ::rename(aside.c_str(), staged.c_str());
+  }
+  // The swap has happened; a folder that cannot be synced does not undo it.
+  std::string unsynced;
+  SyncFolder(target.has_parent_path() ? target.parent_path() : fs::path("."), unsynced);
+  return true;
+}
+
 bool WriteFileAtomically(const fs::path& path, std::string_view bytes, std::string& error) {
   fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
   std::error_code ec;
@@ -144,23 +195,10 @@ bool WriteFileAtomically(const fs::path& path, std::string_view bytes, std::stri
   std::random_device random;
   fs::path temporary = folder / ("." + path.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
                                  std::to_string(random()));
-  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    error = SystemError(path, "write", errno);
-    return false;
-  }
-  bool written = WriteAll(fd, bytes) && ::fsync(fd) == 0;
-  int writeErrno = errno;
-  if (::close(fd) != 0 && written) {
-    written = false;
-    writeErrno = errno;
-  }
-  if (written && ::rename(temporary.c_str(), path.c_str()) != 0) {
-    written = false;
-    writeErrno = errno;
-  }
-  if (!written) {
-    error = SystemError(path, "write", writeErrno);
+  int failure = WriteAndSync(temporary, bytes, O_EXCL);
+  if (failure == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) failure = errno;
+  if (failure != 0) {
+    error = SystemError(path, "write", failure);
     ::unlink(temporary.c_str());
     return false;
   }
@@ -183,7 +221,8 @@ bool PathIsInside(const fs::path& folder, const fs::path& path) {
 }
 
 std::optional<fs::path> ConfinePath(const fs::path& root, std::string_view name, std::string& error) {
-  if (name.empty() || name.find('\0') != std::string_view::npos || name.find('\\') != std::string_view::npos) {
+  if (name.empty() || name.find('\0') != std::string_view::npos ||
+      name.find('\\') != std::string_view::npos) {
     error = "name '" + std::string(name.substr(0, name.find('\0'))) + "' is not a relative path";
     return std::nullopt;
   }

@@ -9,6 +9,7 @@
 // - an atomic write leaves the old file or the complete new one, even if the process dies or the disk
 //   fills in the middle: the bytes go to a temporary file beside the target, are synced, and the
 //   temporary file is renamed over the target; the folder is synced so the rename itself is durable;
+// - a folder swap replaces a whole folder (a bundle root) at once with one prepared beside it;
 // - confinement turns a name from outside input into a path inside a root folder, or refuses it when it
 //   would leave the root (`..`, an absolute name, a link pointing out).
 //
@@ -26,7 +27,8 @@
 
 namespace engine {
 
-// --- Bounded reads ------------------------------------------------------------------------------------------
+// --- Bounded reads
+// ------------------------------------------------------------------------------------------
 
 // The whole file, when it is a regular file of at most `maxBytes`; otherwise nothing and `error`.
 std::optional<std::string> ReadFileBounded(const std::filesystem::path& path, std::uint64_t maxBytes,
@@ -37,7 +39,8 @@ std::optional<std::vector<std::uint8_t>> ReadFileBytesBounded(const std::filesys
                                                               std::atomic<float>* progress = nullptr,
                                                               float progressScale = 1.0f);
 
-// --- Atomic writes ------------------------------------------------------------------------------------------
+// --- Atomic writes
+// ------------------------------------------------------------------------------------------
 
 // False (with `error` naming the file and the reason, and the target untouched) when any step fails.
 // Missing folders on the way are created.
@@ -45,8 +48,20 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
 // The same, logging the error.
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 
+// Writes a file that no reader looks at yet (one inside a folder staged for `SwapInFolder`): the bytes,
+// then a sync. False (with `error` naming the file and the reason) when any step fails.
+bool WriteFileSynced(const std::filesystem::path& path, std::string_view bytes, std::string& error);
+
 // Makes the folder's entries (renames, new files) durable; false (with `error`) when it cannot.
 bool SyncFolder(const std::filesystem::path& folder, std::string& error);
+
+// Puts the folder `staged` in the place of `target` in one step: a reader (or a process that dies here)
+// sees the old folder or the new one, never a mix and never none. Afterwards `staged` holds the old
+// target, for the caller to remove; when there was no target, `staged` is gone. Both must lie in one
+// file system, best side by side. Where the file system cannot exchange two names at once, the old
+// target is moved aside first, and for that moment there is no `target`.
+bool SwapInFolder(const std::filesystem::path& staged, const std::filesystem::path& target,
+                  std::string& error);
 
 // --- Confinement ----------------------------------------------------------------------------------------
 

@@ -74,7 +74,8 @@ inline int JsonNestingDepth(std::string_view text, int stopAbove) {
   return deepest;
 }
 
-inline std::optional<nlohmann::json> ParseJson(std::string_view text, const JsonLimits& limits, std::string& error) {
+inline std::optional<nlohmann::json> ParseJson(std::string_view text, const JsonLimits& limits,
+                                               std::string& error) {
   if (text.size() > limits.maxBytes) {
     error = "larger than " + std::to_string(limits.maxBytes) + " bytes";
     return std::nullopt;

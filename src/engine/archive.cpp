@@ -162,8 +162,7 @@ std::unique_ptr<ArchiveData> OpenFile(const std::string& path, std::atomic<float
 struct ArchiveOpenJob {
   std::string path;
   std::atomic<float> progress{0};
-  std::mutex
-      mutex;  // guards finished, read, bytes and error: the archive thread writes, the main thread reads
+  std::mutex mutex;  // guards finished, read, bytes and error: the archive thread writes, the main thread reads
   bool finished = false;
   bool read = false;
   std::vector<std::uint8_t> bytes;

@@ -11,13 +11,13 @@
 namespace testsupport {
 
 struct ProgramOptions {
-  std::string input;         // the whole standard input
-  bool mergeErrors = false;  // standard error into standard output, in the order written
+  std::string input;          // the whole standard input
+  bool mergeErrors = false;   // standard error into standard output, in the order written
   std::chrono::milliseconds timeLimit = std::chrono::seconds(60);
 };
 
 struct ProgramResult {
-  int code = -1;  // the exit code; -1 when it did not start, died of a signal or ran out of time
+  int code = -1;         // the exit code; -1 when it did not start, died of a signal or ran out of time
   bool timedOut = false;
   std::string out, err;  // err stays empty when merged into out
 

@@ -32,7 +32,10 @@ CommandRunner MakePack(CLI::App& command) {
       ->capture_default_str();
   command.footer(
       "Prints one line \"NAME#SHA256\" per archive, as Versions.txt lists them. Errors go to standard error "
-      "with exit code 1; a mistake in the description or the content is found before anything is written.");
+      "with exit code 1; a mistake in the description or the content is found before anything is written. "
+      "The "
+      "bundle root is replaced as a whole: it is the old one or the complete new one, whenever the command "
+      "stops.");
   return [args] {
     // Templates are read through the component registry to find their references, so every type a
     // template may use must be known, as when the client runs.

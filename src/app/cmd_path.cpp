@@ -1,11 +1,13 @@
 // `path`: answers path requests over a text map the way MapTool does, and can draw what it found, so that
 // level designers can see paths instead of reading them (docs/path.md).
-#include <fstream>
+#include <cstdint>
 #include <iostream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "app/command.h"
+#include "engine/file_io.h"
 #include "gameplay/pathfinding/path_tool.h"
 
 namespace app {
@@ -30,11 +32,15 @@ CommandRunner MakePath(CLI::App& command) {
       "is "
       "no path. Errors go to standard error, naming the line.");
   return [args] {
-    std::ifstream map(args->mapFile, std::ios::binary);
-    if (!map) {
-      std::cerr << "path: cannot read " << args->mapFile << "\n";
+    // The largest map (4096 rows of 4096 cells, CR LF line ends) fits well within the bound.
+    constexpr std::uint64_t kMaxMapFileBytes = std::uint64_t{64} << 20;
+    std::string error;
+    auto text = engine::ReadFileBounded(args->mapFile, kMaxMapFileBytes, error);
+    if (!text) {
+      std::cerr << "path: " << error << "\n";
       return 1;
     }
+    std::istringstream map(std::move(*text));
     return gameplay::pathtool::RunPathTool(
         map, std::cin, std::cout, std::cerr,
         gameplay::pathtool::PathToolOptions{args->mapFile, args->renderFile});

@@ -1,19 +1,20 @@
 #include "assets/packer.h"
 
 #include <fmt/format.h>
-#include <openssl/evp.h>
-#include <zip.h>
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <system_error>
 
+#include "assets/bundle_root_writer.h"
 #include "assets/template_refs.h"
+#include "engine/archive_names.h"
 #include "engine/audio_clip.h"
+#include "engine/file_io.h"
+#include "engine/json_read.h"
 #include "engine/log.h"
 #include "engine/texture.h"
 
@@ -25,11 +26,8 @@ using nlohmann::json;
 
 namespace {
 
-// Every entry gets this time (1980-01-01 00:00, the first the ZIP format can say) and these
-// attributes, so that where and when a file was packed never shows in the archive's bytes.
-constexpr zip_uint16_t kDosTime = 0;
-constexpr zip_uint16_t kDosDate = (0 << 9) | (1 << 5) | 1;
-constexpr zip_uint32_t kUnixFileMode = 0100644u << 16;
+// A sub-asset list is a list of small objects.
+constexpr engine::JsonLimits kSubAssetListJsonLimits{.maxBytes = std::size_t{16} << 20, .maxDepth = 8};
 
 bool EndsWith(std::string_view text, std::string_view suffix) {
   if (text.size() < suffix.size()) return false;
@@ -49,37 +47,6 @@ ArchiveAssetKind KindOfFile(std::string_view fileName) {
   return ArchiveAssetKind::Text;
 }
 
-// Compressed images and clips gain nothing from deflate.
-bool Compressible(ArchiveAssetKind kind, std::string_view bytes) {
-  if (kind == ArchiveAssetKind::Texture) return false;
-  return !bytes.starts_with("OggS");
-}
-
-bool HasControl(std::string_view text) {
-  return std::any_of(text.begin(), text.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; });
-}
-
-// Names that become one line of the record bundle or the version list, or one path segment.
-bool ValidWord(std::string_view word) {
-  return !word.empty() && word.size() <= engine::ArchiveLimits::kMaxNameBytes && !HasControl(word) &&
-         word.find_first_of(" #/\\") == std::string_view::npos && word != "." && word != "..";
-}
-
-// A bundle file name: relative, "/"-separated, no empty, "." or ".." segment, and nothing a record line
-// or a version list line would split.
-bool ValidBundleName(std::string_view name) {
-  if (name.empty() || name.size() > engine::ArchiveLimits::kMaxNameBytes) return false;
-  std::size_t start = 0;
-  for (;;) {
-    std::size_t slash = name.find('/', start);
-    std::string_view segment =
-        name.substr(start, slash == std::string_view::npos ? name.npos : slash - start);
-    if (!ValidWord(segment)) return false;
-    if (slash == std::string_view::npos) return true;
-    start = slash + 1;
-  }
-}
-
 // A content-relative path from the description, resolved inside the content root (links included).
 std::optional<fs::path> ResolveContent(const fs::path& root, std::string_view relative, std::string& error) {
   fs::path rel(relative);
@@ -87,95 +54,25 @@ std::optional<fs::path> ResolveContent(const fs::path& root, std::string_view re
     error = fmt::format("path '{}' must be relative to the content folder", relative);
     return std::nullopt;
   }
-  for (const auto& part : rel)
-    if (part == "..") {
-      error = fmt::format("path '{}' leaves the content folder", relative);
-      return std::nullopt;
-    }
-  std::error_code ec;
-  fs::path base = fs::weakly_canonical(root, ec);
-  fs::path full = fs::weakly_canonical(root / rel, ec);
-  if (ec) {
-    error = fmt::format("path '{}' cannot be resolved", relative);
-    return std::nullopt;
-  }
-  auto [baseEnd, fullIt] = std::mismatch(base.begin(), base.end(), full.begin(), full.end());
-  if (baseEnd != base.end()) {
-    error = fmt::format("path '{}' leaves the content folder", relative);
-    return std::nullopt;
-  }
+  std::string why;
+  auto full = engine::ConfinePath(root, relative, why);
+  if (!full) error = fmt::format("path '{}' leaves the content folder", relative);
   return full;
 }
 
-bool InsideFolder(const fs::path& folder, const fs::path& file) {
-  auto [folderEnd, fileIt] = std::mismatch(folder.begin(), folder.end(), file.begin(), file.end());
-  return folderEnd == folder.end();
-}
-
-std::optional<std::string> ReadWholeFile(const fs::path& path, std::string& error) {
-  std::error_code ec;
-  auto size = fs::file_size(path, ec);
-  if (ec || size > engine::ArchiveLimits::kMaxEntryBytes) {
-    error =
-        ec ? fmt::format("cannot read '{}'", path.string()) : fmt::format("'{}' is too large", path.string());
-    return std::nullopt;
-  }
-  std::ifstream in(path, std::ios::binary);
-  std::string bytes(static_cast<std::size_t>(size), '\0');
-  if (!in || !in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
-    error = fmt::format("cannot read '{}'", path.string());
-    return std::nullopt;
-  }
+// Asset files are read whole, at most as large as an archive entry may be.
+std::optional<std::string> ReadAssetFile(const fs::path& path, std::string& error) {
+  auto bytes = engine::ReadFileBounded(path, engine::ArchiveLimits::kMaxEntryBytes, error);
+  if (!bytes) error = fmt::format("'{}' {}", path.string(), error);
   return bytes;
 }
 
-// Writes through a temporary file and a rename, so a reader never sees half a file.
-bool WriteAtomically(const fs::path& path, std::span<const std::uint8_t> bytes, std::string& error) {
-  std::error_code ec;
-  fs::create_directories(path.parent_path(), ec);
-  fs::path temp = path;
-  temp += ".packing";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if (!out) {
-      error = fmt::format("cannot write '{}'", temp.string());
-      fs::remove(temp, ec);
-      return false;
-    }
-  }
-  fs::rename(temp, path, ec);
-  if (ec) {
-    error = fmt::format("cannot write '{}': {}", path.string(), ec.message());
-    fs::remove(temp, ec);
-    return false;
-  }
-  return true;
+std::vector<std::uint8_t> AsVector(std::string_view text) {
+  return {text.begin(), text.end()};
 }
 
 std::span<const std::uint8_t> AsBytes(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
-// --- description -----------------------------------------------------------------------------------------
-
-bool ReadStringList(const json& object, const char* key, std::vector<std::string>& out, std::string& error,
-                    std::string_view where) {
-  auto it = object.find(key);
-  if (it == object.end()) return true;
-  if (!it->is_array()) {
-    error = fmt::format("{}: \"{}\" must be a list of texts", where, key);
-    return false;
-  }
-  for (const auto& item : *it) {
-    if (!item.is_string()) {
-      error = fmt::format("{}: \"{}\" must be a list of texts", where, key);
-      return false;
-    }
-    out.push_back(item.get<std::string>());
-  }
-  return true;
 }
 
 // --- one archive's assets, gathered from the content folder -----------------------------------------------
@@ -221,48 +118,7 @@ class Packer {
     return false;
   }
 
-  bool CheckDescription() {
-    if (!ValidWord(options_.platform))
-      return Fail(fmt::format("platform word '{}' is not valid", options_.platform));
-    reserved_ = {options_.platform, options_.platform + std::string(engine::kManifestCompanionSuffix),
-                 std::string(engine::kVersionsFile), std::string(engine::kRecordBundle)};
-    for (const auto& archive : description_.archives) {
-      if (!ValidBundleName(archive.name))
-        return Fail(fmt::format("archive name '{}' is not a valid bundle file name", archive.name));
-      if (reserved_.contains(archive.name))
-        return Fail(
-            fmt::format("archive name '{}' is reserved for the bundle root's own files", archive.name));
-      if (!byName_.emplace(archive.name, &archive).second)
-        return Fail(fmt::format("archive '{}' is described twice", archive.name));
-    }
-    for (const auto& archive : description_.archives)
-      for (const auto& dep : archive.dependencies)
-        if (!byName_.contains(dep))
-          return Fail(fmt::format("archive '{}' depends on '{}', which is not described", archive.name, dep));
-    for (const auto& [scene, table] : description_.scenes) {
-      if (!ValidWord(scene)) return Fail(fmt::format("scene name '{}' is not valid", scene));
-      for (const auto& [logical, file] : table) {
-        if (!ValidWord(logical))
-          return Fail(fmt::format("scene '{}': logical name '{}' is not valid", scene, logical));
-        if (!byName_.contains(file))
-          return Fail(
-              fmt::format("scene '{}': '{}' names '{}', which is not described", scene, logical, file));
-      }
-    }
-    std::set<std::string> listed;
-    for (const auto& script : description_.scriptBundles) {
-      auto scene = description_.scenes.find(std::string(engine::kScriptScene));
-      if (scene == description_.scenes.end() || !scene->second.contains(script.logicalName))
-        return Fail(
-            fmt::format("script bundle '{}' is not a logical name of scene LuaScript", script.logicalName));
-      if (script.bare && script.logicalName != engine::kScriptScene)
-        return Fail(
-            fmt::format("script bundle '{}': only LuaScript may list bare names", script.logicalName));
-      if (!listed.insert(script.logicalName).second)
-        return Fail(fmt::format("script bundle '{}' is listed twice", script.logicalName));
-    }
-    return true;
-  }
+  bool CheckDescription() { return CheckPackDescription(description_, options_.platform, error_); }
 
   bool Gather() {
     std::error_code ec;
@@ -270,8 +126,9 @@ class Packer {
     if (ec || !fs::is_directory(contentRoot_))
       return Fail(fmt::format("content folder '{}' does not exist", options_.contentRoot.string()));
     fs::path out = fs::weakly_canonical(options_.outputRoot, ec);
-    if (!ec && InsideFolder(contentRoot_, out))
+    if (!ec && engine::PathIsInside(contentRoot_, out))
       return Fail("the output folder must not lie inside the content folder");
+    if (!CheckBundleRootTarget(options_.outputRoot, error_)) return false;
     if (!options_.descriptionFile.empty())
       descriptionFile_ = fs::weakly_canonical(options_.descriptionFile, ec);
 
@@ -298,7 +155,7 @@ class Packer {
         std::sort(files.begin(), files.end());
         for (const auto& file : files) {
           auto real = fs::weakly_canonical(file, ec);
-          if (ec || !InsideFolder(contentRoot_, real))
+          if (ec || !engine::PathIsInside(contentRoot_, real))
             return Fail(fmt::format("'{}' leads outside the content folder", file.string()));
           if (real == descriptionFile_) continue;
           found.emplace_back(real, fs::relative(file, *dir).generic_string());
@@ -353,7 +210,7 @@ class Packer {
 
   // Reads an asset and checks that the engine will be able to decode it.
   bool Load(const PackArchive& archive, SourceAsset& asset) {
-    auto bytes = ReadWholeFile(asset.file, error_);
+    auto bytes = ReadAssetFile(asset.file, error_);
     if (!bytes) return false;
     asset.bytes = std::move(*bytes);
     std::string problem;
@@ -367,12 +224,12 @@ class Packer {
           problem = "is not a WAV or Ogg clip";
         break;
       case ArchiveAssetKind::Template: {
-        json tree = json::parse(asset.bytes, nullptr, false);
-        if (tree.is_discarded() || !tree.is_object()) {
-          problem = "is not a JSON object";
+        auto tree = engine::ParseJson(asset.bytes, engine::kSceneJsonLimits, problem);
+        if (!tree || !tree->is_object()) {
+          problem = tree || problem == engine::kNotJson ? "is not a JSON object" : "is refused: " + problem;
           break;
         }
-        auto references = CollectTemplateReferences(tree, problem);
+        auto references = CollectTemplateReferences(*tree, problem);
         if (references)
           asset.references = std::move(*references);
         else
@@ -389,20 +246,23 @@ class Packer {
 
   bool LoadSubAssets(const PackArchive& archive, SourceAsset& asset, const fs::path& sidecar,
                      std::set<fs::path>& subFiles) {
-    auto text = ReadWholeFile(sidecar, error_);
+    auto text = ReadAssetFile(sidecar, error_);
     if (!text) return false;
-    json list = json::parse(*text, nullptr, false);
+    std::string problem;
+    auto parsed = engine::ParseJson(*text, kSubAssetListJsonLimits, problem);
     auto bad = [&](std::string_view why) {
       return Fail(fmt::format("archive '{}': '{}' {}", archive.name, sidecar.string(), why));
     };
-    if (list.is_discarded() || !list.is_array()) return bad("must be a JSON list of sub-assets");
+    if (!parsed && problem != engine::kNotJson) return bad("is refused: " + problem);
+    if (!parsed || !parsed->is_array()) return bad("must be a JSON list of sub-assets");
+    const json& list = *parsed;
     std::set<std::string> names;
     for (const auto& item : list) {
       if (!item.is_object() || !item.contains("name") || !item["name"].is_string())
         return bad("has a sub-asset without a name");
       ArchiveBuilder::SubAsset sub;
       sub.record.name = item["name"].get<std::string>();
-      if (!ValidWord(sub.record.name))
+      if (!IsValidPackWord(sub.record.name))
         return bad(fmt::format("names a sub-asset '{}', which is not valid", sub.record.name));
       if (!names.insert(sub.record.name).second)
         return bad(fmt::format("names sub-asset '{}' twice", sub.record.name));
@@ -523,11 +383,7 @@ class Packer {
   }
 
   bool Emit(PackResult& result) {
-    struct Output {
-      std::string name;
-      std::vector<std::uint8_t> bytes;
-    };
-    std::vector<Output> outputs;
+    std::vector<BundleRootFile> outputs;
     engine::BundleManifestData manifest;
 
     for (const auto& archive : archives_) {
@@ -566,14 +422,11 @@ class Packer {
     if (!manifestBytes) return false;
     std::string companion = ManifestCompanion(manifest, Sha256Hex(*manifestBytes));
 
-    for (const auto& output : outputs)
-      if (!WriteAtomically(options_.outputRoot / fs::path(output.name), output.bytes, error_)) return false;
-    return WriteAtomically(options_.outputRoot / options_.platform, *manifestBytes, error_) &&
-           WriteAtomically(
-               options_.outputRoot / (options_.platform + std::string(engine::kManifestCompanionSuffix)),
-               AsBytes(companion), error_) &&
-           WriteAtomically(options_.outputRoot / std::string(engine::kVersionsFile), AsBytes(versions),
-                           error_);
+    outputs.push_back({options_.platform, std::move(*manifestBytes)});
+    outputs.push_back(
+        {options_.platform + std::string(engine::kManifestCompanionSuffix), AsVector(companion)});
+    outputs.push_back({std::string(engine::kVersionsFile), AsVector(versions)});
+    return ReplaceBundleRoot(options_.outputRoot, outputs, error_);
   }
 
   std::optional<std::vector<std::uint8_t>> BuildRecordBundle() {
@@ -596,7 +449,7 @@ class Packer {
           return std::nullopt;
         }
         std::string entry = script.bare ? asset->relative : script.logicalName + "/" + asset->relative;
-        if (HasControl(entry)) {
+        if (HasControlCharacter(entry)) {
           Fail(fmt::format("script entry '{}' is not valid", entry));
           return std::nullopt;
         }
@@ -642,8 +495,6 @@ class Packer {
   const PackDescription& description_;
   const PackOptions& options_;
   std::string error_;
-  std::set<std::string> reserved_;
-  std::map<std::string, const PackArchive*> byName_;
   fs::path contentRoot_;
   fs::path descriptionFile_;
   std::vector<SourceArchive> archives_;
@@ -651,214 +502,8 @@ class Packer {
 
 }  // namespace
 
-std::optional<PackDescription> ParsePackDescription(std::string_view text, std::string& error) {
-  json root = json::parse(text, nullptr, false);
-  if (root.is_discarded() || !root.is_object()) {
-    error = "pack description is not a JSON object";
-    return std::nullopt;
-  }
-  PackDescription description;
-  auto archives = root.find("archives");
-  if (archives == root.end() || !archives->is_array()) {
-    error = "pack description needs an \"archives\" list";
-    return std::nullopt;
-  }
-  for (const auto& item : *archives) {
-    if (!item.is_object() || !item.contains("name") || !item["name"].is_string()) {
-      error = "every archive needs a \"name\"";
-      return std::nullopt;
-    }
-    PackArchive archive;
-    archive.name = item["name"].get<std::string>();
-    std::string where = "archive '" + archive.name + "'";
-    if (!ReadStringList(item, "folders", archive.folders, error, where) ||
-        !ReadStringList(item, "files", archive.files, error, where) ||
-        !ReadStringList(item, "dependencies", archive.dependencies, error, where))
-      return std::nullopt;
-    if (item.contains("folder")) {
-      if (!item["folder"].is_string()) {
-        error = where + ": \"folder\" must be a text";
-        return std::nullopt;
-      }
-      archive.folders.insert(archive.folders.begin(), item["folder"].get<std::string>());
-    }
-    description.archives.push_back(std::move(archive));
-  }
-  if (auto scenes = root.find("scenes"); scenes != root.end()) {
-    if (!scenes->is_object()) {
-      error = "\"scenes\" must map scene names to tables";
-      return std::nullopt;
-    }
-    for (const auto& [scene, table] : scenes->items()) {
-      if (!table.is_object()) {
-        error = "scene '" + scene + "' must map logical names to archive names";
-        return std::nullopt;
-      }
-      auto& out = description.scenes[scene];
-      for (const auto& [logical, file] : table.items()) {
-        if (!file.is_string()) {
-          error = "scene '" + scene + "': '" + logical + "' must name an archive";
-          return std::nullopt;
-        }
-        out[logical] = file.get<std::string>();
-      }
-    }
-  }
-  if (auto scripts = root.find("scripts"); scripts != root.end()) {
-    if (!scripts->is_array()) {
-      error = "\"scripts\" must be a list";
-      return std::nullopt;
-    }
-    for (const auto& item : *scripts) {
-      PackScriptBundle bundle;
-      if (item.is_string()) {
-        bundle.logicalName = item.get<std::string>();
-      } else if (item.is_object() && item.contains("bundle") && item["bundle"].is_string()) {
-        bundle.logicalName = item["bundle"].get<std::string>();
-        bundle.bare = item.contains("bare") && item["bare"].is_boolean() && item["bare"].get<bool>();
-      } else {
-        error = "every \"scripts\" item names a logical bundle of scene LuaScript";
-        return std::nullopt;
-      }
-      description.scriptBundles.push_back(std::move(bundle));
-    }
-  }
-  return description;
-}
-
-std::optional<PackDescription> LoadPackDescription(const fs::path& file, std::string& error) {
-  auto text = ReadWholeFile(file, error);
-  if (!text) return std::nullopt;
-  auto description = ParsePackDescription(*text, error);
-  if (!description) error = file.string() + ": " + error;
-  return description;
-}
-
 PackResult Pack(const PackDescription& description, const PackOptions& options) {
   return Packer(description, options).Run();
-}
-
-std::string Sha256Hex(std::span<const std::uint8_t> bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr) != 1) return {};
-  std::string hex;
-  hex.reserve(length * 2);
-  for (unsigned int i = 0; i < length; ++i)
-    hex += fmt::format("{:02x}", digest[i]);
-  return hex;
-}
-
-// --- ArchiveBuilder
-// -----------------------------------------------------------------------------------------
-
-bool ArchiveBuilder::Add(std::string name, ArchiveAssetKind kind, std::string bytes,
-                         std::vector<SubAsset> subs, std::string& error) {
-  if (name.empty() || name.size() > engine::ArchiveLimits::kMaxNameBytes || HasControl(name)) {
-    error = fmt::format("asset name '{}' is not valid", name);
-    return false;
-  }
-  if (items_.contains(name)) {
-    error = fmt::format("asset name '{}' is taken", name);
-    return false;
-  }
-  items_.emplace(std::move(name), Item{kind, std::move(bytes), std::move(subs)});
-  return true;
-}
-
-std::optional<std::vector<std::uint8_t>> ArchiveBuilder::Build(std::string& error) const {
-  // Entry names are made from positions, not from asset names, so no asset name can become an
-  // awkward path for a ZIP tool that extracts the archive.
-  engine::ArchiveIndex index;
-  struct Entry {
-    std::string name;
-    const std::string* bytes;
-    ArchiveAssetKind kind;
-  };
-  std::vector<Entry> entries;
-  std::size_t position = 0;
-  for (const auto& [name, item] : items_) {
-    engine::ArchiveAssetRecord record{name, item.kind, engine::ArchiveEntryName(position), {}};
-    entries.push_back({record.entry, &item.bytes, item.kind});
-    for (std::size_t s = 0; s < item.subs.size(); ++s) {
-      engine::ArchiveSubAsset sub = item.subs[s].record;
-      if (sub.kind != ArchiveAssetKind::Sprite) {
-        sub.entry = engine::ArchiveEntryName(position, s);
-        entries.push_back({sub.entry, &item.subs[s].bytes, sub.kind});
-      } else {
-        sub.entry.clear();
-      }
-      record.subAssets.push_back(std::move(sub));
-    }
-    index.assets.push_back(std::move(record));
-    ++position;
-  }
-  std::string indexText = engine::WriteArchiveIndex(index);
-
-  zip_error_t zipError;
-  zip_error_init(&zipError);
-  zip_source_t* target = zip_source_buffer_create(nullptr, 0, 0, &zipError);
-  if (!target) {
-    error = fmt::format("cannot build an archive: {}", zip_error_strerror(&zipError));
-    zip_error_fini(&zipError);
-    return std::nullopt;
-  }
-  zip_source_keep(target);
-  zip_t* zip = zip_open_from_source(target, ZIP_TRUNCATE, &zipError);
-  if (!zip) {
-    error = fmt::format("cannot build an archive: {}", zip_error_strerror(&zipError));
-    zip_error_fini(&zipError);
-    zip_source_free(target);
-    return std::nullopt;
-  }
-  zip_error_fini(&zipError);
-
-  auto fail = [&](std::string_view what) {
-    error = fmt::format("cannot build an archive: {}: {}", what, zip_strerror(zip));
-    zip_discard(zip);
-    zip_source_free(target);
-    return std::nullopt;
-  };
-  auto add = [&](const std::string& entry, const std::string& bytes, bool compress) -> bool {
-    zip_source_t* source = zip_source_buffer(zip, bytes.data(), bytes.size(), 0);
-    if (!source) return false;
-    zip_int64_t at = zip_file_add(zip, entry.c_str(), source, ZIP_FL_ENC_UTF_8);
-    if (at < 0) {
-      zip_source_free(source);
-      return false;
-    }
-    auto i = static_cast<zip_uint64_t>(at);
-    return zip_set_file_compression(zip, i, compress ? ZIP_CM_DEFLATE : ZIP_CM_STORE, compress ? 9 : 0) ==
-               0 &&
-           zip_file_set_dostime(zip, i, kDosTime, kDosDate, 0) == 0 &&
-           zip_file_set_external_attributes(zip, i, 0, ZIP_OPSYS_UNIX, kUnixFileMode) == 0;
-  };
-  if (!add(std::string(engine::kArchiveIndexEntry), indexText, true)) return fail("index");
-  for (const auto& entry : entries)
-    if (!add(entry.name, *entry.bytes, Compressible(entry.kind, *entry.bytes))) return fail(entry.name);
-  if (zip_close(zip) != 0) return fail("close");
-
-  std::vector<std::uint8_t> bytes;
-  if (zip_source_open(target) != 0) {
-    error = "cannot read the built archive";
-    zip_source_free(target);
-    return std::nullopt;
-  }
-  std::uint8_t chunk[65536];
-  for (;;) {
-    zip_int64_t got = zip_source_read(target, chunk, sizeof chunk);
-    if (got < 0) {
-      error = "cannot read the built archive";
-      zip_source_close(target);
-      zip_source_free(target);
-      return std::nullopt;
-    }
-    if (got == 0) break;
-    bytes.insert(bytes.end(), chunk, chunk + got);
-  }
-  zip_source_close(target);
-  zip_source_free(target);
-  return bytes;
 }
 
 }  // namespace assets

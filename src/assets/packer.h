@@ -9,44 +9,25 @@
 //
 // The output is a pure function of the input: entries in sorted order, fixed ZIP timestamps and
 // attributes, so an archive's SHA-256 (its version in Versions.txt) changes only when its content does.
+//
+// A pack is all or nothing. Every mistake of the description and the content is found, and every byte of
+// the new root is built in memory, before anything is written; the new root then replaces the old one as
+// a whole (assets/bundle_root_writer.h), so whenever the pack stops, the root is the old or the new one.
+//
+// The pieces: the description (assets/pack_description.h), ZIP writing (assets/archive_builder.h), the
+// root's replacement (assets/bundle_root_writer.h); this file is the pipeline between them: check the
+// description, gather and decode the content, resolve template references, close the dependencies, build
+// every archive, the record bundle, the manifest and Versions.txt, write the root.
 
-#include <cstdint>
 #include <filesystem>
-#include <map>
-#include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "engine/archive_format.h"
+#include "assets/archive_builder.h"
+#include "assets/pack_description.h"
 
 namespace assets {
-
-// One archive of the description.
-struct PackArchive {
-  std::string name;                       // bundle file name: relative to the bundle root, "/"-separated
-  std::vector<std::string> folders;       // content-relative folders; every file below is an asset
-  std::vector<std::string> files;         // content-relative files, each an asset
-  std::vector<std::string> dependencies;  // bundle file names this archive needs besides what its
-                                          // templates reference
-};
-
-// One script archive whose text assets go into the script list.
-struct PackScriptBundle {
-  std::string logicalName;  // a logical name of scene "LuaScript"
-  bool bare = false;        // entries without the "<logical>/" prefix (only for "LuaScript")
-};
-
-struct PackDescription {
-  std::vector<PackArchive> archives;
-  // scene name -> logical bundle name -> bundle file name
-  std::map<std::string, std::map<std::string, std::string>> scenes;
-  std::vector<PackScriptBundle> scriptBundles;
-};
-
-std::optional<PackDescription> ParsePackDescription(std::string_view json, std::string& error);
-std::optional<PackDescription> LoadPackDescription(const std::filesystem::path& file, std::string& error);
 
 struct PackOptions {
   std::filesystem::path contentRoot;
@@ -68,33 +49,5 @@ struct PackResult {
 };
 
 PackResult Pack(const PackDescription& description, const PackOptions& options);
-
-// --- Pieces, for tests and other tools --------------------------------------------------------------------
-
-std::string Sha256Hex(std::span<const std::uint8_t> bytes);
-
-// Builds one archive in memory. Assets are written in name order, each entry with the same fixed time
-// and attributes, so equal input gives equal bytes.
-class ArchiveBuilder {
- public:
-  struct SubAsset {
-    engine::ArchiveSubAsset record;  // its entry name is chosen by the builder for file sub-assets
-    std::string bytes;               // empty for a sprite
-  };
-
-  // False (with `error`) when the name is already taken.
-  bool Add(std::string name, engine::ArchiveAssetKind kind, std::string bytes, std::vector<SubAsset> subs,
-           std::string& error);
-  // The ZIP file's bytes; nothing (with `error`) when libzip fails.
-  std::optional<std::vector<std::uint8_t>> Build(std::string& error) const;
-
- private:
-  struct Item {
-    engine::ArchiveAssetKind kind;
-    std::string bytes;
-    std::vector<SubAsset> subs;
-  };
-  std::map<std::string, Item> items_;
-};
 
 }  // namespace assets

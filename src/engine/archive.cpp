@@ -18,6 +18,7 @@
 #include "engine/assets.h"
 #include "engine/audio_clip.h"
 #include "engine/engine.h"
+#include "engine/file_io.h"
 #include "engine/log.h"
 #include "engine/sprite.h"
 #include "engine/template_asset.h"
@@ -240,43 +241,11 @@ std::shared_ptr<Asset> Decode(const ArchiveData::Part& part, std::string bytes,
   return nullptr;
 }
 
-// Reads a whole file, bounded, reporting the share read so far.
+// Reads a whole file, bounded, reporting the share read so far; the last tenth stays for opening the ZIP
+// reader and checking the index.
 std::optional<std::vector<std::uint8_t>> ReadFile(const std::string& path, std::atomic<float>* progress,
                                                   std::string& error) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) {
-    error = "cannot open the file";
-    return std::nullopt;
-  }
-  struct Closer {
-    std::FILE* f;
-    ~Closer() { std::fclose(f); }
-  } closer{file};
-  if (std::fseek(file, 0, SEEK_END) != 0) {
-    error = "cannot seek in the file";
-    return std::nullopt;
-  }
-  long size = std::ftell(file);
-  if (size < 0 || static_cast<std::uint64_t>(size) > ArchiveLimits::kMaxArchiveBytes) {
-    error = size < 0 ? "cannot size the file" : "file too large";
-    return std::nullopt;
-  }
-  std::rewind(file);
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-  constexpr std::size_t kChunk = 1u << 20;
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    std::size_t want = std::min(kChunk, bytes.size() - done);
-    std::size_t got = std::fread(bytes.data() + done, 1, want, file);
-    if (got == 0) {
-      error = "file shorter than its size";
-      return std::nullopt;
-    }
-    done += got;
-    // The last tenth stays for opening the ZIP reader and checking the index.
-    if (progress) progress->store(0.9f * static_cast<float>(done) / static_cast<float>(bytes.size()));
-  }
-  return bytes;
+  return ReadFileBytesBounded(path, ArchiveLimits::kMaxArchiveBytes, error, progress, 0.9f);
 }
 
 std::unique_ptr<ArchiveData> OpenFile(const std::string& path, std::atomic<float>* progress,

@@ -7,6 +7,8 @@
 #include <nlohmann/json.hpp>
 #include <unordered_set>
 
+#include "engine/json_read.h"
+
 namespace engine {
 
 namespace {
@@ -24,17 +26,22 @@ bool ValidName(const json& value, std::string& out) {
 
 // Every JSON text of an archive (its index, a manifest asset) is parsed here, so that one place bounds
 // what a hostile file can make the parser do.
-std::optional<json> ParseArchiveJson(std::string_view text, std::string_view what, std::string& error) {
+std::optional<json> ParseArchiveJson(std::string_view text, std::string_view what, int maxDepth,
+                                     std::string& error) {
   if (text.size() > ArchiveLimits::kMaxIndexBytes) {
     error = fmt::format("{} too large", what);
     return std::nullopt;
   }
-  json root = json::parse(text, nullptr, false);
-  if (root.is_discarded() || !root.is_object()) {
+  auto parsed = ParseJson(text, {.maxBytes = ArchiveLimits::kMaxIndexBytes, .maxDepth = maxDepth}, error);
+  if (!parsed && error != kNotJson) {
+    error = fmt::format("{} refused: {}", what, error);
+    return std::nullopt;
+  }
+  if (!parsed || !parsed->is_object()) {
     error = fmt::format("{} is not a JSON object", what);
     return std::nullopt;
   }
-  return root;
+  return parsed;
 }
 
 // Numbers are range-checked as the JSON holds them, before any conversion: a value beyond the target
@@ -109,7 +116,7 @@ std::string ArchiveEntryName(std::size_t position, std::size_t sub) {
 }
 
 std::optional<ArchiveIndex> ParseArchiveIndex(std::string_view text, std::string& error) {
-  auto parsed = ParseArchiveJson(text, "index", error);
+  auto parsed = ParseArchiveJson(text, "index", 16, error);
   if (!parsed) return std::nullopt;
   const json& root = *parsed;
   if (!FormatIs(root, ArchiveIndex::kFormatVersion)) {
@@ -190,7 +197,7 @@ std::string WriteArchiveIndex(const ArchiveIndex& index) {
 }
 
 std::optional<BundleManifestData> ParseBundleManifest(std::string_view text, std::string& error) {
-  auto parsed = ParseArchiveJson(text, "manifest", error);
+  auto parsed = ParseArchiveJson(text, "manifest", 8, error);
   if (!parsed) return std::nullopt;
   const json& root = *parsed;
   if (!FormatIs(root, 1)) {

@@ -1,15 +1,14 @@
 // DeviceUniqueIdentifier (declared in application.h): made once per data folder and kept there.
 
 #include <cstdint>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <random>
 #include <string>
 
 #include "engine/application.h"
-#include "engine/atomic_file.h"
 #include "engine/engine.h"
+#include "engine/file_io.h"
 #include "engine/log.h"
 
 namespace engine {
@@ -35,11 +34,9 @@ std::string MakeIdentifier() {
 }
 
 std::string ReadIdentifier(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {};
-  std::string text(kLength + 2, '\0');  // a valid file holds exactly the identifier, maybe with a newline
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<std::size_t>(in.gcount()));
+  std::string error;
+  // A valid file holds exactly the identifier, maybe with a line end; anything else is damaged.
+  std::string text = ReadFileBounded(path, kLength + 2, error).value_or(std::string());
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
     text.pop_back();
   return text;

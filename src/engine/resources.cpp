@@ -1,10 +1,10 @@
 #include "engine/resources.h"
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 
 #include "engine/engine.h"
+#include "engine/file_io.h"
 #include "engine/log.h"
 #include "engine/scene.h"
 
@@ -32,40 +32,28 @@ fs::path ResourceFolder() {
   return fs::path(packaged.empty() ? "." : packaged) / std::string(Resources::kFolder);
 }
 
-// Built-in names come from scripts: they stay inside the resource folder.
-bool SafeName(std::string_view name) {
-  if (name.empty() || name.find('\\') != std::string_view::npos ||
-      name.find('\0') != std::string_view::npos || name.front() == '/')
-    return false;
-  for (const auto& part : fs::path(std::string(name)))
-    if (part == ".." || part == ".") return false;
-  return true;
-}
-
 const Entry* LoadEntry(std::string_view name) {
   auto& loaded = Loaded();
   if (auto it = loaded.find(name); it != loaded.end()) return &it->second;
-  if (!SafeName(name)) {
+  // Built-in names come from scripts: they stay inside the resource folder, links included.
+  std::string problem;
+  auto confined = ConfinePath(ResourceFolder(), std::string(name) + ".json", problem);
+  if (!confined) {
     log::Error("Built-in resource name '{}' refused", name);
     return nullptr;
   }
-  fs::path folder = ResourceFolder();
-  fs::path path = folder / (std::string(name) + ".json");
+  const fs::path& path = *confined;
   std::error_code ec;
-  auto size = fs::file_size(path, ec);
-  if (ec) {
+  if (!fs::exists(path, ec)) {
     log::Error("Built-in resource '{}' not found", name);
     return nullptr;
   }
-  if (size > kMaxTemplateBytes) {
-    log::Error("Built-in resource '{}' is too large", name);
+  auto text = ReadFileBounded(path, kMaxTemplateBytes, problem);
+  if (!text) {
+    log::Error("Built-in resource '{}' not read: {}", name, problem);
     return nullptr;
   }
-  std::ifstream in(path, std::ios::binary);
-  std::string text(static_cast<std::size_t>(size), '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<std::size_t>(in.gcount()));
-  auto asset = TemplateAsset::Parse(std::string(name), text);  // logs what is wrong
+  auto asset = TemplateAsset::Parse(std::string(name), *text);  // logs what is wrong
   if (!asset) return nullptr;
   auto [it, inserted] =
       loaded.emplace(std::string(name), Entry{std::move(asset), path.parent_path().string()});

@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 #include <unordered_map>
 
 #include "engine/assets.h"
+#include "engine/file_io.h"
+#include "engine/json_read.h"
 #include "engine/log.h"
 #include "engine/registry_builder.h"
 #include "engine/scene_io.h"
@@ -24,46 +25,6 @@ constexpr std::uintmax_t kMaxFileBytes = 64u << 20;
 // Hand-written trees are shallow; the bound keeps a hostile file from exhausting the stack.
 constexpr int kMaxFileDepth = 64;
 constexpr int kUnlimitedDepth = -1;
-
-bool ReadFileBounded(const fs::path& path, std::string& out, std::string& problem) {
-  std::error_code ec;
-  auto size = fs::file_size(path, ec);
-  if (ec) {
-    problem = ec.message();
-    return false;
-  }
-  if (size > kMaxFileBytes) {
-    problem = "larger than " + std::to_string(kMaxFileBytes) + " bytes";
-    return false;
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    problem = "cannot be opened";
-    return false;
-  }
-  out.resize(static_cast<std::size_t>(size));
-  in.read(out.data(), static_cast<std::streamsize>(out.size()));
-  out.resize(static_cast<std::size_t>(in.gcount()));
-  return true;
-}
-
-// `name` as a file inside `folder`, or empty when it would leave the folder (.., absolute, links out).
-fs::path InsideFolder(const fs::path& folder, std::string_view name) {
-  if (name.empty() || name.find('\0') != std::string_view::npos || name.find('\\') != std::string_view::npos)
-    return {};
-  fs::path relative{std::string(name)};
-  if (relative.is_absolute() || relative.has_root_name() || relative.has_root_directory()) return {};
-  for (const auto& part : relative)
-    if (part == "..") return {};
-  fs::path candidate = folder / relative;
-  std::error_code ec;
-  fs::path root = fs::canonical(folder, ec);
-  if (ec) return candidate;  // no folder: nothing to find in it
-  fs::path target = fs::canonical(candidate, ec);
-  if (ec) return candidate;  // does not exist (yet): the caller finds that out
-  auto [r, t] = std::mismatch(root.begin(), root.end(), target.begin(), target.end());
-  return r == root.end() ? target : fs::path{};
-}
 
 std::string_view SplitFirst(std::string_view path, std::string_view& rest) {
   auto slash = path.find('/');
@@ -236,14 +197,14 @@ class FileReader : public SceneReader {
  private:
   TextAssetRef FromFolder(const std::string& name) {
     for (const std::string& candidate : {name, name + ".txt"}) {
-      fs::path path = InsideFolder(options_.assetFolder, candidate);
-      if (path.empty()) throw std::runtime_error("text asset name '" + name + "' leaves its folder");
+      std::string problem;
+      auto path = ConfinePath(options_.assetFolder, candidate, problem);
+      if (!path) throw std::runtime_error("text asset name '" + name + "' leaves its folder");
       std::error_code ec;
-      if (!fs::is_regular_file(path, ec)) continue;
-      std::string bytes, problem;
-      if (!ReadFileBounded(path, bytes, problem))
-        throw std::runtime_error("text asset '" + name + "' not read: " + problem);
-      return TextAsset::Create(name, std::move(bytes));
+      if (!fs::is_regular_file(*path, ec)) continue;
+      auto bytes = ReadFileBounded(*path, kMaxFileBytes, problem);
+      if (!bytes) throw std::runtime_error("text asset '" + name + "' not read: " + problem);
+      return TextAsset::Create(name, std::move(*bytes));
     }
     return nullptr;
   }
@@ -404,28 +365,36 @@ std::vector<GameObject*> LoadSceneJson(const json& scene, const SceneLoadOptions
 }
 
 std::vector<GameObject*> LoadSceneText(std::string_view text, const SceneLoadOptions& options) {
-  json scene = json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (scene.is_discarded()) {
-    log::Error("Scene document is not JSON");
+  std::string problem;
+  auto scene = ParseJson(text, kSceneJsonLimits, problem);
+  if (!scene) {
+    if (problem == kNotJson)
+      log::Error("Scene document is not JSON");
+    else
+      log::Error("Scene document refused: {}", problem);
     return {};
   }
-  return LoadSceneJson(scene, options);
+  return LoadSceneJson(*scene, options);
 }
 
 std::vector<GameObject*> LoadScene(const std::string& path, SceneLoadOptions options) {
-  std::string text, problem;
-  if (!ReadFileBounded(path, text, problem)) {
+  std::string problem;
+  auto text = ReadFileBounded(path, kMaxFileBytes, problem);
+  if (!text) {
     log::Error("Scene file {} not read: {}", path, problem);
     return {};
   }
-  json scene = json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (scene.is_discarded()) {
-    log::Error("Scene file {} is not JSON", path);
+  auto scene = ParseJson(*text, kSceneJsonLimits, problem);
+  if (!scene) {
+    if (problem == kNotJson)
+      log::Error("Scene file {} is not JSON", path);
+    else
+      log::Error("Scene file {} refused: {}", path, problem);
     return {};
   }
   if (options.assetFolder.empty()) options.assetFolder = fs::path(path).parent_path().string();
   if (options.assetFolder.empty()) options.assetFolder = ".";
-  return LoadSceneJson(scene, options);
+  return LoadSceneJson(*scene, options);
 }
 
 GameObject* InstantiateTemplate(const json& tree, GameObject* parent, const SceneLoadOptions& options) {

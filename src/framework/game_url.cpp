@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/json_read.h"
 #include "engine/log.h"
 
 namespace framework {
@@ -11,11 +12,18 @@ std::optional<GameUrl> GameUrl::Parse(std::string_view json) {
     engine::log::Warning("game url record too long: {} bytes", json.size());
     return std::nullopt;
   }
-  nlohmann::json doc = nlohmann::json::parse(json, nullptr, /*allow_exceptions=*/false);
-  if (!doc.is_object()) {
+  // A flat record of texts: anything nested is not one, and is refused before it is built.
+  std::string problem;
+  auto parsed = engine::ParseJson(json, {.maxBytes = kMaxJsonSize, .maxDepth = 8}, problem);
+  if (!parsed && problem != engine::kNotJson) {
+    engine::log::Warning("game url record refused: {}", problem);
+    return std::nullopt;
+  }
+  if (!parsed || !parsed->is_object()) {
     engine::log::Warning("game url record is not a JSON object");
     return std::nullopt;
   }
+  const nlohmann::json& doc = *parsed;
   GameUrl url;
   auto read = [&doc](const char* key, std::string& field) {
     auto it = doc.find(key);

@@ -1,16 +1,20 @@
 #include "framework/settings.h"
 
 #include <charconv>
-#include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
 
+#include "engine/file_io.h"
+#include "engine/json_read.h"
 #include "script/lua_env.h"
 
 namespace framework {
 namespace {
 
 using Json = nlohmann::json;
+
+// One flat object; a value of its own nesting is of the wrong type anyway.
+constexpr engine::JsonLimits kJsonLimits{.maxBytes = Settings::kMaxFileSize, .maxDepth = 8};
 
 // Applies one value to one key; returns an error text, empty on success.
 using Apply = std::function<std::string(Settings&, const Json&)>;
@@ -83,27 +87,6 @@ const Key* FindKey(std::string_view name) {
   return nullptr;
 }
 
-// Reads at most `limit` bytes; none when the file cannot be read or is longer.
-std::optional<std::string> ReadBounded(const std::string& path, std::size_t limit, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot be read";
-    return std::nullopt;
-  }
-  std::string text(limit + 1, '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  if (in.bad()) {
-    error = "cannot be read";
-    return std::nullopt;
-  }
-  text.resize(static_cast<std::size_t>(in.gcount()));
-  if (text.size() > limit) {
-    error = "is longer than " + std::to_string(limit) + " bytes";
-    return std::nullopt;
-  }
-  return text;
-}
-
 }  // namespace
 
 Settings& Settings::Current() {
@@ -130,7 +113,7 @@ std::optional<engine::LogLevel> ParseLogLevel(std::string_view text) {
 
 bool Settings::LoadFile(const std::string& path) {
   std::string error;
-  auto text = ReadBounded(path, kMaxFileSize, error);
+  auto text = engine::ReadFileBounded(path, kMaxFileSize, error);
   if (!text) {
     engine::log::Error("settings file {} {}", path, error);
     return false;
@@ -139,13 +122,18 @@ bool Settings::LoadFile(const std::string& path) {
 }
 
 bool Settings::LoadJson(std::string_view text, std::string_view origin) {
-  Json doc = Json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (!doc.is_object()) {
+  std::string problem;
+  auto doc = engine::ParseJson(text, kJsonLimits, problem);
+  if (!doc && problem != engine::kNotJson) {
+    engine::log::Error("settings {}: refused: {}", origin, problem);
+    return false;
+  }
+  if (!doc || !doc->is_object()) {
     engine::log::Error("settings {}: not a JSON object", origin);
     return false;
   }
   Settings updated = *this;
-  for (const auto& [name, value] : doc.items()) {
+  for (const auto& [name, value] : doc->items()) {
     const Key* key = FindKey(name);
     if (!key) {
       engine::log::Warning("settings {}: unknown key {} ignored", origin, name);
@@ -221,7 +209,7 @@ std::optional<std::string> Settings::ReadRsaPrivateKeyPem() const {
     return std::nullopt;
   }
   std::string error;
-  auto text = ReadBounded(rsaPrivateKeyFile, kMaxKeyFileSize, error);
+  auto text = engine::ReadFileBounded(rsaPrivateKeyFile, kMaxKeyFileSize, error);
   if (!text) engine::log::Error("key file {} {}", rsaPrivateKeyFile, error);
   return text;
 }

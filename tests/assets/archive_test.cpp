@@ -132,6 +132,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BrokenCase{"no_index", {{"a.txt", "x"}}, "entry 'archive.json' is missing"},
         BrokenCase{"index_not_json", {{"archive.json", "{"}}, "index is not a JSON object"},
+        // 16 KB of nested lists: refused before the JSON library builds them (over a gigabyte).
+        BrokenCase{"index_nested_deep",
+                   {{"archive.json", R"({"format": 1, "assets": )" + std::string(16000, '[')}},
+                   "index refused: nested deeper than 16 levels"},
         BrokenCase{
             "unknown_format", {{"archive.json", R"({"format": 2, "assets": []})"}}, "unknown index format"},
         BrokenCase{

@@ -4,8 +4,13 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
 #include <sstream>
 
 #include "engine/archive.h"
@@ -283,6 +288,106 @@ TEST_F(PackerTest, OutputInsideTheContentFolderIsRefused) {
   auto result = content_.Pack(kDescription, content_.Root() / "out");
   EXPECT_FALSE(result.ok);
   EXPECT_THAT(result.error, HasSubstr("must not lie inside the content folder"));
+}
+
+// Every file below `root` with its bytes, by relative path.
+std::map<std::string, std::string> Tree(const fs::path& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(root))
+    if (entry.is_regular_file())
+      files[fs::relative(entry.path(), root).generic_string()] = ReadFile(entry.path());
+  return files;
+}
+
+// Entries beside `root` that a pack left: stage folders of the new root or the old one.
+std::vector<std::string> Leftovers(const fs::path& root) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(root.parent_path()))
+    if (entry.path().filename().string().starts_with("." + root.filename().string()))
+      names.push_back(entry.path().filename().string());
+  return names;
+}
+
+TEST_F(PackerTest, ARepackReplacesTheWholeRootAndLeavesNothingBeside) {
+  ASSERT_TRUE(content_.Pack(kDescription, out_.Path()).ok);
+  auto result = content_.Pack(R"({"archives": [{"name": "only.ab", "folder": "b"}]})", out_.Path());
+  ASSERT_TRUE(result.ok) << result.error;
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : Tree(out_.Path()))
+    names.push_back(name);
+  // The archives of the first pack are gone with the old root: the root holds what Versions.txt lists.
+  EXPECT_THAT(names, ElementsAre("Android", "Android.manifest", "Versions.txt", "only.ab", "recordfiles.ld"));
+  EXPECT_TRUE(Leftovers(out_.Path()).empty());
+}
+
+TEST_F(PackerTest, MistakesFoundOnlyOnDiskAreRefusedBeforeAnythingIsWritten) {
+  ASSERT_TRUE(content_.Pack(kDescription, out_.Path()).ok);
+  const auto before = Tree(out_.Path());
+  struct Case {
+    std::string description;
+    std::string error;
+  };
+  for (const Case& c : {
+           // "lua" would be a file and the folder of lua/b.ab at once.
+           Case{R"({"archives": [{"name": "lua", "folder": "a"}, {"name": "lua/b.ab", "folder": "b"}]})",
+                "archive name 'lua/b.ab' needs a folder 'lua', which is also the name of an archive"},
+           Case{R"({"archives": [{"name": "Versions.txt/x.ab", "folder": "b"}]})",
+                "archive name 'Versions.txt/x.ab' needs a folder 'Versions.txt', which is also the name of a "
+                "file of the bundle root"},
+           Case{R"({"archives": [{"name": "Android/x.ab", "folder": "b"}]})",
+                "archive name 'Android/x.ab' needs a folder 'Android', which is also the name of a file of "
+                "the "
+                "bundle root"},
+       }) {
+    auto result = content_.Pack(c.description, out_.Path());
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.error, c.error);
+    EXPECT_EQ(Tree(out_.Path()), before) << c.description;
+  }
+  EXPECT_TRUE(Leftovers(out_.Path()).empty());
+}
+
+TEST_F(PackerTest, AFolderThatIsNoBundleRootIsNotReplaced) {
+  testsupport::TempDir home;
+  std::ofstream(home / "notes.txt") << "keep me";  // someone's folder, given as the output by mistake
+  auto result = content_.Pack(kDescription, home.Path());
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.error,
+            "the output folder '" + home.String() +
+                "' holds files but no Versions.txt: it is no bundle root, so it is not replaced");
+  EXPECT_EQ(ReadFile(home / "notes.txt"), "keep me");
+}
+
+TEST_F(PackerTest, AFailedWriteNamesTheFileAndLeavesTheOldRoot) {
+  ASSERT_TRUE(content_.Pack(kDescription, out_.Path()).ok);
+  const auto before = Tree(out_.Path());
+  // A file size limit stands in for a full disk: the big archive's write fails part way, as it would there.
+  std::mt19937 random(7);
+  std::string noise;
+  for (int i = 0; i < 200000; ++i)
+    noise += static_cast<char>('a' + random() % 26);  // deflates to far more than the limit
+  content_.Write("big/noise.txt", noise);
+  struct sigaction ignore {
+  }, previous{};
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &previous), 0);
+  rlimit old{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  rlimit small = old;
+  small.rlim_cur = 64 * 1024;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  auto result = content_.Pack(R"({"archives": [{"name": "big/noise.ab", "folder": "big"},
+                                               {"name": "small.ab", "folder": "b"}]})",
+                              out_.Path());
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  ::sigaction(SIGXFSZ, &previous, nullptr);
+  EXPECT_FALSE(result.ok);
+  EXPECT_THAT(result.error,
+              testing::StartsWith("cannot write the new bundle root: 'big/noise.ab': cannot write '"));
+  EXPECT_THAT(result.error,
+              HasSubstr("/big/noise.ab': File too large; '" + out_.String() + "' is left as it was"));
+  EXPECT_EQ(Tree(out_.Path()), before);
+  EXPECT_TRUE(Leftovers(out_.Path()).empty());
 }
 
 }  // namespace

@@ -2,10 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/program.h"
@@ -55,6 +59,93 @@ TEST(PackCommand, RefusesACycleWithExitCodeOne) {
                                                (content / "desc.json").string(), "--out", out.String()});
   EXPECT_EQ(result.code, 1);
   EXPECT_EQ(result.err, "pack: dependency cycle: p -> q -> p\n");
+  EXPECT_TRUE(std::filesystem::is_empty(out.Path()));
+}
+
+// Every file below `root` with its bytes, by relative path; empty when there is no root.
+std::map<std::string, std::string> Tree(const std::filesystem::path& root) {
+  std::map<std::string, std::string> files;
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+    if (it->is_regular_file())
+      files[std::filesystem::relative(it->path(), root).generic_string()] = Slurp(it->path());
+  return files;
+}
+
+// Content of `archives` archives of `bytesEach` letters each, seeded so that each seed gives other bytes.
+void WriteContent(const std::filesystem::path& content, unsigned seed, int archives, int bytesEach) {
+  std::mt19937 random(seed);
+  std::string description = R"({"archives": [)";
+  for (int a = 0; a < archives; ++a) {
+    std::string text;
+    for (int i = 0; i < bytesEach; ++i)
+      text += static_cast<char>('a' + random() % 26);
+    Write(content / ("part" + std::to_string(a)) / "data.txt", text);
+    description += (a ? ", " : "") + std::string(R"({"name": "parts/p)") + std::to_string(a) +
+                   R"(.ab", "folder": "part)" + std::to_string(a) + R"("})";
+  }
+  Write(content / "pack.json", description + "]}");
+}
+
+TEST(PackCommand, AKilledPackLeavesTheOldRootOrTheCompleteNewOne) {
+  testsupport::TempDir first, second, references, out;
+  WriteContent(first.Path(), 1, 6, 400000);
+  WriteContent(second.Path(), 2, 6, 400000);
+  auto pack = [](const testsupport::TempDir& content, const std::filesystem::path& root) {
+    return std::vector<std::string>{"pack", "--content", content.String(), "--out", root.string()};
+  };
+  // What each content packs to, and how long a whole pack takes here.
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_EQ(testsupport::RunProgram(CLIENT_PROGRAM, pack(second, references / "second")).code, 0);
+  const auto whole = std::chrono::steady_clock::now() - started;
+  ASSERT_EQ(testsupport::RunProgram(CLIENT_PROGRAM, pack(first, references / "first")).code, 0);
+  const std::map<std::string, std::string> trees[] = {Tree(references / "first"),
+                                                      Tree(references / "second")};
+  ASSERT_NE(trees[0], trees[1]);
+
+  const auto root = out / "AssetBundles/Android";
+  ASSERT_EQ(testsupport::RunProgram(CLIENT_PROGRAM, pack(first, root)).code, 0);
+  int current = 0;  // which tree the root holds
+  int kept = 0, replaced = 0;
+  constexpr int kKills = 20;
+  for (int kill = 0; kill < kKills; ++kill) {
+    const int next = 1 - current;
+    testsupport::RunningProgram running(CLIENT_PROGRAM, pack(next ? second : first, root));
+    ASSERT_TRUE(running.Started());
+    // Moments spread from early in the run (reading the content) to past its end, with most of them in the
+    // second half, where the new root is written and swapped in.
+    std::this_thread::sleep_for(whole * (0.3 + kill / static_cast<double>(kKills)));
+    running.Kill();
+    running.Wait();
+    const auto now = Tree(root);
+    if (now == trees[current]) {
+      ++kept;
+    } else {
+      ASSERT_EQ(now == trees[next], true)
+          << "after kill " << kill << " the root is neither the old nor the new one";
+      ++replaced;
+      current = next;
+    }
+  }
+  EXPECT_EQ(kept + replaced, kKills);
+  // A complete pack afterwards clears what the killed ones left beside the root.
+  ASSERT_EQ(testsupport::RunProgram(CLIENT_PROGRAM, pack(first, root)).code, 0);
+  EXPECT_EQ(Tree(root), trees[0]);
+  for (const auto& entry : std::filesystem::directory_iterator(root.parent_path()))
+    EXPECT_EQ(entry.path(), root) << "left beside the root: " << entry.path();
+}
+
+TEST(PackCommand, ANameClashIsRefusedBeforeAnythingIsWritten) {
+  testsupport::TempDir content, out;
+  Write(content / "a/x.txt", "x");
+  Write(content / "pack.json",
+        R"({"archives": [{"name": "lua", "folder": "a"}, {"name": "lua/base.ab", "folder": "a"}]})");
+  auto result =
+      testsupport::RunProgram(CLIENT_PROGRAM, {"pack", "--content", content.String(), "--out", out.String()});
+  EXPECT_EQ(result.code, 1);
+  EXPECT_EQ(result.err,
+            "pack: archive name 'lua/base.ab' needs a folder 'lua', which is also the name of an archive\n");
   EXPECT_TRUE(std::filesystem::is_empty(out.Path()));
 }
 

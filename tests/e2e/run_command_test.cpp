@@ -1,8 +1,10 @@
 // The `run` command of the real program on the demo's start scene: the bus comes up in order with the
 // engine settings in force, then the frames run and the program exits.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -51,6 +53,21 @@ TEST(RunCommand, RefusedSettingsOrAMissingSceneEndTheRun) {
   EXPECT_EQ(help.code, 0);
   EXPECT_TRUE(std::any_of(help.lines.begin(), help.lines.end(),
                           [](const std::string& l) { return l.find("--scene") != std::string::npos; }));
+}
+
+TEST(RunCommand, SettingsNamingAFifoEndTheRunAtOnce) {
+  testsupport::TempDir data;
+  // No writer ever opens this FIFO: reading it as a file would wait for ever.
+  const std::string fifo = data.String() + "/settings.json";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const testsupport::ProgramResult run =
+      testsupport::RunProgram(CLIENT_PROGRAM, {"run", "--scene", kStartScene, "--settings", fifo},
+                              {.mergeErrors = true, .timeLimit = std::chrono::seconds(20)});
+  EXPECT_FALSE(run.timedOut);
+  EXPECT_EQ(run.code, 2);
+  const auto lines = run.OutLines();
+  EXPECT_TRUE(InOrder(lines, {"[error] settings file " + fifo + " is a FIFO, not a regular file"}))
+      << Joined(lines);
 }
 
 }  // namespace

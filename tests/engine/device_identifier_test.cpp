@@ -4,7 +4,7 @@
 #include <regex>
 
 #include "engine/application.h"
-#include "engine/atomic_file.h"
+#include "engine/file_io.h"
 #include "engine/clipboard.h"
 #include "engine/engine.h"
 #include "engine/log.h"

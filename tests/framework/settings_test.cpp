@@ -3,6 +3,7 @@
 #include "framework/settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 
@@ -123,6 +124,26 @@ TEST(SettingsTest, FilesAreReadWithABoundAndTheKeyNeverReachesTheLog) {
             (std::vector<std::string>{"key file " + big + " is longer than 65536 bytes"}));
   EXPECT_FALSE(Settings{}.ReadRsaPrivateKeyPem());
   EXPECT_FALSE(s.LoadFile((dir.Path() / "missing.json").string()));
+}
+
+TEST(SettingsTest, AFifoOrACraftedFileIsRefusedAtOnce) {
+  testsupport::TempDir dir;
+  // Nothing ever writes to this FIFO: a plain open for reading would wait for a writer for ever.
+  const std::string fifo = (dir.Path() / "settings.fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string deep =
+      WriteFile(dir.Path() / "deep.json", std::string(100000, '[') + std::string(100000, ']'));
+  engine::LogCapture capture;
+  Settings s;
+  EXPECT_FALSE(s.LoadFile(fifo));
+  EXPECT_FALSE(s.LoadFile(deep));
+  EXPECT_FALSE(s.LoadFile(dir.Path().string()));
+  EXPECT_EQ(capture.Texts(engine::LogLevel::Error),
+            (std::vector<std::string>{
+                "settings file " + fifo + " is a FIFO, not a regular file",
+                "settings " + deep + ": refused: nested deeper than 8 levels",
+                "settings file " + dir.Path().string() + " is a folder, not a regular file"}));
+  EXPECT_EQ(s.channel, "TapTap");
 }
 
 }  // namespace

@@ -159,7 +159,8 @@ TEST(GameUrlTest, AbsentOrWronglyTypedKeysStayEmpty) {
 
 TEST(GameUrlTest, TextThatIsNoObjectOrTooLongGivesNone) {
   for (std::string text : {std::string(""), std::string("not json"), std::string("[1]"), std::string("\"s\""),
-                           std::string("{\"GameHost\":"), "{\"CdnUrl\":\"" + std::string(70000, 'x') + "\"}"})
+                           std::string("{\"GameHost\":"), "{\"CdnUrl\":\"" + std::string(70000, 'x') + "\"}",
+                           "{\"CdnUrl\":" + std::string(1000, '[') + std::string(1000, ']') + "}"})
     EXPECT_FALSE(GameUrl::Parse(text)) << text.substr(0, 20);
 }
 

@@ -140,6 +140,10 @@ void RunningProgram::Terminate() {
   if (Started() && !reaped_) kill(pid_, SIGTERM);
 }
 
+void RunningProgram::Kill() {
+  if (Started() && !reaped_) kill(pid_, SIGKILL);
+}
+
 ProgramResult RunningProgram::Wait() {
   if (!Started()) return result_;
   while (!reaped_) {

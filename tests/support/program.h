@@ -45,6 +45,7 @@ class RunningProgram {
   // limit passed.
   std::string Line();
   void Terminate();  // SIGTERM, for a program that would not stop by itself
+  void Kill();       // SIGKILL: the program stops where it is, with no chance to clean up
   // Waits for the end (killing the program at the time limit) and reads the output to its end.
   ProgramResult Wait();
 

@@ -7,6 +7,7 @@
 #include <ostream>
 #include <span>
 
+#include "engine/json_read.h"
 #include "net/crypt/crypt.h"
 
 namespace net {
@@ -162,8 +163,13 @@ bool IsBlank(std::string_view line) {
 }  // namespace
 
 std::string AnswerCryptRequest(std::string_view line) {
-  const json request = json::parse(line, nullptr, /*allow_exceptions=*/false);
-  if (request.is_discarded()) return Error("malformed request: not a JSON text");
+  // Requests are flat (an op and a list of texts and numbers); deeper nesting is refused before the JSON
+  // library builds it, which would otherwise cost gigabytes for one long line of brackets.
+  std::string problem;
+  const auto parsed = engine::ParseJson(line, {.maxBytes = kMaxCryptRequestLine, .maxDepth = 16}, problem);
+  if (!parsed && problem == engine::kNotJson) return Error("malformed request: not a JSON text");
+  if (!parsed) return Error("malformed request: " + problem);
+  const json& request = *parsed;
   if (!request.is_object() || !request.contains("op") || !request["op"].is_string()) {
     return Error("malformed request: expected {\"op\": NAME, \"args\": [...]}");
   }

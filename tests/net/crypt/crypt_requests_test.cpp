@@ -56,7 +56,15 @@ constexpr Exchange kAnswers[] = {
      R"({"error":"powmodp: argument 1 must be a decimal string of an unsigned 64-bit integer"})"},
     {R"({"op":"powmodp","args":[" 1","2"]})",
      R"({"error":"powmodp: argument 1 must be a decimal string of an unsigned 64-bit integer"})"},
+    {R"({"op":"ToHex","args":[[[[[[[[[[[[[[[[[["01"]]]]]]]]]]]]]]]]]})",
+     R"({"error":"malformed request: nested deeper than 16 levels"})"},
 };
+
+TEST(CryptRequests, ALineOfBracketsIsRefusedWithoutBuildingIt) {
+  // The JSON library alone takes gigabytes for a long line of open lists.
+  const std::string line = "{\"op\":\"ToHex\",\"args\":" + std::string(8u << 20, '[');
+  EXPECT_EQ(AnswerCryptRequest(line), R"({"error":"malformed request: nested deeper than 16 levels"})");
+}
 
 TEST(CryptRequests, AnswersEveryOpInItsShape) {
   for (const auto& e : kAnswers)

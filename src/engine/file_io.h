@@ -1,0 +1,80 @@
+#pragma once
+// The one way the client reads and writes whole files. Every path here may come from outside input
+// (a settings file, a scene, a pack description, a downloaded archive), so each helper refuses what it
+// cannot handle safely instead of trusting the caller to have checked:
+//
+// - a bounded read takes only regular files, and never more than the caller's limit. A FIFO, a device or
+//   a folder is refused without reading (a FIFO opened for reading would otherwise block until a writer
+//   comes, forever when none does), and a file over the limit is refused before its bytes are taken;
+// - an atomic write leaves the old file or the complete new one, even if the process dies or the disk
+//   fills in the middle: the bytes go to a temporary file beside the target, are synced, and the
+//   temporary file is renamed over the target; the folder is synced so the rename itself is durable;
+// - a folder swap replaces a whole folder (a bundle root) at once with one prepared beside it;
+// - confinement turns a name from outside input into a path inside a root folder, or refuses it when it
+//   would leave the root (`..`, an absolute name, a link pointing out).
+//
+// A read's error says what is wrong with the file, to follow its name ("is a FIFO, not a regular file",
+// "is longer than 1048576 bytes", "cannot open the file"); a write's error names the file and the reason
+// ("cannot write '/x/y': No space left on device").
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+// --- Bounded reads
+// ------------------------------------------------------------------------------------------
+
+// The whole file, when it is a regular file of at most `maxBytes`; otherwise nothing and `error`.
+std::optional<std::string> ReadFileBounded(const std::filesystem::path& path, std::uint64_t maxBytes,
+                                           std::string& error);
+// The same as bytes. `progress`, when given, follows the share read so far (0 to `progressScale`).
+std::optional<std::vector<std::uint8_t>> ReadFileBytesBounded(const std::filesystem::path& path,
+                                                              std::uint64_t maxBytes, std::string& error,
+                                                              std::atomic<float>* progress = nullptr,
+                                                              float progressScale = 1.0f);
+
+// --- Atomic writes
+// ------------------------------------------------------------------------------------------
+
+// False (with `error` naming the file and the reason, and the target untouched) when any step fails.
+// Missing folders on the way are created.
+bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes, std::string& error);
+// The same, logging the error.
+bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+
+// Writes a file that no reader looks at yet (one inside a folder staged for `SwapInFolder`): the bytes,
+// then a sync. False (with `error` naming the file and the reason) when any step fails.
+bool WriteFileSynced(const std::filesystem::path& path, std::string_view bytes, std::string& error);
+
+// Makes the folder's entries (renames, new files) durable; false (with `error`) when it cannot.
+bool SyncFolder(const std::filesystem::path& folder, std::string& error);
+
+// Puts the folder `staged` in the place of `target` in one step: a reader (or a process that dies here)
+// sees the old folder or the new one, never a mix and never none. Afterwards `staged` holds the old
+// target, for the caller to remove; when there was no target, `staged` is gone. Both must lie in one
+// file system, best side by side. Where the file system cannot exchange two names at once, the old
+// target is moved aside first, and for that moment there is no `target`.
+bool SwapInFolder(const std::filesystem::path& staged, const std::filesystem::path& target,
+                  std::string& error);
+
+// --- Confinement ----------------------------------------------------------------------------------------
+
+// `name` (relative, "/"-separated) as a path inside `root`, or nothing with a log line naming `what` when
+// it is empty, absolute, holds a `..` segment, a backslash or a NUL, or leads out of the root through a
+// link. A name that does not exist (yet) is confined by its text and by the links of the part that does.
+std::optional<std::filesystem::path> ConfinedPath(const std::filesystem::path& root, std::string_view name,
+                                                  std::string_view what);
+// The same without the log line: `error` says why it was refused.
+std::optional<std::filesystem::path> ConfinePath(const std::filesystem::path& root, std::string_view name,
+                                                 std::string& error);
+
+// True when `path` is `folder` or lies below it; both are taken as they are (make them canonical first).
+bool PathIsInside(const std::filesystem::path& folder, const std::filesystem::path& path);
+
+}  // namespace engine

@@ -10,6 +10,7 @@
 // Readers never see a hole. A walk that reads the list must not take entries out while it walks.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -49,6 +50,10 @@ class ChildList {
     return entries_.end();
   }
 
+  // Entries (holes included) that compactions have passed over in this process: what taking objects out
+  // costs, which tests count instead of timing it.
+  static std::uint64_t EntriesSqueezed() { return squeezed_; }
+
  private:
   // Squeezes the holes out and renumbers the places of the entries behind them.
   void Compact() const {
@@ -59,6 +64,7 @@ class ChildList {
   // Compaction is invisible to readers (the same entries in the same order), so const readers may do it.
   mutable Entries entries_;
   mutable std::size_t holes_ = 0;
+  static inline std::uint64_t squeezed_ = 0;  // main thread only, like the lists
 };
 
 }  // namespace engine

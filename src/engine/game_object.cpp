@@ -85,6 +85,7 @@ ChildList::Entries ChildList::TakeAll() {
 }
 
 void ChildList::Squeeze() const {
+  squeezed_ += entries_.size();
   std::size_t kept = 0;
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     if (!entries_[i]) continue;

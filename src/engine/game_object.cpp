@@ -214,7 +214,8 @@ void GameObject::SetParent(GameObject* parent) {
       return;
     }
   }
-  std::unique_ptr<GameObject> self = parent_ ? parent_->children_.Take(this) : Engine::Current().TakeRoot(this);
+  std::unique_ptr<GameObject> self =
+      parent_ ? parent_->children_.Take(this) : Engine::Current().TakeRoot(this);
   parent_ = parent;
   if (parent) {
     parent->children_.Append(std::move(self));

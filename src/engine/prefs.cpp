@@ -120,7 +120,8 @@ bool Prefs::CopyStored(const std::filesystem::path& path) {
     while ((step = sqlite3_step(rows)) == SQLITE_ROW) {
       if (sqlite3_bind_value(insert_, 2, sqlite3_column_value(rows, 1)) != SQLITE_OK) continue;
       const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(rows, 0));
-      RunWrite(insert_, std::string_view(key ? key : "", static_cast<std::size_t>(sqlite3_column_bytes(rows, 0))),
+      RunWrite(insert_,
+               std::string_view(key ? key : "", static_cast<std::size_t>(sqlite3_column_bytes(rows, 0))),
                "reading the stored settings");
     }
     sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);

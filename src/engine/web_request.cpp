@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <cstdlib>
+#include <limits>
 
 #include "engine/engine.h"
 
@@ -152,7 +152,8 @@ bool WebRequestService::Start(WebRequest& request) {
     // A limit beyond what curl can count (a script may pass any number) is as good as the longest one.
     double ms = std::ceil(request.timeLimitSeconds_ * 1000.0);
     constexpr double kLongest = static_cast<double>(std::numeric_limits<long>::max() / 2);
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, ms < kLongest ? std::max(1L, static_cast<long>(ms)) : static_cast<long>(kLongest));
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS,
+                     ms < kLongest ? std::max(1L, static_cast<long>(ms)) : static_cast<long>(kLongest));
   }
   if (curl_multi_add_handle(multi_, easy) != CURLM_OK) {
     curl_easy_cleanup(easy);

@@ -199,7 +199,8 @@ struct Stack<T> {
     if (!isNumber) detail::ThrowExpected(L, index, "number");
     if constexpr (sizeof(T) < sizeof(lua_Number)) {
       // A finite number beyond the narrower type has no value there; infinities and NaN carry over.
-      if (std::isfinite(value) && (value > std::numeric_limits<T>::max() || value < -std::numeric_limits<T>::max()))
+      if (std::isfinite(value) &&
+          (value > std::numeric_limits<T>::max() || value < -std::numeric_limits<T>::max()))
         throw ArgError(index, "number out of range");
     }
     return static_cast<T>(value);

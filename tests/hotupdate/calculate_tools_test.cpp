@@ -162,8 +162,8 @@ TEST(UnixTimeTest, EveryIntegerAScriptMayPassGivesTheExactQuotient) {
   using Limits = std::numeric_limits<std::int64_t>;
   const std::int64_t start = CalculateTools::UnixStartTicks();
   for (std::int64_t ticks : {Limits::min(), Limits::min() + 1, Limits::min() + 999, Limits::min() + start - 1,
-                             Limits::min() + start, Limits::min() + start + 1, std::int64_t{-1}, std::int64_t{0},
-                             Limits::max() - 1, Limits::max()}) {
+                             Limits::min() + start, Limits::min() + start + 1, std::int64_t{-1},
+                             std::int64_t{0}, Limits::max() - 1, Limits::max()}) {
     auto exact = static_cast<std::int64_t>((static_cast<__int128>(ticks) - start) / 1000);
     EXPECT_EQ(CalculateTools::SysTicksToUnixSeconds(ticks), exact) << ticks;
   }

@@ -142,7 +142,7 @@ TEST_F(DeepTreeTest, AnEngineEndsWithADeepChainInPlace) {
 }
 
 TEST_F(DeepTreeTest, ADeepChainIsWrittenAsATemplate) {
-  constexpr int kDepth = kChainDepth / 10;
+  constexpr int kDepth = kChainDepth;
   GameObject* root = BuildChain(kDepth);
   nlohmann::json tree = engine::SerializeTemplate(*root);
   const nlohmann::json* node = &tree["objects"][0];

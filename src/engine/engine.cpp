@@ -40,9 +40,10 @@ double SteadySeconds() {
 }
 
 void CollectTree(GameObject* object, std::vector<Handle>& out) {
-  out.push_back(object->GetHandle());
-  for (std::size_t i = 0; i < object->ChildCount(); ++i)
-    CollectTree(object->Child(i), out);
+  WalkHierarchy(*object, [&out](GameObject& o) {
+    out.push_back(o.GetHandle());
+    return WalkStep::Descend;
+  });
 }
 
 }  // namespace
@@ -55,15 +56,18 @@ Engine::Engine() : previous_(current_), startReal_(SteadySeconds()) {
 
 Engine::~Engine() {
   // Objects created by OnDestroy calls get a few more rounds; whatever is left then goes without calls.
-  for (int round = 0; round < 4 && !roots_.empty(); ++round) {
+  for (int round = 0; round < 4 && !roots_.Empty(); ++round) {
     std::vector<Handle> roots;
     for (const auto& root : roots_)
       roots.push_back(root->GetHandle());
     for (Handle h : roots)
       if (auto* root = static_cast<GameObject*>(Object::Resolve(h))) DestroyTreeNow(root);
   }
-  while (!roots_.empty())
-    roots_.pop_back();
+  {
+    ChildList::Entries left = roots_.TakeAll();
+    while (!left.empty())
+      left.pop_back();
+  }
   pendingDestroy_.clear();
   {
     std::lock_guard lock(postedMutex_);
@@ -178,7 +182,7 @@ void Engine::RemoveFrameService(FrameServiceId id) {
 
 std::vector<GameObject*> Engine::Roots() const {
   std::vector<GameObject*> roots;
-  roots.reserve(roots_.size());
+  roots.reserve(roots_.Size());
   for (const auto& root : roots_)
     roots.push_back(root.get());
   return roots;
@@ -202,15 +206,11 @@ void Engine::DestroyAll() {
 }
 
 void Engine::AddRoot(std::unique_ptr<GameObject> root) {
-  roots_.push_back(std::move(root));
+  roots_.Append(std::move(root));
 }
 
 std::unique_ptr<GameObject> Engine::TakeRoot(GameObject* root) {
-  auto it = std::find_if(roots_.begin(), roots_.end(), [root](const auto& r) { return r.get() == root; });
-  if (it == roots_.end()) return nullptr;
-  std::unique_ptr<GameObject> taken = std::move(*it);
-  roots_.erase(it);
-  return taken;
+  return roots_.Take(root);
 }
 
 void Engine::Register(Component* component) {
@@ -389,18 +389,8 @@ void Engine::DestroyTreeNow(GameObject* object) {
       if (c->awoken_) Guarded([c] { c->OnDestroy(); });
     }
   }
-  std::unique_ptr<GameObject> owned;
-  if (GameObject* parent = object->parent_) {
-    auto& siblings = parent->children_;
-    auto it =
-        std::find_if(siblings.begin(), siblings.end(), [object](const auto& c) { return c.get() == object; });
-    if (it != siblings.end()) {
-      owned = std::move(*it);
-      siblings.erase(it);
-    }
-  } else {
-    owned = TakeRoot(object);
-  }
+  std::unique_ptr<GameObject> owned =
+      object->parent_ ? object->parent_->children_.Take(object) : TakeRoot(object);
   owned.reset();
 }
 

@@ -115,7 +115,7 @@ class Engine {
   static Engine* current_;
   static inline std::uint64_t frameSerial_ = 0;  // main thread only
   Engine* previous_ = nullptr;
-  std::vector<std::unique_ptr<GameObject>> roots_;
+  ChildList roots_;
   // The attached components of each phase in the order added; a phase walks those attached before it
   // began, so components added during a phase wait for the next one. Components that take no part in a
   // phase cost it nothing.

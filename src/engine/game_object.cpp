@@ -21,12 +21,15 @@ std::string_view FirstSegment(std::string_view path, std::string_view& rest) {
   return path.substr(0, slash);
 }
 
-GameObject* FindActiveByName(GameObject* object, std::string_view name) {
-  if (!object->ActiveInHierarchy() || object->IsDestroying()) return nullptr;
-  if (object->Name() == name) return object;
-  for (std::size_t i = 0; i < object->ChildCount(); ++i)
-    if (auto* found = FindActiveByName(object->Child(i), name)) return found;
-  return nullptr;
+GameObject* FindActiveByName(GameObject& root, std::string_view name) {
+  GameObject* found = nullptr;
+  WalkHierarchy(root, [&](GameObject& object) {
+    if (!object.ActiveInHierarchy() || object.IsDestroying()) return WalkStep::SkipChildren;
+    if (object.Name() != name) return WalkStep::Descend;
+    found = &object;
+    return WalkStep::Stop;
+  });
+  return found;
 }
 
 }  // namespace
@@ -34,11 +37,64 @@ GameObject* FindActiveByName(GameObject* object, std::string_view name) {
 GameObject::GameObject(std::string name) : name_(std::move(name)) {}
 
 GameObject::~GameObject() {
-  // Children first, then components from the last added; no lifecycle calls run here any more.
-  while (!children_.empty())
-    children_.pop_back();
+  // Every descendant before its parent (the last child first, each after its own subtree), then the
+  // components from the last added; no lifecycle calls run here any more. The subtree is laid out flat
+  // first, so that a chain of any depth is deleted without recursion: in reverse hierarchy order each
+  // object comes after its whole subtree, and its own list is empty by then.
+  if (!children_.Empty()) {
+    ChildList::Entries flat;
+    ChildList::Entries pending = children_.TakeAll();
+    std::reverse(pending.begin(), pending.end());
+    while (!pending.empty()) {
+      flat.push_back(std::move(pending.back()));
+      pending.pop_back();
+      ChildList::Entries children = flat.back()->children_.TakeAll();
+      for (auto it = children.rbegin(); it != children.rend(); ++it)
+        pending.push_back(std::move(*it));
+    }
+    while (!flat.empty())
+      flat.pop_back();
+  }
   while (!components_.empty())
     components_.pop_back();
+}
+
+ChildList::~ChildList() {
+  while (!entries_.empty())
+    entries_.pop_back();
+}
+
+void ChildList::Append(std::unique_ptr<GameObject> object) {
+  if (holes_ > entries_.size() / 2) Squeeze();  // a list only ever appended to stays mostly entries
+  object->siblingIndex_ = entries_.size();
+  entries_.push_back(std::move(object));
+}
+
+std::unique_ptr<GameObject> ChildList::Take(GameObject* object) {
+  std::size_t index = object->siblingIndex_;
+  if (index >= entries_.size() || entries_[index].get() != object) return nullptr;
+  ++holes_;
+  return std::move(entries_[index]);
+}
+
+ChildList::Entries ChildList::TakeAll() {
+  Compact();
+  Entries all = std::move(entries_);
+  entries_.clear();
+  return all;
+}
+
+void ChildList::Squeeze() const {
+  squeezed_ += entries_.size();
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    if (!entries_[i]) continue;
+    if (kept != i) entries_[kept] = std::move(entries_[i]);
+    entries_[kept]->siblingIndex_ = kept;
+    ++kept;
+  }
+  entries_.resize(kept);
+  holes_ = 0;
 }
 
 GameObject* GameObject::Create(std::string name, GameObject* parent) {
@@ -46,7 +102,7 @@ GameObject* GameObject::Create(std::string name, GameObject* parent) {
   GameObject* raw = object.get();
   raw->parent_ = parent;
   if (parent) {
-    parent->children_.push_back(std::move(object));
+    parent->children_.Append(std::move(object));
     if (parent->IsDestroying()) raw->destroying_ = true;  // goes with its parent at the end of the frame
   } else {
     Engine::Current().AddRoot(std::move(object));
@@ -60,7 +116,7 @@ GameObject* GameObject::Find(std::string_view nameOrPath) {
   const auto& roots = Engine::Current().roots_;
   if (nameOrPath.find('/') == std::string_view::npos) {
     for (const auto& root : roots)
-      if (auto* found = FindActiveByName(root.get(), nameOrPath)) return found;
+      if (auto* found = FindActiveByName(*root, nameOrPath)) return found;
     return nullptr;
   }
   if (nameOrPath.front() == '/') nameOrPath.remove_prefix(1);
@@ -75,8 +131,20 @@ GameObject* GameObject::Find(std::string_view nameOrPath) {
 }
 
 std::string GameObject::Path() const {
-  if (!parent_) return name_;
-  return parent_->Path() + "/" + name_;
+  // Joined from the root down in one buffer: linear in the path's length at any depth.
+  std::vector<const std::string*> names;
+  std::size_t length = 0;
+  for (const GameObject* o = this; o; o = o->parent_) {
+    names.push_back(&o->name_);
+    length += o->name_.size() + 1;
+  }
+  std::string path;
+  path.reserve(length);
+  for (auto it = names.rbegin(); it != names.rend(); ++it) {
+    if (it != names.rbegin()) path += '/';
+    path += **it;
+  }
+  return path;
 }
 
 bool GameObject::ComputeActive() const {
@@ -84,13 +152,14 @@ bool GameObject::ComputeActive() const {
 }
 
 void GameObject::RefreshActive(std::vector<Handle>& changed) {
-  bool now = ComputeActive();
-  if (now == activeInHierarchy_) return;  // then no descendant changes either
-  activeInHierarchy_ = now;
-  RefreshTicking();
-  changed.push_back(GetHandle());
-  for (const auto& child : children_)
-    child->RefreshActive(changed);
+  WalkHierarchy(*this, [&changed](GameObject& object) {
+    bool now = object.ComputeActive();  // the parent's flag is already up to date
+    if (now == object.activeInHierarchy_) return WalkStep::SkipChildren;  // no descendant changes either
+    object.activeInHierarchy_ = now;
+    object.RefreshTicking();
+    changed.push_back(object.GetHandle());
+    return WalkStep::Descend;
+  });
 }
 
 void GameObject::ApplyActivation(const std::vector<Handle>& changed) {
@@ -145,19 +214,11 @@ void GameObject::SetParent(GameObject* parent) {
       return;
     }
   }
-  std::unique_ptr<GameObject> self;
-  if (parent_) {
-    auto& siblings = parent_->children_;
-    auto it =
-        std::find_if(siblings.begin(), siblings.end(), [this](const auto& c) { return c.get() == this; });
-    self = std::move(*it);
-    siblings.erase(it);
-  } else {
-    self = Engine::Current().TakeRoot(this);
-  }
+  std::unique_ptr<GameObject> self =
+      parent_ ? parent_->children_.Take(this) : Engine::Current().TakeRoot(this);
   parent_ = parent;
   if (parent) {
-    parent->children_.push_back(std::move(self));
+    parent->children_.Append(std::move(self));
     if (parent->IsDestroying()) MarkDestroying();
   } else {
     Engine::Current().AddRoot(std::move(self));
@@ -170,10 +231,6 @@ void GameObject::SetParent(GameObject* parent) {
 void GameObject::RefreshTicking() {
   for (const auto& c : components_)
     c->RefreshTicking();
-}
-
-GameObject* GameObject::Child(std::size_t index) const {
-  return index < children_.size() ? children_[index].get() : nullptr;
 }
 
 GameObject* GameObject::FindChild(std::string_view path) const {
@@ -226,10 +283,11 @@ Component* GameObject::GetComponent(std::string_view typeName) const {
 }
 
 void GameObject::MarkDestroying() {
-  destroying_ = true;
-  RefreshTicking();
-  for (const auto& child : children_)
-    child->MarkDestroying();
+  WalkHierarchy(*this, [](GameObject& object) {
+    object.destroying_ = true;
+    object.RefreshTicking();
+    return WalkStep::Descend;
+  });
 }
 
 }  // namespace engine

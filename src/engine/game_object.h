@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/child_list.h"
 #include "engine/component.h"
 #include "engine/object.h"
 #include "engine/transform.h"
@@ -39,8 +40,8 @@ class GameObject final : public Object {
   GameObject* Parent() const { return parent_; }
   // Moves this object (keeping its local transform) under `parent`, or to the scene's roots for nullptr.
   void SetParent(GameObject* parent);
-  std::size_t ChildCount() const { return children_.size(); }
-  GameObject* Child(std::size_t index) const;
+  std::size_t ChildCount() const { return children_.Size(); }
+  GameObject* Child(std::size_t index) const { return children_.At(index); }
   // A descendant by relative path ("a/b"), or nullptr. Finds inactive objects too.
   GameObject* FindChild(std::string_view path) const;
 
@@ -70,13 +71,9 @@ class GameObject final : public Object {
       if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroying()) found.push_back(t);
     return found;
   }
-  // This object's and its descendants' components of type T, depth first.
+  // This object's and its descendants' components of type T, in hierarchy order (depth first).
   template <class T>
-  std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
-    std::vector<T*> found;
-    CollectInChildren<T>(found, includeInactive);
-    return found;
-  }
+  std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
   // By registry type name, or by the name of any base class the registry knows.
   Component* GetComponent(std::string_view typeName) const;
   const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
@@ -97,16 +94,9 @@ class GameObject final : public Object {
   static void ApplyActivation(const std::vector<Handle>& changed);
   void MarkDestroying();
   void RefreshTicking();  // of every component, after a change of the flags they cache
-  template <class T>
-  void CollectInChildren(std::vector<T*>& found, bool includeInactive) const {
-    if (!includeInactive && !ActiveInHierarchy()) return;
-    for (const auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroying()) found.push_back(t);
-    for (const auto& child : children_)
-      child->CollectInChildren<T>(found, includeInactive);
-  }
 
   friend class Engine;
+  friend class ChildList;
   friend class Component;
   friend void Destroy(Object* object);
   std::string name_;
@@ -115,9 +105,43 @@ class GameObject final : public Object {
   bool suspended_ = false;
   Transform transform_{*this};
   GameObject* parent_ = nullptr;
+  std::size_t siblingIndex_ = 0;  // place in the parent's (or the roots') ChildList, holes included
   std::vector<std::unique_ptr<Component>> components_;
-  std::vector<std::unique_ptr<GameObject>> children_;
+  ChildList children_;
 };
+
+// What a hierarchy walk does after visiting an object.
+enum class WalkStep { Descend, SkipChildren, Stop };
+
+// Visits `root` and its descendants in hierarchy order (an object before its children, children in
+// order) with an explicit stack, so a chain of any depth is walked in constant stack space. `visit`
+// returns what to do next; it must not add, move or take out objects of the tree being walked.
+template <class G, class Visit>
+requires std::is_same_v<std::remove_const_t<G>, GameObject>
+void WalkHierarchy(G& root, Visit&& visit) {
+  std::vector<G*> pending{&root};
+  while (!pending.empty()) {
+    G* object = pending.back();
+    pending.pop_back();
+    WalkStep step = visit(*object);
+    if (step == WalkStep::Stop) return;
+    if (step == WalkStep::SkipChildren) continue;
+    for (std::size_t i = object->ChildCount(); i-- > 0;)
+      pending.push_back(object->Child(i));
+  }
+}
+
+template <class T>
+std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) const {
+  std::vector<T*> found;
+  WalkHierarchy(*this, [&](const GameObject& object) {
+    if (!includeInactive && !object.ActiveInHierarchy()) return WalkStep::SkipChildren;
+    for (const auto& c : object.components_)
+      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroying()) found.push_back(t);
+    return WalkStep::Descend;
+  });
+  return found;
+}
 
 template <class T>
 T* Component::GetComponent() const {

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
 #include <cmath>
 #include <system_error>
 
@@ -66,15 +67,80 @@ void Prefs::Reopen(const std::filesystem::path& path) {
       persistent_ = true;
       return;
     }
-    log::Error("prefs: cannot open {}; values are kept in memory for this run", path.string());
   }
-  if (!OpenConnection(":memory:")) log::Error("prefs: cannot open an in-memory store");
+  if (!OpenConnection(":memory:")) {
+    log::Error("prefs: cannot open an in-memory store");
+    return;
+  }
+  if (path.empty()) return;
+  // A store that can be read but not written (a read-only data folder) keeps its values for this run;
+  // the player must hear that changes will be lost, rather than find the settings gone.
+  if (CopyStored(path)) {
+    log::Warning(
+        "prefs: cannot write the settings in the data folder {}; the stored ones are read, but changes will "
+        "not persist after this run",
+        path.parent_path().string());
+    return;
+  }
+  log::Error("prefs: cannot open {}; values are kept in memory for this run", path.string());
+}
+
+namespace {
+
+// A URI naming `path` (every byte outside the unreserved set escaped), opened as immutable: a read-only
+// folder has no room for the lock and journal files a normal reader would make.
+std::string ImmutableUri(const std::filesystem::path& path) {
+  std::string uri = "file:";
+  for (unsigned char c : path.string()) {
+    if (std::isalnum(c) || c == '/' || c == '.' || c == '-' || c == '_' || c == '~') {
+      uri += static_cast<char>(c);
+    } else {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      uri += '%';
+      uri += kHex[c >> 4];
+      uri += kHex[c & 15];
+    }
+  }
+  return uri + "?immutable=1";
+}
+
+}  // namespace
+
+bool Prefs::CopyStored(const std::filesystem::path& path) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return false;
+  sqlite3* stored = nullptr;
+  sqlite3_stmt* rows = nullptr;
+  bool copied = false;
+  if (sqlite3_open_v2(ImmutableUri(path).c_str(), &stored, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) ==
+          SQLITE_OK &&
+      sqlite3_prepare_v2(stored, "SELECT key, value FROM prefs", -1, &rows, nullptr) == SQLITE_OK) {
+    sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr);
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(rows)) == SQLITE_ROW) {
+      if (sqlite3_bind_value(insert_, 2, sqlite3_column_value(rows, 1)) != SQLITE_OK) continue;
+      const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(rows, 0));
+      RunWrite(insert_,
+               std::string_view(key ? key : "", static_cast<std::size_t>(sqlite3_column_bytes(rows, 0))),
+               "reading the stored settings");
+    }
+    sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    copied = step == SQLITE_DONE;
+  }
+  sqlite3_finalize(rows);
+  sqlite3_close(stored);
+  return copied;
 }
 
 bool Prefs::OpenConnection(const std::string& target) {
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
   if (sqlite3_open_v2(target.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
     log::Error("prefs: {}", db_ ? sqlite3_errmsg(db_) : "out of memory");
+    Close();
+    return false;
+  }
+  if (sqlite3_db_readonly(db_, "main") == 1) {  // opened, but only for reading: writes would all fail
+    log::Error("prefs: {} is read-only", target);
     Close();
     return false;
   }

@@ -8,8 +8,10 @@
 // against stores that batch, and only checkpoints the journal. Keys and values are passed to SQLite as
 // bound parameters, never as SQL text, because scripts choose them.
 //
-// A store that cannot open its file (unwritable folder, a file that is not a database) logs an error and
-// keeps values in memory for the rest of the run, leaving the file as it was.
+// A store that cannot open its file for writing keeps values in memory for the rest of the run and
+// leaves the file as it was. When the file can still be read (a read-only data folder) its values are
+// read into memory and a warning naming the folder says that changes will not persist; otherwise (a
+// file that is not a database, a folder that cannot be made) an error says the values live in memory.
 
 #include <cstdint>
 #include <filesystem>
@@ -50,7 +52,7 @@ class Prefs {
   void Save();
 
   const std::filesystem::path& Path() const { return path_; }
-  // False when the file could not be opened and values are kept in memory.
+  // False when the file could not be opened for writing and values are kept in memory.
   bool Persistent() const { return persistent_; }
 
  private:
@@ -59,6 +61,9 @@ class Prefs {
   // Closes whatever is open and opens `path` (empty: memory only). Called with mutex_ held.
   void Reopen(const std::filesystem::path& path);
   bool OpenConnection(const std::string& target);
+  // Copies every value of the store file at `path`, opened read-only, into the open connection; false
+  // when it is no readable store.
+  bool CopyStored(const std::filesystem::path& path);
   void Close();
   // Runs a prepared write with `key` (and the value already bound at index 2); logs failures.
   void RunWrite(sqlite3_stmt* statement, std::string_view key, const char* what);

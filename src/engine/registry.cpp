@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/game_object.h"
 #include "engine/log.h"
 
 namespace engine {
@@ -76,29 +77,45 @@ const FieldInfo* ComponentRegistry::FindField(std::string_view type, std::string
   return nullptr;
 }
 
-void ComponentRegistry::ReadFields(Component& component, const nlohmann::json& fields, SceneReader& reader,
-                                   std::string_view where) const {
+namespace {
+
+// `where` names the place for warnings; it is asked only when one is logged.
+template <class Where>
+void ReadFieldsAt(const ComponentRegistry& registry, Component& component, const nlohmann::json& fields,
+                  SceneReader& reader, Where&& where) {
   if (fields.is_null()) return;
   std::string_view type = component.TypeName();
   if (!fields.is_object()) {
-    log::Warning("Fields of {} on '{}' are not an object", type, where);
+    log::Warning("Fields of {} on '{}' are not an object", type, where());
     return;
   }
-  auto known = AllFields(type);
+  auto known = registry.AllFields(type);
   for (auto it = fields.begin(); it != fields.end(); ++it) {
     const FieldInfo* info = nullptr;
     for (const FieldInfo* f : known)
       if (f->name == it.key()) info = f;
     if (!info) {
-      log::Warning("Unknown field {}.{} on '{}'", type, it.key(), where);
+      log::Warning("Unknown field {}.{} on '{}'", type, it.key(), where());
       continue;
     }
     try {
       info->read(component, it.value(), reader);
     } catch (const std::exception& error) {
-      log::Warning("Field {}.{} on '{}' not read: {}", type, it.key(), where, error.what());
+      log::Warning("Field {}.{} on '{}' not read: {}", type, it.key(), where(), error.what());
     }
   }
+}
+
+}  // namespace
+
+void ComponentRegistry::ReadFields(Component& component, const nlohmann::json& fields, SceneReader& reader,
+                                   std::string_view where) const {
+  ReadFieldsAt(*this, component, fields, reader, [where] { return where; });
+}
+
+void ComponentRegistry::ReadFields(Component& component, const nlohmann::json& fields, SceneReader& reader,
+                                   const GameObject& where) const {
+  ReadFieldsAt(*this, component, fields, reader, [&where] { return where.Path(); });
 }
 
 nlohmann::json ComponentRegistry::WriteFields(const Component& component, SceneWriter& writer) const {

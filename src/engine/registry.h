@@ -117,6 +117,10 @@ class ComponentRegistry {
   // of the wrong shape give a warning naming `where`, the type and the field; the rest is still read.
   void ReadFields(Component& component, const nlohmann::json& fields, SceneReader& reader,
                   std::string_view where) const;
+  // The same, naming the object's path, which is only formed for a warning (a path is as long as the
+  // object is deep, and a tree reads every component's fields).
+  void ReadFields(Component& component, const nlohmann::json& fields, SceneReader& reader,
+                  const GameObject& where) const;
   nlohmann::json WriteFields(const Component& component, SceneWriter& writer) const;
 
  private:

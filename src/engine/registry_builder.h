@@ -3,6 +3,8 @@
 // with their Field and Base calls, and the conversion of each field type to and from JSON.
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <glm/glm.hpp>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -68,9 +70,12 @@ I ReadInteger(const nlohmann::json& value) {
   }
   if (value.is_number_float()) {
     double d = value.get<double>();
-    // Written by hand as 3.0 now and then; a fraction is a mistake.
-    if (d != static_cast<double>(static_cast<long long>(d))) throw std::runtime_error("expected an integer");
-    return ReadInteger<I>(nlohmann::json(static_cast<long long>(d)));
+    // Written by hand as 3.0 now and then; a fraction is a mistake. The range comes first: a double
+    // beyond 64 bits (1e300) has no integer to convert to. -2^63 <= d < 2^63 holds exactly in doubles.
+    constexpr double kTwoTo63 = 9223372036854775808.0;
+    if (!(d >= -kTwoTo63 && d < kTwoTo63)) throw std::runtime_error("integer out of range");
+    if (d != std::trunc(d)) throw std::runtime_error("expected an integer");
+    return ReadInteger<I>(nlohmann::json(static_cast<std::int64_t>(d)));
   }
   Mismatch("an integer", value);
 }
@@ -86,7 +91,12 @@ void Read(V& out, const nlohmann::json& value, SceneReader& reader) {
     out = ReadInteger<V>(value);
   } else if constexpr (std::is_floating_point_v<V>) {
     if (!value.is_number()) Mismatch("a number", value);
-    out = static_cast<V>(value.get<double>());
+    double d = value.get<double>();
+    if constexpr (sizeof(V) < sizeof(double)) {
+      if (std::abs(d) > static_cast<double>(std::numeric_limits<V>::max()))
+        throw std::runtime_error("number out of range");
+    }
+    out = static_cast<V>(d);
   } else if constexpr (std::is_same_v<V, std::string>) {
     if (!value.is_string()) Mismatch("a text", value);
     out = value.get<std::string>();
@@ -97,7 +107,7 @@ void Read(V& out, const nlohmann::json& value, SceneReader& reader) {
     V result;
     for (std::size_t i = 0; i < n; ++i) {
       if (!value[i].is_number()) Mismatch("a number", value[i]);
-      result[static_cast<glm::length_t>(i)] = value[i].template get<typename V::value_type>();
+      Read(result[static_cast<glm::length_t>(i)], value[i], reader);  // range-checked like a field
     }
     out = result;
   } else if constexpr (std::is_same_v<V, TextAssetRef>) {

@@ -87,16 +87,9 @@ void ReadTransform(const json& node, GameObject& object) {
   }
 }
 
-GameObject* BuildNode(const json& node, GameObject* parent, Built& built, int depth, int maxDepth) {
-  if (!node.is_object()) {
-    log::Warning("Skipped an object entry under '{}' that is not a JSON object",
-                 parent ? parent->Path() : std::string("the scene root"));
-    return nullptr;
-  }
-  if (maxDepth != kUnlimitedDepth && depth > maxDepth) {
-    log::Error("Skipped objects nested deeper than {} levels under '{}'", maxDepth, parent->Path());
-    return nullptr;
-  }
+// One object of a file or copy, without its children: created under `parent`, with its flag, transform and
+// components; the components' fields are left for ReadPending.
+GameObject* BuildObject(const json& node, GameObject* parent, Built& built, int depth) {
   std::string name = "GameObject";
   if (auto it = node.find("name"); it != node.end() && it->is_string()) name = it->get<std::string>();
   GameObject* object = GameObject::Create(name, parent);
@@ -133,21 +126,49 @@ GameObject* BuildNode(const json& node, GameObject* parent, Built& built, int de
       }
     }
   }
-  if (auto children = node.find("children"); children != node.end()) {
+  return object;
+}
+
+// Builds the tree of `top` under `parent` in hierarchy order (an object, then its children in order),
+// with an explicit stack: copies of live trees have no depth bound, and must not exhaust the C++ stack.
+GameObject* BuildTree(const json& top, GameObject* parent, Built& built, int maxDepth) {
+  struct Pending {
+    const json* node;
+    GameObject* parent;
+    int depth;
+  };
+  GameObject* builtTop = nullptr;
+  std::vector<Pending> pending{{&top, parent, 0}};
+  while (!pending.empty()) {
+    Pending next = pending.back();
+    pending.pop_back();
+    if (!next.node->is_object()) {
+      log::Warning("Skipped an object entry under '{}' that is not a JSON object",
+                   next.parent ? next.parent->Path() : std::string("the scene root"));
+      continue;
+    }
+    if (maxDepth != kUnlimitedDepth && next.depth > maxDepth) {
+      log::Error("Skipped objects nested deeper than {} levels under '{}'", maxDepth, next.parent->Path());
+      continue;
+    }
+    GameObject* object = BuildObject(*next.node, next.parent, built, next.depth);
+    if (next.depth == 0) builtTop = object;
+    auto children = next.node->find("children");
+    if (children == next.node->end()) continue;
     if (!children->is_array()) {
       log::Warning("Children of '{}' are not a list", object->Path());
-    } else {
-      for (const json& child : *children)
-        BuildNode(child, object, built, depth + 1, maxDepth);
+      continue;
     }
+    for (auto child = children->rbegin(); child != children->rend(); ++child)
+      pending.push_back({&*child, object, next.depth + 1});
   }
-  return object;
+  return builtTop;
 }
 
 void ReadPending(const Built& built, SceneReader& reader) {
   const ComponentRegistry& registry = ComponentRegistry::Instance();
   for (const auto& p : built.pending)
-    registry.ReadFields(*p.component, *p.fields, reader, p.object->Path());
+    registry.ReadFields(*p.component, *p.fields, reader, *p.object);
 }
 
 void Wake(const Built& built) {
@@ -260,11 +281,13 @@ class CopyWriter : public SceneWriter {
   const std::vector<TextAssetRef>& Assets() const { return assets_; }
 
  private:
-  void Index(const GameObject& object) {
-    std::size_t next = index_.size();
-    index_.emplace(&object, next);
-    for (std::size_t i = 0; i < object.ChildCount(); ++i)
-      if (Copied(*object.Child(i))) Index(*object.Child(i));
+  // In hierarchy order, as the copy's objects are built.
+  void Index(const GameObject& root) {
+    WalkHierarchy(root, [&](const GameObject& object) {
+      if (&object != &root && !Copied(object)) return WalkStep::SkipChildren;
+      index_.emplace(&object, index_.size());
+      return WalkStep::Descend;
+    });
   }
   std::unordered_map<const GameObject*, std::size_t> index_;
   std::vector<TextAssetRef> assets_;
@@ -294,7 +317,8 @@ class CopyReader : public SceneReader {
   const std::vector<TextAssetRef>& assets_;
 };
 
-json WriteNode(const GameObject& object, SceneWriter& writer) {
+// One object without its children: name, flag, transform and components.
+json WriteObject(const GameObject& object, SceneWriter& writer) {
   json node = json::object();
   node["name"] = object.Name();
   if (!object.ActiveSelf()) node["active"] = false;
@@ -320,11 +344,33 @@ json WriteNode(const GameObject& object, SceneWriter& writer) {
     components.push_back(std::move(entry));
   }
   node["components"] = std::move(components);
-  json children = json::array();
-  for (std::size_t i = 0; i < object.ChildCount(); ++i)
-    if (Copied(*object.Child(i))) children.push_back(WriteNode(*object.Child(i), writer));
-  node["children"] = std::move(children);
   return node;
+}
+
+// The tree under `root`, objects written in hierarchy order, with an explicit stack (a live tree may be
+// a chain of any depth). Each children list is sized once before its entries are written, so the node
+// pointers on the stack stay valid.
+json WriteTree(const GameObject& root, SceneWriter& writer) {
+  struct Pending {
+    const GameObject* object;
+    json* node;
+  };
+  json tree;
+  std::vector<Pending> pending{{&root, &tree}};
+  std::vector<const GameObject*> copied;
+  while (!pending.empty()) {
+    Pending next = pending.back();
+    pending.pop_back();
+    *next.node = WriteObject(*next.object, writer);
+    copied.clear();
+    for (std::size_t i = 0; i < next.object->ChildCount(); ++i)
+      if (Copied(*next.object->Child(i))) copied.push_back(next.object->Child(i));
+    json& children = (*next.node)["children"] = json::array();
+    children.get_ref<json::array_t&>().resize(copied.size());
+    for (std::size_t i = copied.size(); i-- > 0;)
+      pending.push_back({copied[i], &children[i]});
+  }
+  return tree;
 }
 
 const json* TemplateRoot(const json& tree) {
@@ -351,7 +397,7 @@ std::vector<GameObject*> LoadSceneJson(const json& scene, const SceneLoadOptions
   }
   Built built;
   for (const json& node : *objects)
-    BuildNode(node, nullptr, built, 0, kMaxFileDepth);
+    BuildTree(node, nullptr, built, kMaxFileDepth);
   FileReader reader(built, options);
   ReadPending(built, reader);
   std::vector<Handle> handles;
@@ -401,7 +447,7 @@ GameObject* InstantiateTemplate(const json& tree, GameObject* parent, const Scen
   const json* node = TemplateRoot(tree);
   if (!node) return nullptr;
   Built built;
-  GameObject* copy = BuildNode(*node, parent, built, 0, kMaxFileDepth);
+  GameObject* copy = BuildTree(*node, parent, built, kMaxFileDepth);
   if (!copy) return nullptr;
   FileReader reader(built, options);
   ReadPending(built, reader);
@@ -413,9 +459,9 @@ GameObject* InstantiateTemplate(const json& tree, GameObject* parent, const Scen
 
 GameObject* Instantiate(const GameObject& original, GameObject* parent) {
   CopyWriter writer(original);
-  json node = WriteNode(original, writer);
+  json node = WriteTree(original, writer);
   Built built;
-  GameObject* copy = BuildNode(node, parent, built, 0, kUnlimitedDepth);
+  GameObject* copy = BuildTree(node, parent, built, kUnlimitedDepth);
   CopyReader reader(built, writer.Assets());
   ReadPending(built, reader);
   copy->SetName(original.Name() + "(Clone)");
@@ -426,7 +472,7 @@ GameObject* Instantiate(const GameObject& original, GameObject* parent) {
 
 json SerializeTemplate(const GameObject& root) {
   FileWriter writer(root);
-  return json{{"objects", json::array({WriteNode(root, writer)})}};
+  return json{{"objects", json::array({WriteTree(root, writer)})}};
 }
 
 }  // namespace engine

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "engine/engine.h"
 
@@ -148,8 +149,11 @@ bool WebRequestService::Start(WebRequest& request) {
   // Refuses at once when the announced length is already too large; OnBody bounds the rest.
   curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBodyBytes_));
   if (request.timeLimitSeconds_ > 0) {
-    long ms = static_cast<long>(std::ceil(request.timeLimitSeconds_ * 1000.0));
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, std::max(1L, ms));
+    // A limit beyond what curl can count (a script may pass any number) is as good as the longest one.
+    double ms = std::ceil(request.timeLimitSeconds_ * 1000.0);
+    constexpr double kLongest = static_cast<double>(std::numeric_limits<long>::max() / 2);
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS,
+                     ms < kLongest ? std::max(1L, static_cast<long>(ms)) : static_cast<long>(kLongest));
   }
   if (curl_multi_add_handle(multi_, easy) != CURLM_OK) {
     curl_easy_cleanup(easy);

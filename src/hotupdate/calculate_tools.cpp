@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <limits>
 
 #include "engine/archive.h"
 #include "engine/engine.h"
@@ -140,7 +141,13 @@ std::int64_t CalculateTools::ConvertToTicks(std::string_view text) {
 }
 
 std::int64_t CalculateTools::SysTicksToUnixSeconds(std::int64_t ticks) {
-  return (ticks - UnixStartTicks()) / 1000;
+  // Scripts may pass any integer. The quotient always fits; only the difference may not, for ticks
+  // within UnixStartTicks() of the smallest integer. There both sides are negative, so moving the
+  // difference up by whole seconds first and taking them off the quotient after truncates the same.
+  const std::int64_t start = UnixStartTicks();
+  if (ticks >= std::numeric_limits<std::int64_t>::min() + start) return (ticks - start) / 1000;
+  const std::int64_t shift = start / 1000 + 1;
+  return (ticks + shift * 1000 - start) / 1000 - shift;
 }
 
 std::int64_t CalculateTools::UnixSecondsNow() {
@@ -158,7 +165,10 @@ std::int64_t CalculateTools::UnixSecondsNow() {
 std::int64_t CalculateTools::CurremtMSeconds() {
   if (!engine::Engine::HasCurrent()) return 0;
   float seconds = static_cast<float>(engine::Engine::Current().Time());
-  return static_cast<std::int64_t>(seconds * 1000.0f);
+  float ms = seconds * 1000.0f;
+  // 2^63 as a float: a clock that ran that long (it cannot) stays at the largest value.
+  constexpr float kLimit = 9223372036854775808.0f;
+  return ms < kLimit ? static_cast<std::int64_t>(ms) : std::numeric_limits<std::int64_t>::max();
 }
 
 bool CalculateTools::CopyBytes(std::span<std::uint8_t> copyTo, std::int64_t offsetTo,

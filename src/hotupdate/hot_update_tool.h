@@ -41,7 +41,8 @@ class HotUpdateTool : public engine::Component, public lua::ScriptCacheHost {
   // Requests every entry of the record bundle's script list (scene "LuaScript", ID 9009, reply 15004,
   // object name = the entry) through the LuaInterface on this object, after adding the entry, still
   // empty, to the cache of its kind (hotupdate/script_requests.h). The asset loaders must be up
-  // (CheckInit); the replies fill the caches and the last one starts the game.
+  // (CheckInit); the replies fill the caches and the last one starts the game. Every entry is added
+  // (emptied again when it is there already) before the first request goes out.
   void CacheLuaScript();
   // Calls CheckInit of the LuaInterface on this object: installs the module loader backed by the script
   // cache and sends message 3000, which attaches the asset loaders.

@@ -84,7 +84,8 @@ ConstValue* ConstValue::Instance() {
   return lastConstValue;
 }
 
-ConstValue::ConstValue() {
+// Created in the engine's sense: a component on an inactive object has not woken and does not count.
+void ConstValue::Awake() {
   lastConstValue = this;
 }
 

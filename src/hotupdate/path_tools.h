@@ -39,10 +39,11 @@ class ConstValue : public engine::Component {
   ENGINE_COMPONENT(ConstValue)
 
  public:
-  // The last ConstValue created, or nullptr once it is destroyed.
+  // The last ConstValue to wake (Awake: when it is added to an active object, or its object first becomes
+  // active), or nullptr once that one is destroyed.
   static ConstValue* Instance();
 
-  ConstValue();
+  void Awake() override;
   ~ConstValue() override;
 
   // "OSX" (macOS editor), "Windows", "IOS", "Android"; "" on the macOS player and every other platform.

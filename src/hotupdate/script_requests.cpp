@@ -34,9 +34,14 @@ void HotUpdateTool::CacheLuaScript() {
                        GetGameObject()->Path());
     return;
   }
-  for (const std::string& entry : CalculateTools::ReadLuaScriptList()) {
-    ScriptListEntry parsed = ParseScriptListEntry(entry);
-    switch (parsed.kind) {
+  // Every entry is in the caches, empty, before the first request goes out: a loader may answer inside
+  // SendToMsg (its archive already open), and the cache must not look complete after that first reply.
+  std::vector<std::string> entries = CalculateTools::ReadLuaScriptList();
+  std::vector<ScriptListEntry> parsed;
+  parsed.reserve(entries.size());
+  for (const std::string& entry : entries) {
+    parsed.push_back(ParseScriptListEntry(entry));
+    switch (parsed.back().kind) {
       case ScriptListEntry::Kind::Config:
         cache_.RequestConfig(entry);
         break;
@@ -47,9 +52,11 @@ void HotUpdateTool::CacheLuaScript() {
         cache_.RequestLuaScript(entry);
         break;
     }
+  }
+  for (std::size_t i = 0; i < entries.size(); ++i) {
     framework::MsgAssetRes request(true, framework::MsgId(framework::AssetEvent::LoadLuaScript),
-                                   std::string(kScriptScene), parsed.bundle, parsed.asset,
-                                   framework::MsgId(framework::LuaEvent::LoadLuaScript), nullptr, entry);
+                                   std::string(kScriptScene), parsed[i].bundle, parsed[i].asset,
+                                   framework::MsgId(framework::LuaEvent::LoadLuaScript), nullptr, entries[i]);
     host->SendToMsg(request);
   }
 }

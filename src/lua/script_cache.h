@@ -22,18 +22,26 @@ namespace lua {
 template <class V>
 class OrderedCache {
  public:
-  // Adds `name` with an empty value unless it is present.
+  // Adds `name` with an empty value, or empties the value it has: a new request waits for its reply.
   void Request(const std::string& name) {
-    if (!index_.count(name)) Insert(name, std::nullopt);
+    auto it = index_.find(name);
+    if (it == index_.end()) {
+      Insert(name, std::nullopt);
+    } else if (entries_[it->second].second) {
+      entries_[it->second].second.reset();
+      ++empty_;
+    }
   }
   // Inserts or replaces.
   void Store(const std::string& name, V value) {
     auto it = index_.find(name);
     if (it == index_.end()) {
       Insert(name, std::move(value));
-    } else {
-      entries_[it->second].second = std::move(value);
+      return;
     }
+    auto& slot = entries_[it->second].second;
+    if (!slot) --empty_;
+    slot = std::move(value);
   }
   // The stored value; none when the name is absent or its value has not arrived.
   const V* Find(std::string_view name) const {
@@ -41,11 +49,8 @@ class OrderedCache {
     if (it == index_.end() || !entries_[it->second].second) return nullptr;
     return &*entries_[it->second].second;
   }
-  bool AllFilled() const {
-    for (const auto& entry : entries_)
-      if (!entry.second) return false;
-    return true;
-  }
+  // Constant time: the host asks after every one of a few thousand replies.
+  bool AllFilled() const { return empty_ == 0; }
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
     names.reserve(entries_.size());
@@ -57,16 +62,19 @@ class OrderedCache {
 
  private:
   void Insert(const std::string& name, std::optional<V> value) {
+    if (!value) ++empty_;
     index_.emplace(name, entries_.size());
     entries_.emplace_back(name, std::move(value));
   }
   std::vector<std::pair<std::string, std::optional<V>>> entries_;
   std::unordered_map<std::string, std::size_t> index_;
+  std::size_t empty_ = 0;  // entries without a value
 };
 
 class ScriptCache {
  public:
-  // Entries requested but not yet stored (the request side of HotUpdateTool adds these).
+  // Entries requested and not yet stored (the request side of HotUpdateTool adds these); a name requested
+  // again is emptied until its new reply is stored.
   void RequestLuaScript(const std::string& name) { luaScriptCache_.Request(name); }
   void RequestConfig(const std::string& name) { configCache_.Request(name); }
   void RequestPb(const std::string& name) { pbCache_.Request(name); }

@@ -1,7 +1,7 @@
 #pragma once
 // How C++ values cross to and from Lua's stack: Stack<T>::Push(L, value) and Stack<T>::Get(L, index).
 //
-//   bool, integers (range-checked), float, double, enums (as integers)
+//   bool, integers (range-checked), float (range-checked), double, enums (as integers)
 //   std::string, std::string_view (arguments only), const char* (push only)
 //   Bytes (std::vector<std::uint8_t>) and std::span<const std::uint8_t>: byte arrays as Lua strings
 //   std::optional<T>: nil for none;  std::vector<T>: a sequence table;  std::tuple<T...>: several values
@@ -13,6 +13,7 @@
 //
 // Get throws ArgError for a value of the wrong kind; the trampoline turns it into a Lua error.
 
+#include <cmath>
 #include <concepts>
 #include <cstdint>
 #include <functional>
@@ -196,6 +197,12 @@ struct Stack<T> {
     int isNumber = 0;
     lua_Number value = lua_tonumberx(L, index, &isNumber);
     if (!isNumber) detail::ThrowExpected(L, index, "number");
+    if constexpr (sizeof(T) < sizeof(lua_Number)) {
+      // A finite number beyond the narrower type has no value there; infinities and NaN carry over.
+      if (std::isfinite(value) &&
+          (value > std::numeric_limits<T>::max() || value < -std::numeric_limits<T>::max()))
+        throw ArgError(index, "number out of range");
+    }
     return static_cast<T>(value);
   }
 };

@@ -1,9 +1,13 @@
 #include "engine/prefs.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <sstream>
 
@@ -140,6 +144,78 @@ TEST_F(PrefsTest, AFileThatIsNoDatabaseIsLeftAloneAndValuesLiveInMemory) {
   std::stringstream content;
   content << std::ifstream(file, std::ios::binary).rdbuf();
   EXPECT_EQ(content.str(), garbage);
+}
+
+// Runs `check` in a child process for which `folder` and everything in it is read-only, and returns
+// what it reports ("" when all held). Root writes anywhere, so a root test run drops to the unprivileged
+// user "nobody" (65534) in the child; the parent waits at most 20 s.
+std::string InReadOnlyFolder(const std::filesystem::path& folder, const std::function<std::string()>& check) {
+  namespace fs = std::filesystem;
+  for (const auto& entry : fs::directory_iterator(folder))
+    fs::permissions(entry.path(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  for (fs::path p = folder; p.has_relative_path() && p != fs::temp_directory_path(); p = p.parent_path())
+    fs::permissions(p, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                           fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  int report[2];
+  if (pipe(report) != 0) return "no pipe";
+  pid_t child = fork();
+  if (child < 0) return "no fork";
+  if (child == 0) {
+    close(report[0]);
+    std::string result;
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) result = "cannot drop privileges";
+    if (result.empty()) result = check();
+    if (result.empty()) result = "ok";
+    ssize_t written = write(report[1], result.data(), result.size());
+    _exit(written == static_cast<ssize_t>(result.size()) ? 0 : 1);
+  }
+  close(report[1]);
+  std::string result;
+  pollfd wait{report[0], POLLIN, 0};
+  char buffer[512];
+  while (poll(&wait, 1, 20'000) > 0) {
+    ssize_t n = read(report[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    result.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(report[0]);
+  if (result.empty()) kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  for (fs::path p = folder; p.has_relative_path() && p != fs::temp_directory_path(); p = p.parent_path())
+    fs::permissions(p, fs::perms::owner_all, fs::perm_options::add);
+  return result == "ok" ? "" : result.empty() ? "the child reported nothing" : result;
+}
+
+TEST_F(PrefsTest, AReadOnlyDataFolderKeepsTheStoredValuesAndSaysChangesWillNotPersist) {
+  {
+    Prefs prefs(file);
+    prefs.SetString("name", "stored");
+    prefs.SetInt("level", 7);
+    prefs.SetFloat("volume", 0.5f);
+  }
+  std::stringstream before;
+  before << std::ifstream(file, std::ios::binary).rdbuf();
+  std::string problem = InReadOnlyFolder(file.parent_path(), [&]() -> std::string {
+    engine::LogCapture capture;
+    Prefs prefs(file);
+    if (prefs.Persistent()) return "the store says it persists";
+    if (!capture.Contains(LogLevel::Warning, "prefs: cannot write the settings in the data folder " +
+                                                 file.parent_path().string() +
+                                                 "; the stored ones are read, but changes will not persist "
+                                                 "after this run"))
+      return "no warning naming the folder";
+    if (prefs.GetString("name") != "stored" || prefs.GetInt("level") != 7 || prefs.GetFloat("volume") != 0.5f)
+      return "the stored values are not read";
+    prefs.SetString("name", "changed");
+    if (prefs.GetString("name") != "changed") return "the run cannot change a value";
+    return "";
+  });
+  EXPECT_EQ(problem, "");
+  std::stringstream after;
+  after << std::ifstream(file, std::ios::binary).rdbuf();
+  EXPECT_EQ(after.str(), before.str());
+  EXPECT_EQ(Prefs(file).GetString("name"), "stored");
 }
 
 TEST_F(PrefsTest, InstanceFollowsTheEnginesPersistentDataFolder) {

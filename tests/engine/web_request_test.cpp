@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <limits>
 
 #include "engine/engine.h"
 #include "support/http_test_server.h"
@@ -139,6 +140,16 @@ TEST_F(WebRequestTest, FileUrls) {
   EXPECT_EQ(present->ResponseCode(), 0);
   EXPECT_EQ(missing->Result(), WebRequestResult::ConnectionError);
   EXPECT_FALSE(missing->Error().empty());
+}
+
+TEST_F(WebRequestTest, ATimeLimitBeyondAnyClockIsTheLongestOne) {
+  testsupport::TempDir dir;
+  std::ofstream(dir / "present.bin", std::ios::binary) << "bytes";
+  for (double limit : {1e300, 1e17, std::numeric_limits<double>::infinity()}) {
+    auto request = WebRequest::Get("file://" + (dir / "present.bin").string(), limit);
+    ASSERT_TRUE(StepUntilDone(*request));
+    EXPECT_EQ(request->Result(), WebRequestResult::Success) << limit << ": " << request->Error();
+  }
 }
 
 TEST_F(WebRequestTest, RedirectsStayOnHttp) {

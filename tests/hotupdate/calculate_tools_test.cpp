@@ -8,6 +8,7 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <limits>
 
 #include "engine/engine.h"
 #include "engine/log.h"
@@ -155,6 +156,17 @@ TEST(UnixTimeTest, SecondsCountFromTheStartTicksTowardZero) {
   EXPECT_EQ(CalculateTools::SysTicksToUnixSeconds(CalculateTools::UnixStartTicks() + 1999), 1);
   EXPECT_EQ(CalculateTools::SysTicksToUnixSeconds(CalculateTools::UnixStartTicks() - 1999), -1);
   EXPECT_EQ(CalculateTools::SysTicksToUnixSeconds(CalculateTools::ConvertToTicks("1970-01-02 08:00")), 86400);
+}
+
+TEST(UnixTimeTest, EveryIntegerAScriptMayPassGivesTheExactQuotient) {
+  using Limits = std::numeric_limits<std::int64_t>;
+  const std::int64_t start = CalculateTools::UnixStartTicks();
+  for (std::int64_t ticks : {Limits::min(), Limits::min() + 1, Limits::min() + 999, Limits::min() + start - 1,
+                             Limits::min() + start, Limits::min() + start + 1, std::int64_t{-1},
+                             std::int64_t{0}, Limits::max() - 1, Limits::max()}) {
+    auto exact = static_cast<std::int64_t>((static_cast<__int128>(ticks) - start) / 1000);
+    EXPECT_EQ(CalculateTools::SysTicksToUnixSeconds(ticks), exact) << ticks;
+  }
 }
 
 TEST(UnixTimeTest, NowIsLocalWallClockSecondsSince0800) {

@@ -35,6 +35,10 @@ TEST(PathAndTimeLuaTest, ScriptsReachTheStaticToolsAndTheConstValueComponent) {
   EXPECT_EQ(env.Evaluate<std::int64_t>(
                 "return CalculateTools.SysTicksToUnixSeconds(CalculateTools.UnixStartTicks + 1999)"),
             1);
+  EXPECT_EQ(env.Evaluate<std::int64_t>("return CalculateTools.SysTicksToUnixSeconds(math.mininteger)"),
+            -9'223'434'172'480'375LL);
+  EXPECT_EQ(env.Evaluate<std::int64_t>("return CalculateTools.SysTicksToUnixSeconds(math.maxinteger)"),
+            9'223'309'901'229'175LL);
   engine.Step(0.5);
   EXPECT_EQ(env.Evaluate<std::int64_t>("return CalculateTools.CurremtMSeconds()"), 500);
   EXPECT_GT(env.Evaluate<std::int64_t>("return CalculateTools.UnixSecondsNow()"), 1'600'000'000);

@@ -66,6 +66,24 @@ TEST(ConstValueTest, InstanceIsTheLastCreatedAndClearsWhenItGoes) {
   (void)first;
 }
 
+TEST(ConstValueTest, AComponentCountsOnceItWakes) {
+  engine::Engine engine;
+  auto* awake = engine::GameObject::Create("a")->AddComponent<hotupdate::ConstValue>();
+  auto* asleep = engine::GameObject::Create("b");
+  asleep->SetActive(false);
+  auto* later = asleep->AddComponent<hotupdate::ConstValue>();
+  EXPECT_EQ(hotupdate::ConstValue::Instance(), awake);  // an inactive object's component has not woken
+  asleep->SetActive(true);
+  EXPECT_EQ(hotupdate::ConstValue::Instance(), later);
+  auto* newest = engine::GameObject::Create("c")->AddComponent<hotupdate::ConstValue>();
+  asleep->SetActive(false);
+  asleep->SetActive(true);  // no second Awake: the newest stays
+  EXPECT_EQ(hotupdate::ConstValue::Instance(), newest);
+  engine::Destroy(newest);
+  engine.Step();
+  EXPECT_EQ(hotupdate::ConstValue::Instance(), nullptr);
+}
+
 TEST(ResolveInsideTest, KeepsNamesInsideTheirRoot) {
   testsupport::TempDir dir;
   std::filesystem::create_directories(dir / "root/games");

@@ -15,6 +15,7 @@
 #include "framework/msg_asset_res.h"
 #include "framework/msg_center.h"
 #include "hotupdate/hot_update_tool.h"
+#include "framework/asset_reply.h"
 #include "lua/lua_interface.h"
 #include "support/packing/pack_fixture.h"
 #include "support/packing/script_cache_content.h"
@@ -68,6 +69,37 @@ class RequestRecorder : public framework::AssetBase {
   }
 };
 
+// A loader whose archive is open already: it answers every request inside the sender's SendMsg, with a
+// text made of the asset name. `held` requests are kept back instead, for the test to answer later.
+class InstantLoader : public framework::AssetBase {
+  ENGINE_COMPONENT(InstantLoader)
+
+ public:
+  int held = 0;
+  std::vector<framework::MsgAssetRes> heldBack;
+  void Awake() override {
+    msgIDs = {9009};
+    RegistSelf(this);
+  }
+  void ProcessEvent(framework::MsgBase& msg) override {
+    auto* request = dynamic_cast<framework::MsgAssetRes*>(&msg);
+    if (!request) return;
+    if (held > 0) {
+      --held;
+      heldBack.push_back(*request);
+      return;
+    }
+    Answer(*request);
+  }
+  void Answer(const framework::MsgAssetRes& request) {
+    framework::AssetReply reply;
+    reply.msgID = request.backMsgID;
+    reply.objName = request.objName;
+    reply.value.push_back(engine::TextAsset::Create(request.resName, "-- " + request.resName));
+    SendMsg(reply);
+  }
+};
+
 class ScriptRequestsTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -115,6 +147,35 @@ TEST_F(ScriptRequestsTest, EveryListEntryBecomesOneRequestOfSceneLuaScript) {
   EXPECT_THAT(tool->GetPbKeys(), ElementsAre("Protobuf/login.txt"));
   EXPECT_EQ(tool->GetConfigContent("Config/items.json"), "");
   EXPECT_EQ(tool->GetConfigContent("absent"), "");
+}
+
+TEST_F(ScriptRequestsTest, ALoaderThatAnswersAtOnceStartsTheGameWithTheLastReplyOnly) {
+  auto* loader = engine::GameObject::Create("Loader")->AddComponent<InstantLoader>();
+  auto [host, tool] = testsupport::AddLuaHostWithTool(R"(
+      starts, complete = 0, true
+      function startGame()
+        starts = starts + 1
+        complete = complete and tool:IsLuaCacheFinished() and tool:GetConfigContent('Config/items.json') ~= ''
+      end)");
+  host->scriptEnv.Set("tool", tool);
+  tool->CacheLuaScript();
+  EXPECT_TRUE(tool->IsLuaCacheFinished());
+  EXPECT_EQ(host->scriptEnv.Get<int>("starts"), 1);
+  EXPECT_TRUE(host->scriptEnv.Get<bool>("complete"));
+  EXPECT_EQ(tool->GetPbContent("Protobuf/login.txt"), "-- login.txt");
+
+  // Again: every entry waits, empty, for its new reply, and the game starts once more, not per entry.
+  loader->held = 4;
+  tool->CacheLuaScript();
+  ASSERT_EQ(loader->heldBack.size(), 4u);
+  EXPECT_FALSE(tool->IsLuaCacheFinished());
+  EXPECT_EQ(tool->GetConfigContent("Config/items.json"), "");
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(host->scriptEnv.Get<int>("starts"), 1) << i;
+    loader->Answer(loader->heldBack[i]);
+  }
+  EXPECT_EQ(host->scriptEnv.Get<int>("starts"), 2);
+  EXPECT_TRUE(host->scriptEnv.Get<bool>("complete"));
 }
 
 TEST_F(ScriptRequestsTest, WithoutTheLuaHostNothingIsRequested) {

@@ -72,6 +72,7 @@ void Expose() {
                 return sum;
               })
       .Static("Narrow", [](std::uint16_t id) { return id; })
+      .Static("Single", [](float value) { return value; })
       .Static("Maybe", [](std::optional<std::string> text) { return text.value_or("none"); })
       .Static("CallBack", [](std::function<int(int)> f) { return f ? f(20) + 1 : -1; })
       .Static("MakeAdder", [](int n) { return std::function<int(int)>([n](int x) { return x + n; }); })
@@ -120,6 +121,9 @@ TEST_F(BindingTest, ConversionsOfCommonTypes) {
   EXPECT_EQ(env.Evaluate<std::string>("local a, b = Tools.Split('xyz') return b .. a"), "yzx");
   EXPECT_EQ(env.Evaluate<int>("return Tools.Sum({1, 2, 3})"), 6);
   EXPECT_EQ(env.Evaluate<int>("return Tools.Narrow(65535)"), 65535);
+  EXPECT_EQ(env.Evaluate<double>("return Tools.Single(3.5)"), 3.5);
+  EXPECT_TRUE(env.Evaluate<bool>("return Tools.Single(math.huge) == math.huge"));
+  EXPECT_TRUE(env.Evaluate<bool>("local x = Tools.Single(0/0) return x ~= x"));
   EXPECT_EQ(env.Evaluate<std::string>("return Tools.Maybe(nil) .. Tools.Maybe('x')"), "nonex");
   EXPECT_EQ(env.Evaluate<int>("return Tools.CallBack(function(x) return x * 2 end)"), 41);
   EXPECT_EQ(env.Evaluate<int>("return Tools.CallBack(nil)"), -1);
@@ -138,6 +142,10 @@ TEST_F(BindingTest, BadArgumentsGiveLuasUsualMessages) {
       {"Tools.TwoArgs({}, 1)", "t:1: bad argument #1 to 'TwoArgs' (string expected, got table)"},
       {"Tools.Narrow(65536)", "t:1: bad argument #1 to 'Narrow' (number out of range)"},
       {"Tools.Narrow(1.5)", "t:1: bad argument #1 to 'Narrow' (number has no integer representation)"},
+      {"Tools.Narrow(1e300)", "t:1: bad argument #1 to 'Narrow' (number has no integer representation)"},
+      {"Tools.Narrow(math.mininteger)", "t:1: bad argument #1 to 'Narrow' (number out of range)"},
+      {"Tools.Single(1e300)", "t:1: bad argument #1 to 'Single' (number out of range)"},
+      {"Tools.Single(-1e39)", "t:1: bad argument #1 to 'Single' (number out of range)"},
       {"Tools.Sum({1, 'x'})", "t:1: bad argument #1 to 'Sum' (element #2: number expected, got string)"},
       {"Tools.Total(1, 2)", "t:1: bad argument #1 to 'Total' (Shape expected, got number)"},
       {"local s = Square(1) s.Scale(2)", "t:1: calling 'Scale' on bad self (Square expected, got number)"},

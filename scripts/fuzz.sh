@@ -41,11 +41,19 @@ for t in "${targets[@]}"; do
   log=build/fuzz/$t.log
   ok=1
   if ((campaign > 0)); then
-    "$bin/${t}_fuzz" "${limits[@]}" -runs="$campaign" -fork="$jobs" -ignore_crashes=1 \
-      -artifact_prefix="$findings/" "$fresh" "$corpus" >"$log" 2>&1 || ok=0
-    "$bin/${t}_fuzz" "${limits[@]}" -merge=1 "$corpus" "$fresh" >>"$log" 2>&1 || ok=0
+    # One independent process per core, each with its share of the runs and its own seed.
+    share=$(((campaign + jobs - 1) / jobs))
+    pids=()
+    for ((w = 0; w < jobs; w++)); do
+      "$bin/${t}_fuzz" "${limits[@]}" -runs="$share" -seed=$((w + 1)) -print_final_stats=1 \
+        -artifact_prefix="$findings/" "$fresh" "$corpus" >"$log.$w" 2>&1 &
+      pids+=($!)
+    done
+    for pid in "${pids[@]}"; do wait "$pid" || ok=0; done
+    runs=$(cat "$log".* | grep -Eo '^stat::number_of_executed_units: [0-9]+' | awk '{s += $2} END {print s + 0}')
+    "$bin/${t}_fuzz" "${limits[@]}" -merge=1 "$corpus" "$fresh" >"$log" 2>&1 || ok=0
     [ -z "$(ls -A "$findings")" ] || ok=0
-    echo "fuzz $t: $(grep -Eo 'exec/s: [0-9]+' "$log" | tail -1), corpus $(ls "$corpus" | wc -l) inputs, findings $(ls "$findings" | wc -l)"
+    echo "fuzz $t: $runs runs in $SECONDS s so far, corpus $(ls "$corpus" | wc -l) inputs, findings $(ls "$findings" | wc -l)"
   else
     "$bin/${t}_fuzz" "${limits[@]}" -runs=0 -artifact_prefix="$findings/" "$corpus" >"$log" 2>&1 || ok=0
     if ((ok)); then

@@ -80,6 +80,7 @@ class TickList {
   // (which is where a class puts what its per-frame call reads).
   static constexpr std::size_t kPrefetchAhead = 4;
   static void Prefetch(const Component* component) {
+    if (!component) return;  // a hole: no head to fetch, and no address to compute from it
     const char* head = reinterpret_cast<const char*>(component);
     __builtin_prefetch(head);
     __builtin_prefetch(head + 64);

@@ -350,11 +350,11 @@ struct Stack<std::tuple<T...>> {
 
 // Number of Lua values a C++ result stands for.
 template <class R>
-constexpr int kResultCount = 1;
+inline constexpr int kResultCount = 1;
 template <>
-constexpr int kResultCount<void> = 0;
+inline constexpr int kResultCount<void> = 0;
 template <class... T>
-constexpr int kResultCount<std::tuple<T...>> = sizeof...(T);
+inline constexpr int kResultCount<std::tuple<T...>> = sizeof...(T);
 
 // Pushes one C++ value (any of the kinds above; references to engine objects push the object).
 template <class V>

@@ -212,11 +212,11 @@ bool TcpClient::Dispatch(NetContext& context, ServerStatus status, const std::ui
   switch (status) {
     case ServerStatus::Validate:
       if (!validatePacket_) validatePacket_ = std::make_unique<ValidatePacket>(context_);
-      validatePacket_->WriteData(data, n);
+      if (!validatePacket_->WriteData(data, n)) return EndConnection(validatePacket_->Failure());
       return true;
     case ServerStatus::Auth:
       if (!authPacket_) authPacket_ = std::make_unique<AuthPacket>(context_);
-      authPacket_->WriteData(data, n);
+      if (!authPacket_->WriteData(data, n)) return EndConnection(authPacket_->Failure());
       if (normalPacket_) normalPacket_->Reset();
       return true;
     case ServerStatus::Normal:
@@ -224,19 +224,23 @@ bool TcpClient::Dispatch(NetContext& context, ServerStatus status, const std::ui
       if (!normalPacket_->WriteData(data, 0, n)) {
         // The stream has lost its frame boundaries; nothing later on it can be read.
         engine::log::Warning("frame header rejected, connection to {} closed", RemoteIP());
-        Disconnect();
-        Error("data is error!");
-        return false;
+        return EndConnection("data is error!");
       }
       return true;
   }
   return true;
 }
 
+bool TcpClient::EndConnection(std::string_view text) {
+  Disconnect();
+  Error(text);
+  return false;
+}
+
 bool TcpClient::SendData(std::string_view data) {
   std::vector<std::uint8_t> bytes(data.begin(), data.end());
   std::lock_guard lock(mutex_);
-  if (!socket_ || !connected_) return false;
+  if (!socket_ || !connected_ || sendFailed_) return false;
   lastSendDataTicks_ = UnixSecondsNow();
   lastSendSteady_ = Nanoseconds(now_());
   return Queue(std::move(bytes));
@@ -244,7 +248,7 @@ bool TcpClient::SendData(std::string_view data) {
 
 bool TcpClient::SendBytes(std::vector<std::uint8_t> bytesData) {
   std::lock_guard lock(mutex_);
-  if (!socket_ || !connected_) return false;
+  if (!socket_ || !connected_ || sendFailed_) return false;
   return Queue(std::move(bytesData));
 }
 
@@ -270,9 +274,11 @@ void TcpClient::SocketSended(std::error_code ec) {
     std::lock_guard lock(mutex_);
     if (!socket_) return;
     if (ec) {
-      // The rest of the queue would fail the same way; the script hears of it once.
+      // The rest of the queue would fail the same way, and a later send would follow a hole in the
+      // stream: everything queued is dropped, later sends are refused, and the script hears of it once.
       sendQueue_.clear();
       sending_ = false;
+      sendFailed_ = true;
       failure = "socket closed!";
     } else {
       try {

@@ -304,16 +304,19 @@ TEST_F(ConnectionTest, TheRoleListReplyIsReadByTheReaderOfTheState) {
   EXPECT_TRUE(game_.Log().Contains("game: role list for dev9"));
 }
 
-TEST_F(ConnectionTest, AResultOtherThan200IsIgnoredUntilTheServerCloses) {
+TEST_F(ConnectionTest, AResultOtherThan200EndsTheLoginWithOneError) {
   login_->Stop();
   StartLogin({.resultCode = "403"});
   context_->ConnectLoginServer();
   auto entries = queue_.TakeAtLeast(1);
   ASSERT_EQ(entries.size(), 1u);
-  EXPECT_EQ(Text(entries[0].content), "data is error!");
+  EXPECT_EQ(entries[0].code, net::MsgInfo::kNetworkErrorCode);
+  EXPECT_EQ(Text(entries[0].content), "login refused: 403");
   EXPECT_TRUE(login_->Log().Contains("login: refused with code 403"));
   EXPECT_EQ(context_->GetServerStatus(), net::ServerStatus::Validate);
+  EXPECT_FALSE(context_->Client()->HasSocket());
   EXPECT_TRUE(events_.Events().empty());
+  EXPECT_EQ(queue_.TakeAtLeast(2, 200ms).size(), 1u);
 }
 
 TEST_F(ConnectionTest, SendsFromTheMainThreadWhileTheHandshakeSwitchesClientsAreSafe) {

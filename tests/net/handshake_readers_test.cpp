@@ -57,14 +57,13 @@ TEST_F(HandshakeReaderTest, AChallengeLineSplitAfterAnyByteIsHandledWhenItsLineF
   }
 }
 
-TEST_F(HandshakeReaderTest, TwoLinesInOneChunkAreHandledOneChunkAtATime) {
+TEST_F(HandshakeReaderTest, EveryCompleteLineOfAChunkIsHandledAtOnce) {
+  // A reader that took one line per chunk would keep the rest of a chunk of many lines (and, fed nothing
+  // but line feeds, keep every byte).
   const std::string serverPublic = Crypt::Base64Encode(Crypt::DhExchange(serverKey_));
   ASSERT_TRUE(Feed(Crypt::Base64Encode(challenge_) + "\n" + serverPublic + "\n"));
-  EXPECT_EQ(reader_.Process(), 1);
-  EXPECT_EQ(CountPrefix(log_, "encodeHmac:"), 0u);
-  // The waiting line is taken with the next chunk, whatever that chunk holds.
-  ASSERT_TRUE(Feed(""));
   EXPECT_EQ(reader_.Process(), 2);
+  EXPECT_EQ(CountPrefix(log_, "encodeExchangeKey:"), 1u);
   EXPECT_EQ(CountPrefix(log_, "encodeHmac:"), 1u);
 }
 

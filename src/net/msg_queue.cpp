@@ -61,6 +61,8 @@ void MsgQueue::Drain(const Deliver& deliver) {
   std::deque<Entry> batch;
   {
     std::lock_guard lock(mutex_);
+    // Most frames find nothing; they need neither a batch nor a settlement.
+    if (list_.empty()) return;
     batch.swap(list_);
   }
   std::size_t delivered = 0;

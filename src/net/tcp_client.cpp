@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 
+#include <algorithm>
 #include <asio/connect.hpp>
 #include <asio/write.hpp>
 #include <exception>
@@ -255,7 +256,7 @@ bool TcpClient::SendBytes(std::vector<std::uint8_t> bytesData) {
 bool TcpClient::Queue(std::vector<std::uint8_t> bytes) {
   try {
     sendQueue_.push_back(std::move(bytes));
-    if (!sending_) BeginSend();
+    if (sending_ == 0) BeginSend();
   } catch (const std::exception& e) {
     engine::log::Error(e.what());
   }
@@ -263,8 +264,16 @@ bool TcpClient::Queue(std::vector<std::uint8_t> bytes) {
 }
 
 void TcpClient::BeginSend() {
-  sending_ = true;
-  asio::async_write(*socket_, asio::buffer(sendQueue_.front()),
+  // Everything queued goes out in one gathered write: a burst of requests costs one completion instead
+  // of one per request. Sends queued meanwhile wait for the next write; deque growth at the back leaves
+  // the buffers in flight where they are.
+  const std::size_t count = std::min(sendQueue_.size(), kMaxGatheredSends);
+  std::vector<asio::const_buffer> buffers;
+  buffers.reserve(count);
+  for (std::size_t i = 0; i < count; ++i)
+    buffers.push_back(asio::buffer(sendQueue_[i]));
+  sending_ = count;
+  asio::async_write(*socket_, std::move(buffers),
                     [self = shared_from_this()](std::error_code ec, std::size_t) { self->SocketSended(ec); });
 }
 
@@ -277,19 +286,16 @@ void TcpClient::SocketSended(std::error_code ec) {
       // The rest of the queue would fail the same way, and a later send would follow a hole in the
       // stream: everything queued is dropped, later sends are refused, and the script hears of it once.
       sendQueue_.clear();
-      sending_ = false;
+      sending_ = 0;
       sendFailed_ = true;
       failure = "socket closed!";
     } else {
       try {
-        sendQueue_.pop_front();
-        if (sendQueue_.empty()) {
-          sending_ = false;
-        } else {
-          BeginSend();
-        }
+        sendQueue_.erase(sendQueue_.begin(), sendQueue_.begin() + static_cast<std::ptrdiff_t>(sending_));
+        sending_ = 0;
+        if (!sendQueue_.empty()) BeginSend();
       } catch (const std::exception& e) {
-        sending_ = false;
+        sending_ = 0;
         failure = e.what();
       }
     }
@@ -308,7 +314,7 @@ void TcpClient::Disconnect() {
   socket_->close(ignored);
   socket_.reset();
   sendQueue_.clear();
-  sending_ = false;
+  sending_ = 0;
 }
 
 void TcpClient::Destroy() {

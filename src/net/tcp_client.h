@@ -14,7 +14,8 @@
 // completions stop at "socket is null".
 //
 // Sends are written in the order they were made, one at a time, so that two frames never interleave on
-// the wire when the kernel takes a write in parts. A failed write ends sending on the connection: the
+// the wire when the kernel takes a write in parts; what queues up while a write is in flight goes out
+// together in the next one. A failed write ends sending on the connection: the
 // queued rest is dropped, later sends return false, and the script hears "socket closed!" once.
 //
 // A reader that finds the server's bytes unusable (a refused login, a short authentication reply, a
@@ -115,6 +116,8 @@ class TcpClient : public std::enable_shared_from_this<TcpClient> {
   bool EndConnection(std::string_view text);
   void ClearSendStamp();
 
+  // The most queued sends one gathered write takes.
+  static constexpr std::size_t kMaxGatheredSends = 256;
   static constexpr std::int64_t kNoStamp = std::numeric_limits<std::int64_t>::min();
 
   const std::weak_ptr<NetContext> context_;
@@ -124,8 +127,8 @@ class TcpClient : public std::enable_shared_from_this<TcpClient> {
   mutable std::mutex mutex_;
   std::optional<asio::ip::tcp::socket> socket_;
   asio::ip::tcp::resolver resolver_;
-  std::deque<std::vector<std::uint8_t>> sendQueue_;  // front is being written while sending_
-  bool sending_ = false;
+  std::deque<std::vector<std::uint8_t>> sendQueue_;  // the first sending_ entries are being written
+  std::size_t sending_ = 0;
   bool connecting_ = false;
   bool sendFailed_ = false;       // a write failed: the rest was dropped and sends are refused
   bool receiveHeldBack_ = false;  // no receive outstanding until the queue's drain resumes it

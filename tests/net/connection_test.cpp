@@ -109,6 +109,19 @@ TEST_F(ConnectionTest, RequestsEchoErrorRepliesCarryTheirCodeAndPushesArrive) {
                                                                            {7, 2, 4, 2, ""}}));
 }
 
+TEST_F(ConnectionTest, ABurstOfRequestsGoesOutWholeAndInOrder) {
+  // Requests queued while a write is in flight leave together in the next one.
+  ASSERT_TRUE(LogIn());
+  constexpr int kRequests = 500;
+  for (int i = 0; i < kRequests; ++i)
+    Request(1, 1, std::to_string(i) + std::string(static_cast<std::size_t>(i % 97), 'r'));
+  auto entries = queue_.TakeAtLeast(kRequests);
+  ASSERT_EQ(entries.size(), static_cast<std::size_t>(kRequests));
+  for (int i = 0; i < kRequests; ++i)
+    EXPECT_EQ(Text(entries[static_cast<std::size_t>(i)].content),
+              std::to_string(i) + std::string(static_cast<std::size_t>(i % 97), 'r'));
+}
+
 TEST_F(ConnectionTest, OneByteChunksFromBothServersStillWork) {
   login_->GetFaults().oneByteChunks = true;
   game_.GetFaults().oneByteChunks = true;

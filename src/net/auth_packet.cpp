@@ -18,6 +18,7 @@ bool AuthPacket::WriteData(const std::uint8_t* buffer, std::size_t count) {
   if (count < 2) {
     engine::log::Info("size error:{}", count);
     failure_ = "auth reply incomplete: " + std::to_string(count) + " of at least 2 bytes";
+    engine::log::Warning("{}", failure_);
     return false;
   }
   const std::size_t length = (std::size_t{buffer[0]} << 8) | buffer[1];
@@ -25,6 +26,7 @@ bool AuthPacket::WriteData(const std::uint8_t* buffer, std::size_t count) {
     engine::log::Info("size error:{} | {}", length, count);
     failure_ =
         "auth reply incomplete: " + std::to_string(count) + " of " + std::to_string(length + 2) + " bytes";
+    engine::log::Warning("{}", failure_);
     return false;
   }
   std::string text(reinterpret_cast<const char*>(buffer) + 2, length);

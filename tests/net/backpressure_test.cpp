@@ -102,6 +102,23 @@ class FloodTest : public nettest::ScriptFlowTest {
     return std::string(number) + std::string(kBody - 6, 'x');
   }
 
+  // Logs in and hands every push of module 3, message 101 to `onPush` (a Lua body over msgType and
+  // content).
+  static std::string MainScript(const std::string& onPush) {
+    return R"(
+function awake()
+  Network.On(3, 101, function(msgType, content) )" +
+           onPush + R"( end)
+  Network.OnDisconnect(function(text) note('disconnect', text) end)
+  NetTool.ConnectToAccountServer()
+end
+function gameEvent(id, object, text)
+  if id == 15005 then NetTool.DoAuth('dev1', 'hero') end
+  if id == 15007 then note('auth', text) end
+end
+)";
+  }
+
   bool WaitForLog(std::string_view text, std::chrono::milliseconds limit = 5s) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!log_.Contains(engine::LogLevel::Info, text) && std::chrono::steady_clock::now() < deadline)
@@ -112,17 +129,7 @@ class FloodTest : public nettest::ScriptFlowTest {
 
 TEST_F(FloodTest, AFloodIsHeldBackThenDeliveredWholeInOrderFollowedByTheClose) {
   StartServers();
-  BuildScene(R"(
-function awake()
-  Network.On(3, 101, function(msgType, content) note(content:sub(1, 6), #content) end)
-  Network.OnDisconnect(function(text) note('disconnect', text) end)
-  NetTool.ConnectToAccountServer()
-end
-function gameEvent(id, object, text)
-  if id == 15005 then NetTool.DoAuth('dev1', 'hero') end
-  if id == 15007 then note('auth', text) end
-end
-)");
+  BuildScene(MainScript("note(content:sub(1, 6), #content)"));
   auto queue = netMsg_->Queue();
   queue->SetMarks(kHigh, kLow);
   ASSERT_TRUE(WaitForJournal(1));
@@ -194,20 +201,7 @@ TEST(MsgQueueBackpressure, ActionsRunInTheirPlaceAmongTheMessages) {
 
 TEST_F(FloodTest, AScriptThatFailsOnEveryMessageStillHoldsTheConnectionBack) {
   StartServers();
-  BuildScene(R"(
-function awake()
-  Network.On(3, 101, function(msgType, content)
-    note(content:sub(1, 6))
-    error('handler failed')
-  end)
-  Network.OnDisconnect(function(text) note('disconnect', text) end)
-  NetTool.ConnectToAccountServer()
-end
-function gameEvent(id, object, text)
-  if id == 15005 then NetTool.DoAuth('dev1', 'hero') end
-  if id == 15007 then note('auth', text) end
-end
-)");
+  BuildScene(MainScript("note(content:sub(1, 6)) error('handler failed')"));
   auto queue = netMsg_->Queue();
   queue->SetMarks(kHigh, kLow);
   ASSERT_TRUE(WaitForJournal(1));

@@ -7,7 +7,7 @@
 #include "framework/events.h"
 #include "net/msg_queue.h"
 #include "net/net_manager.h"
-#include "raw_server.h"
+#include "raw_fixture.h"
 #include "script_fixture.h"
 
 namespace {
@@ -36,12 +36,7 @@ std::string Push(const std::string& body) {
 
 class EventOrderTest : public nettest::ScriptFlowTest {
  protected:
-  void PointAtGame(std::uint16_t port) {
-    framework::GameUrl url;
-    url.GamePort = std::to_string(port);
-    framework::Session::Instance().SetCurGameUrl(url);
-    framework::Session::Instance().SetGameHost("127.0.0.1");
-  }
+  static void PointAtGame(std::uint16_t port) { nettest::PointSessionAt(1, port); }
 };
 
 TEST_F(EventOrderTest, AnEventRaisedDuringAFrameStaysAheadOfTheErrorRaisedAfterIt) {

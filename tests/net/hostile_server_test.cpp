@@ -16,7 +16,7 @@
 #include "net/tcp_client.h"
 #include "net/validate_packet.h"
 #include "net_test_util.h"
-#include "raw_server.h"
+#include "raw_fixture.h"
 
 namespace {
 
@@ -26,15 +26,8 @@ using nettest::RawPeer;
 using nettest::RawServer;
 using nettest::Text;
 
-const std::uint16_t kValidateSuccess = framework::MsgId(framework::LuaEvent::ValidateSuccess);
-const std::uint16_t kAuthSuccess = framework::MsgId(framework::LuaEvent::AuthSuccess);
-
-std::string Chars(std::initializer_list<int> bytes) {
-  std::string s;
-  for (int b : bytes)
-    s.push_back(static_cast<char>(b));
-  return s;
-}
+using nettest::Chars;
+using nettest::kAuthSuccess;
 
 std::string FrameHeader(std::uint16_t length, std::uint16_t moduleID = 7, std::uint16_t msgID = 8) {
   return Chars({length >> 8, length & 0xFF, 3, moduleID >> 8, moduleID & 0xFF, msgID >> 8, msgID & 0xFF, 0, 0,
@@ -65,25 +58,14 @@ void Authenticate(RawPeer& peer) {
   std::this_thread::sleep_for(30ms);  // the reply is read from a chunk of its own
 }
 
-class HostileServerTest : public ::testing::Test {
+class HostileServerTest : public nettest::RawServerTest {
  protected:
   void SetUp() override {
-    events_.Attach(*context_);
+    RawServerTest::SetUp();
     auto& session = framework::Session::Instance();
     session.SetSecret("12345678");
     session.SetSubid("before");
   }
-  void TearDown() override { context_->Shutdown(); }
-
-  void PointAt(std::uint16_t loginPort, std::uint16_t gamePort) {
-    framework::GameUrl url;
-    url.AccountHost = "127.0.0.1";
-    url.AccountPort = std::to_string(loginPort);
-    url.GamePort = std::to_string(gamePort);
-    framework::Session::Instance().SetCurGameUrl(url);
-    framework::Session::Instance().SetGameHost("127.0.0.1");
-  }
-
   // The network errors queued since the last Forget, waiting until there is at least one (or the limit
   // passed) and then a little longer for any that must not come.
   std::vector<std::string> Errors(std::chrono::milliseconds limit = 5s) {
@@ -99,11 +81,6 @@ class HostileServerTest : public ::testing::Test {
       if (e.code != net::MsgInfo::kNetworkErrorCode) frames.push_back(e);
     return frames;
   }
-
-  std::shared_ptr<net::NetContext> context_ = net::NetContext::Create();
-  nettest::EventLog events_;
-  nettest::CurrentQueue queue_;
-  engine::LogCapture log_;
 };
 
 TEST_F(HostileServerTest, LoginServersThatMisbehaveGiveOneClearErrorAndTheConnectionEnds) {

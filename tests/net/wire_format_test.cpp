@@ -11,7 +11,7 @@
 #include "net/frame.h"
 #include "net/tcp_client.h"
 #include "net_test_util.h"
-#include "raw_server.h"
+#include "raw_fixture.h"
 #include "script_fixture.h"
 
 namespace {
@@ -22,15 +22,9 @@ using nettest::RawPeer;
 using nettest::RawServer;
 using nettest::Text;
 
-const std::uint16_t kValidateSuccess = framework::MsgId(framework::LuaEvent::ValidateSuccess);
-const std::uint16_t kAuthSuccess = framework::MsgId(framework::LuaEvent::AuthSuccess);
-
-std::string Chars(std::initializer_list<int> bytes) {
-  std::string s;
-  for (int b : bytes)
-    s.push_back(static_cast<char>(b));
-  return s;
-}
+using nettest::Chars;
+using nettest::kAuthSuccess;
+using nettest::kValidateSuccess;
 
 // The secret and subid the authentication tests sign with, and the line they give for "dev1|hero" as
 // the first authentication of the process.
@@ -39,31 +33,15 @@ const std::string kSubid = "10001";
 // Base64 of "dev1", of "TapTap" and of "10001", then the index.
 const std::string kSignedText = "ZGV2MQ==@VGFwVGFw#MTAwMDE=:1";
 
-// A loopback game server that accepts one connection and hands it to the test.
-class WireTest : public ::testing::Test {
+class WireTest : public nettest::RawServerTest {
  protected:
   void SetUp() override {
-    events_.Attach(*context_);
+    RawServerTest::SetUp();
     auto& session = framework::Session::Instance();
     session.SetSecret(kSecret);
     session.SetSubid(kSubid);
     session.SetVersion(0);
   }
-  void TearDown() override { context_->Shutdown(); }
-
-  void PointAt(std::uint16_t loginPort, std::uint16_t gamePort) {
-    framework::GameUrl url;
-    url.AccountHost = "127.0.0.1";
-    url.AccountPort = std::to_string(loginPort);
-    url.GamePort = std::to_string(gamePort);
-    framework::Session::Instance().SetCurGameUrl(url);
-    framework::Session::Instance().SetGameHost("127.0.0.1");
-  }
-
-  std::shared_ptr<net::NetContext> context_ = net::NetContext::Create();
-  nettest::EventLog events_;
-  nettest::CurrentQueue queue_;
-  engine::LogCapture log_;
 };
 
 TEST(FrameBytes, ARequestFrameIsTheTwelveByteHeaderAndTheBody) {

@@ -77,7 +77,14 @@ TEST_F(EventOrderTest, AuthSuccessComesBeforeThePushesThatFollowItAndTheCloseCom
 TEST_F(EventOrderTest, AConnectionThatClosesAtOnceIsValidatedBeforeItsError) {
   RawServer game([](RawPeer&) {});
   PointAtGame(game.Port());
-  BuildScene(kRecorder);
+  // No authentication: a write to the closed connection would add its own "socket closed!".
+  BuildScene(R"(
+function awake()
+  Network.OnDisconnect(function(text) note('disconnect', text) end)
+  NetTool.ConnectToGameServer()
+end
+function gameEvent(id, object, text) if id == 15005 then note('validate') end end
+)");
   ASSERT_TRUE(WaitForJournal(2)) << ::testing::PrintToString(Journal());
   EXPECT_EQ(Journal(), (Lines{"validate", "disconnect data is error!"}));
 }

@@ -116,8 +116,9 @@ TEST_F(WireTest, TheAuthenticationAndRoleListLinesAndTheReplyBytes) {
 
   EXPECT_EQ(auth, "DOAuth");
   // user@channel#subid:index:digest:player; the digest is the keyed digest of the text's 8-byte hash.
-  const std::string digest = Crypt::Base64Encode(Crypt::Hmac64(Crypt::hashKey(kSignedText), kSecret));
-  EXPECT_EQ(signedLine, kSignedText + ":" + digest + ":hero");
+  // The digest is pinned as well: Base64 of the keyed digest of the text's 8-byte hash under kSecret.
+  EXPECT_EQ(signedLine, kSignedText + ":cuWd1TfX0pI=:hero");
+  EXPECT_EQ(Crypt::Base64Encode(Crypt::Hmac64(Crypt::hashKey(kSignedText), kSecret)), "cuWd1TfX0pI=");
   EXPECT_EQ(roleList, "RoleList");
   EXPECT_EQ(deviceLine, "ZGV2OQ==@VGFwVGFw");  // Base64 of "dev9", then of "TapTap"
   EXPECT_EQ(events_.Events()[1], std::make_pair(kAuthSuccess, std::string("ok:hero")));

@@ -125,6 +125,9 @@ void TcpClient::socketConnected(std::error_code ec) {
     } else {
       try {
         connected_ = true;
+        // Sends are first tried at once on the sending thread (Queue); a full kernel buffer must then
+        // answer "would block" instead of stopping that thread.
+        socket_->non_blocking(true);
         BeginReceive(std::make_shared<std::vector<std::uint8_t>>(kMaxPacketSize));
         // Raised before this lock is released, so that an authentication reply completing on another
         // worker cannot overtake it.
@@ -255,6 +258,14 @@ bool TcpClient::SendBytes(std::vector<std::uint8_t> bytesData) {
 
 bool TcpClient::Queue(std::vector<std::uint8_t> bytes) {
   try {
+    if (sending_ == 0 && sendQueue_.empty()) {
+      // Nothing ahead of it: written at once on this thread, without waiting for a worker. Whatever the
+      // kernel does not take now (or a failure) goes the asynchronous way, which reports failures.
+      std::error_code ec;
+      const std::size_t written = socket_->write_some(asio::buffer(bytes), ec);
+      if (!ec && written == bytes.size()) return true;
+      bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(written));
+    }
     sendQueue_.push_back(std::move(bytes));
     if (sending_ == 0) BeginSend();
   } catch (const std::exception& e) {

@@ -14,9 +14,11 @@
 // completions stop at "socket is null".
 //
 // Sends are written in the order they were made, one at a time, so that two frames never interleave on
-// the wire when the kernel takes a write in parts; what queues up while a write is in flight goes out
-// together in the next one. A failed write ends sending on the connection: the
-// queued rest is dropped, later sends return false, and the script hears "socket closed!" once.
+// the wire when the kernel takes a write in parts. A send with nothing ahead of it is written at once on
+// the calling thread (the socket is non-blocking); what the kernel does not take, and what queues up
+// while a write is in flight, goes out together in the next asynchronous (gathered) write. A failed write
+// ends sending on the connection: the queued rest is dropped, later sends return false, and the script hears
+// "socket closed!" once.
 //
 // A reader that finds the server's bytes unusable (a refused login, a short authentication reply, a
 // frame header out of range) ends the connection: the socket is closed and the network script receives

@@ -93,13 +93,15 @@ TEST_F(WireTest, TheLoginLinesAreBase64OfEightBytesEachEndedByALineFeed) {
 }
 
 TEST_F(WireTest, TheAuthenticationAndRoleListLinesAndTheReplyBytes) {
-  std::string auth, signedLine, roleList, deviceLine;
+  std::string auth, signedLine, roleList, deviceLine;  // read once the server's script is done
+  std::atomic<bool> linesRead{false};
   RawServer game([&](RawPeer& peer) {
     auth = peer.ReadLine().value_or("(none)");
     signedLine = peer.ReadLine().value_or("(none)");
     peer.Send(Chars({0x00, 0x07}) + "ok:hero");
     roleList = peer.ReadLine().value_or("(none)");
     deviceLine = peer.ReadLine().value_or("(none)");
+    linesRead = true;
     peer.WaitClosed();
   });
   PointAt(1, game.Port());
@@ -109,7 +111,7 @@ TEST_F(WireTest, TheAuthenticationAndRoleListLinesAndTheReplyBytes) {
   ASSERT_TRUE(events_.WaitForCount(2));
   context_->RoleList("dev9");
   const auto deadline = std::chrono::steady_clock::now() + 2s;
-  while (deviceLine.empty() && std::chrono::steady_clock::now() < deadline)
+  while (!linesRead && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(1ms);
   context_->Shutdown();
   ASSERT_TRUE(game.WaitScriptsDone());

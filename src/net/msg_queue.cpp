@@ -31,9 +31,17 @@ void MsgQueue::PushMsg(std::int32_t msgType, std::int32_t moduleID, std::int32_t
 }
 
 void MsgQueue::Push(MsgInfo info) {
-  const std::size_t counted = Counted(info);
+  PushEntry({std::move(info), {}});
+}
+
+void MsgQueue::PushAction(Action action) {
+  PushEntry({{}, std::move(action)});
+}
+
+void MsgQueue::PushEntry(Entry entry) {
+  const std::size_t counted = Counted(entry.info);
   std::lock_guard lock(mutex_);
-  list_.push_back(std::move(info));
+  list_.push_back(std::move(entry));
   Added(counted);
 }
 
@@ -49,19 +57,54 @@ void MsgQueue::Added(std::size_t bytes) {
   peakBytes_ = std::max(peakBytes_, bytes_);
 }
 
-std::vector<MsgInfo> MsgQueue::TakeAll() {
-  std::vector<MsgInfo> out;
+void MsgQueue::Drain(const Deliver& deliver) {
+  std::deque<Entry> batch;
+  {
+    std::lock_guard lock(mutex_);
+    // Most frames find nothing; they need neither a batch nor a settlement.
+    if (list_.empty()) return;
+    batch.swap(list_);
+  }
+  std::size_t delivered = 0;
+  std::size_t deliveredBytes = 0;
+  try {
+    for (; delivered < batch.size(); ++delivered) {
+      Entry& entry = batch[delivered];
+      // Counted as delivered before it runs: a failing entry is not delivered again.
+      deliveredBytes += Counted(entry.info);
+      if (entry.action) {
+        entry.action();
+      } else {
+        deliver(entry.info);
+      }
+    }
+  } catch (...) {
+    Settle(batch, delivered + 1, deliveredBytes);
+    throw;
+  }
+  Settle(batch, delivered, deliveredBytes);
+}
+
+void MsgQueue::Settle(std::deque<Entry>& batch, std::size_t delivered, std::size_t deliveredBytes) {
   std::vector<Resume> resume;
   {
     std::lock_guard lock(mutex_);
-    out.assign(std::make_move_iterator(list_.begin()), std::make_move_iterator(list_.end()));
-    list_.clear();
-    bytes_ = 0;
+    bytes_ -= deliveredBytes;
+    if (delivered < batch.size()) {
+      list_.insert(list_.begin(),
+                   std::make_move_iterator(batch.begin() + static_cast<std::ptrdiff_t>(delivered)),
+                   std::make_move_iterator(batch.end()));
+    }
     resume = ReleasableLocked();
   }
   // Outside the lock: a resume call takes its client's lock, and a client holds that lock while it asks
   // HoldBack.
   RunAll(resume);
+}
+
+std::vector<MsgInfo> MsgQueue::TakeAll() {
+  std::vector<MsgInfo> out;
+  Drain([&out](MsgInfo& info) { out.push_back(std::move(info)); });
   return out;
 }
 
@@ -75,8 +118,9 @@ void MsgQueue::PutBack(std::vector<MsgInfo> entries) {
   for (const auto& e : entries)
     counted += Counted(e);
   std::lock_guard lock(mutex_);
-  list_.insert(list_.begin(), std::make_move_iterator(entries.begin()),
-               std::make_move_iterator(entries.end()));
+  list_.insert(list_.begin(), entries.size(), Entry{});
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    list_[i].info = std::move(entries[i]);
   Added(counted);
 }
 

@@ -28,8 +28,8 @@ inline constexpr std::string_view kChannelName = "TapTap";
 
 class NetContext : public std::enable_shared_from_this<NetContext> {
  public:
-  // Receives a Lua event raised on a worker; must hand it to the main thread (the manager posts it to the
-  // engine's main-thread queue, which keeps the order raised).
+  // Receives a Lua event raised on a worker; must hand it to the main thread in order with the frames and
+  // connection errors raised around it (the manager queues it in the received-message queue).
   using EventSink = std::function<void(std::uint16_t id, std::string content)>;
 
   static std::shared_ptr<NetContext> Create();

@@ -4,6 +4,7 @@
 #include "engine/log.h"
 #include "framework/lua_event_msg.h"
 #include "net/frame.h"
+#include "net/msg_queue.h"
 #include "net/protocol_behaviour.h"
 #include "net/tcp_client.h"
 
@@ -22,13 +23,20 @@ NetManager::~NetManager() {
 void NetManager::Awake() {
   framework::NetManager::Awake();
   // The engine outlives this component, and the sink is detached in OnDestroy before the component goes,
-  // so the worker-side closure never sees either of them freed. The posted action re-checks the manager
-  // through its handle on the main thread.
+  // so the worker-side closure never sees either of them freed. The queued action re-checks the manager
+  // through its handle on the main thread. The events travel in the received-message queue, in order
+  // with the frames and connection errors around them; without a queue there is nothing to keep order
+  // with, and the engine's main-thread queue takes them.
   context_->SetEventSink([engine = &engine::Engine::Current(), self = engine::Ref<NetManager>(this)](
                              std::uint16_t id, std::string content) {
-    engine->Post([self, id, content = std::move(content)] {
+    auto send = [self, id, content = std::move(content)] {
       if (NetManager* manager = self.Get()) manager->SendLuaEvent(id, content);
-    });
+    };
+    if (auto queue = MsgQueue::Current()) {
+      queue->PushAction(std::move(send));
+    } else {
+      engine->Post(std::move(send));
+    }
   });
 }
 

@@ -3,9 +3,9 @@
 // client of the current connection and its state, which it keeps in a NetContext shared with the socket
 // workers. Installed in place of the framework's plain manager by net::RegisterComponents.
 //
-// Lua events that workers raise (ValidateSuccess, AuthSuccess) are posted to the engine's main-thread
-// queue, which runs them at the start of the next frame in the order raised; the manager then sends them
-// on the bus.
+// Lua events that workers raise (ValidateSuccess, AuthSuccess) travel in the received-message queue
+// (MsgQueue) with the frames and connection errors, so the scripts see all of them in the order raised;
+// the delivery pass on the main thread sends each on the bus in its place.
 
 #include <cstdint>
 #include <memory>

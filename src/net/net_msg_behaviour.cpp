@@ -1,9 +1,5 @@
 #include "net/net_msg_behaviour.h"
 
-#include <exception>
-#include <iterator>
-#include <vector>
-
 #include "engine/game_object.h"
 #include "engine/text_asset.h"
 #include "framework/session.h"
@@ -36,21 +32,11 @@ void NetMsgBehaviour::Update() {
 }
 
 void NetMsgBehaviour::Deliver() {
-  std::vector<MsgInfo> batch = msgList_->TakeAll();
-  for (std::size_t i = 0; i < batch.size(); ++i) {
-    const MsgInfo& m = batch[i];
+  msgList_->Drain([this](const MsgInfo& m) {
     const ScriptHandler& handler =
         m.code == MsgInfo::kNetworkErrorCode ? networkMsg_ : (m.code == 0 ? recvMsg_ : errorMsg_);
-    if (!handler) continue;
-    try {
-      handler(m.msgType, m.moduleID, m.msgID, std::span<const std::uint8_t>(m.content));
-    } catch (...) {
-      msgList_->PutBack(
-          std::vector<MsgInfo>(std::make_move_iterator(batch.begin() + static_cast<std::ptrdiff_t>(i) + 1),
-                               std::make_move_iterator(batch.end())));
-      throw;
-    }
-  }
+    if (handler) handler(m.msgType, m.moduleID, m.msgID, std::span<const std::uint8_t>(m.content));
+  });
 }
 
 void NetMsgBehaviour::OnDestroy() {

@@ -3,12 +3,13 @@
 // thread: code 0 to "recvMsg", -1 (a connection error) to "networkMsg", any other code to "errorMsg",
 // each called with (type, module ID, message ID, content bytes).
 //
-// The queue is a MsgQueue shared with the socket workers (see msg_queue.h). A delivery pass takes every
-// entry queued so far under the queue's lock and then calls the script without holding it, so workers
-// never wait for a script and a script may push from inside its functions (that entry arrives with the
-// next frame). A script function that fails ends the pass: the entries already delivered stay delivered,
-// the failing one counts as delivered, and the rest go back to the front of the queue for the next frame.
-// Taking the entries is also what lets a connection held back by a full queue receive again.
+// The queue is a MsgQueue shared with the socket workers (see msg_queue.h). A delivery pass drains every
+// entry queued so far and calls the script without holding the queue's lock, so workers never wait for a
+// script and a script may push from inside its functions (that entry arrives with the next frame). The
+// queue also carries the Lua events the workers raise, which the pass sends on the bus in their place. A
+// script function that fails ends the pass: the entries already delivered stay delivered, the failing one
+// counts as delivered, and the rest stay queued for the next frame. Delivering is also what lets a
+// connection held back by a full queue receive again.
 
 #include <cstddef>
 #include <cstdint>

@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 
+#include <algorithm>
 #include <asio/connect.hpp>
 #include <asio/write.hpp>
 #include <exception>
@@ -124,6 +125,9 @@ void TcpClient::socketConnected(std::error_code ec) {
     } else {
       try {
         connected_ = true;
+        // Sends are first tried at once on the sending thread (Queue); a full kernel buffer must then
+        // answer "would block" instead of stopping that thread.
+        socket_->non_blocking(true);
         BeginReceive(std::make_shared<std::vector<std::uint8_t>>(kMaxPacketSize));
         // Raised before this lock is released, so that an authentication reply completing on another
         // worker cannot overtake it.
@@ -212,11 +216,11 @@ bool TcpClient::Dispatch(NetContext& context, ServerStatus status, const std::ui
   switch (status) {
     case ServerStatus::Validate:
       if (!validatePacket_) validatePacket_ = std::make_unique<ValidatePacket>(context_);
-      validatePacket_->WriteData(data, n);
+      if (!validatePacket_->WriteData(data, n)) return EndConnection(validatePacket_->Failure());
       return true;
     case ServerStatus::Auth:
       if (!authPacket_) authPacket_ = std::make_unique<AuthPacket>(context_);
-      authPacket_->WriteData(data, n);
+      if (!authPacket_->WriteData(data, n)) return EndConnection(authPacket_->Failure());
       if (normalPacket_) normalPacket_->Reset();
       return true;
     case ServerStatus::Normal:
@@ -224,19 +228,23 @@ bool TcpClient::Dispatch(NetContext& context, ServerStatus status, const std::ui
       if (!normalPacket_->WriteData(data, 0, n)) {
         // The stream has lost its frame boundaries; nothing later on it can be read.
         engine::log::Warning("frame header rejected, connection to {} closed", RemoteIP());
-        Disconnect();
-        Error("data is error!");
-        return false;
+        return EndConnection("data is error!");
       }
       return true;
   }
   return true;
 }
 
+bool TcpClient::EndConnection(std::string_view text) {
+  Disconnect();
+  Error(text);
+  return false;
+}
+
 bool TcpClient::SendData(std::string_view data) {
   std::vector<std::uint8_t> bytes(data.begin(), data.end());
   std::lock_guard lock(mutex_);
-  if (!socket_ || !connected_) return false;
+  if (!socket_ || !connected_ || sendFailed_) return false;
   lastSendDataTicks_ = UnixSecondsNow();
   lastSendSteady_ = Nanoseconds(now_());
   return Queue(std::move(bytes));
@@ -244,14 +252,22 @@ bool TcpClient::SendData(std::string_view data) {
 
 bool TcpClient::SendBytes(std::vector<std::uint8_t> bytesData) {
   std::lock_guard lock(mutex_);
-  if (!socket_ || !connected_) return false;
+  if (!socket_ || !connected_ || sendFailed_) return false;
   return Queue(std::move(bytesData));
 }
 
 bool TcpClient::Queue(std::vector<std::uint8_t> bytes) {
   try {
+    if (sending_ == 0 && sendQueue_.empty()) {
+      // Nothing ahead of it: written at once on this thread, without waiting for a worker. Whatever the
+      // kernel does not take now (or a failure) goes the asynchronous way, which reports failures.
+      std::error_code ec;
+      const std::size_t written = socket_->write_some(asio::buffer(bytes), ec);
+      if (!ec && written == bytes.size()) return true;
+      bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(written));
+    }
     sendQueue_.push_back(std::move(bytes));
-    if (!sending_) BeginSend();
+    if (sending_ == 0) BeginSend();
   } catch (const std::exception& e) {
     engine::log::Error(e.what());
   }
@@ -259,8 +275,16 @@ bool TcpClient::Queue(std::vector<std::uint8_t> bytes) {
 }
 
 void TcpClient::BeginSend() {
-  sending_ = true;
-  asio::async_write(*socket_, asio::buffer(sendQueue_.front()),
+  // Everything queued goes out in one gathered write: a burst of requests costs one completion instead
+  // of one per request. Sends queued meanwhile wait for the next write; deque growth at the back leaves
+  // the buffers in flight where they are.
+  const std::size_t count = std::min(sendQueue_.size(), kMaxGatheredSends);
+  std::vector<asio::const_buffer> buffers;
+  buffers.reserve(count);
+  for (std::size_t i = 0; i < count; ++i)
+    buffers.push_back(asio::buffer(sendQueue_[i]));
+  sending_ = count;
+  asio::async_write(*socket_, std::move(buffers),
                     [self = shared_from_this()](std::error_code ec, std::size_t) { self->SocketSended(ec); });
 }
 
@@ -270,20 +294,19 @@ void TcpClient::SocketSended(std::error_code ec) {
     std::lock_guard lock(mutex_);
     if (!socket_) return;
     if (ec) {
-      // The rest of the queue would fail the same way; the script hears of it once.
+      // The rest of the queue would fail the same way, and a later send would follow a hole in the
+      // stream: everything queued is dropped, later sends are refused, and the script hears of it once.
       sendQueue_.clear();
-      sending_ = false;
+      sending_ = 0;
+      sendFailed_ = true;
       failure = "socket closed!";
     } else {
       try {
-        sendQueue_.pop_front();
-        if (sendQueue_.empty()) {
-          sending_ = false;
-        } else {
-          BeginSend();
-        }
+        sendQueue_.erase(sendQueue_.begin(), sendQueue_.begin() + static_cast<std::ptrdiff_t>(sending_));
+        sending_ = 0;
+        if (!sendQueue_.empty()) BeginSend();
       } catch (const std::exception& e) {
-        sending_ = false;
+        sending_ = 0;
         failure = e.what();
       }
     }
@@ -302,7 +325,7 @@ void TcpClient::Disconnect() {
   socket_->close(ignored);
   socket_.reset();
   sendQueue_.clear();
-  sending_ = false;
+  sending_ = 0;
 }
 
 void TcpClient::Destroy() {

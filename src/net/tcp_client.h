@@ -14,7 +14,15 @@
 // completions stop at "socket is null".
 //
 // Sends are written in the order they were made, one at a time, so that two frames never interleave on
-// the wire when the kernel takes a write in parts.
+// the wire when the kernel takes a write in parts. A send with nothing ahead of it is written at once on
+// the calling thread (the socket is non-blocking); what the kernel does not take, and what queues up
+// while a write is in flight, goes out together in the next asynchronous (gathered) write. A failed write
+// ends sending on the connection: the queued rest is dropped, later sends return false, and the script hears
+// "socket closed!" once.
+//
+// A reader that finds the server's bytes unusable (a refused login, a short authentication reply, a
+// frame header out of range) ends the connection: the socket is closed and the network script receives
+// one error with the reader's text.
 //
 // Backpressure. After handing a chunk to its reader the receive loop asks the current received-message
 // queue whether it is full (MsgQueue::HoldBack); if so it starts no new receive until the main thread's
@@ -67,7 +75,8 @@ class TcpClient : public std::enable_shared_from_this<TcpClient> {
   // connecting) or disconnected; otherwise true, also when the connect could not start (that failure
   // reaches the network script).
   bool Connect(std::string ip, std::int32_t port);
-  // Queues the text's bytes for sending; false when not connected. Stamps LastSendDataTicks.
+  // Queues the text's bytes for sending; false when not connected or after a failed write. Stamps
+  // LastSendDataTicks.
   bool SendData(std::string_view data);
   bool SendBytes(std::vector<std::uint8_t> bytesData);
   // Closes and forgets the socket; pending completions then stop at "socket is null".
@@ -103,21 +112,27 @@ class TcpClient : public std::enable_shared_from_this<TcpClient> {
   void BeginReceive(const Buffer& buffer);
   void BeginSend();
   bool Queue(std::vector<std::uint8_t> bytes);
-  // Hands one chunk to the reader of `status`; false when the connection must end.
+  // Hands one chunk to the reader of `status`; false when the reader ended the connection.
   bool Dispatch(NetContext& context, ServerStatus status, const std::uint8_t* data, std::size_t n);
+  // Closes the connection and gives the network script `text`; false, for Dispatch to return.
+  bool EndConnection(std::string_view text);
   void ClearSendStamp();
 
+  // The most queued sends one gathered write takes.
+  static constexpr std::size_t kMaxGatheredSends = 256;
   static constexpr std::int64_t kNoStamp = std::numeric_limits<std::int64_t>::min();
 
   const std::weak_ptr<NetContext> context_;
   const SteadyNow now_;
-  // guards socket_, resolver_, sendQueue_, sending_, connecting_, receiveHeldBack_, serverIP_, serverPort_
+  // guards socket_, resolver_, sendQueue_, sending_, connecting_, sendFailed_, receiveHeldBack_, serverIP_,
+  // serverPort_
   mutable std::mutex mutex_;
   std::optional<asio::ip::tcp::socket> socket_;
   asio::ip::tcp::resolver resolver_;
-  std::deque<std::vector<std::uint8_t>> sendQueue_;  // front is being written while sending_
-  bool sending_ = false;
+  std::deque<std::vector<std::uint8_t>> sendQueue_;  // the first sending_ entries are being written
+  std::size_t sending_ = 0;
   bool connecting_ = false;
+  bool sendFailed_ = false;       // a write failed: the rest was dropped and sends are refused
   bool receiveHeldBack_ = false;  // no receive outstanding until the queue's drain resumes it
   std::string serverIP_;
   std::int32_t serverPort_ = 0;

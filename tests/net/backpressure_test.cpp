@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -101,6 +102,23 @@ class FloodTest : public nettest::ScriptFlowTest {
     return std::string(number) + std::string(kBody - 6, 'x');
   }
 
+  // Logs in and hands every push of module 3, message 101 to `onPush` (a Lua body over msgType and
+  // content).
+  static std::string MainScript(const std::string& onPush) {
+    return R"(
+function awake()
+  Network.On(3, 101, function(msgType, content) )" +
+           onPush + R"( end)
+  Network.OnDisconnect(function(text) note('disconnect', text) end)
+  NetTool.ConnectToAccountServer()
+end
+function gameEvent(id, object, text)
+  if id == 15005 then NetTool.DoAuth('dev1', 'hero') end
+  if id == 15007 then note('auth', text) end
+end
+)";
+  }
+
   bool WaitForLog(std::string_view text, std::chrono::milliseconds limit = 5s) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!log_.Contains(engine::LogLevel::Info, text) && std::chrono::steady_clock::now() < deadline)
@@ -111,17 +129,7 @@ class FloodTest : public nettest::ScriptFlowTest {
 
 TEST_F(FloodTest, AFloodIsHeldBackThenDeliveredWholeInOrderFollowedByTheClose) {
   StartServers();
-  BuildScene(R"(
-function awake()
-  Network.On(3, 101, function(msgType, content) note(content:sub(1, 6), #content) end)
-  Network.OnDisconnect(function(text) note('disconnect', text) end)
-  NetTool.ConnectToAccountServer()
-end
-function gameEvent(id, object, text)
-  if id == 15005 then NetTool.DoAuth('dev1', 'hero') end
-  if id == 15007 then note('auth', text) end
-end
-)");
+  BuildScene(MainScript("note(content:sub(1, 6), #content)"));
   auto queue = netMsg_->Queue();
   queue->SetMarks(kHigh, kLow);
   ASSERT_TRUE(WaitForJournal(1));
@@ -154,6 +162,64 @@ end
   const std::size_t pauses = log_.Count(engine::LogLevel::Info, "receive paused: queue full");
   EXPECT_GE(pauses, 2u);
   EXPECT_EQ(log_.Count(engine::LogLevel::Info, "receive resumed"), pauses);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MsgQueueBackpressure, EntriesTakenButNotDeliveredStillCount) {
+  net::MsgQueue queue;
+  queue.SetMarks(3 * kOverhead, 2 * kOverhead);
+  for (int i = 0; i < 4; ++i)
+    queue.Push({});
+  int resumed = 0;
+  ASSERT_TRUE(queue.HoldBack([&] { ++resumed; }));
+  // A script function that fails on every message: each drain delivers one entry and keeps the rest.
+  const auto failOnFirst = [](net::MsgInfo&) { throw std::runtime_error("script failed"); };
+  EXPECT_THROW(queue.Drain(failOnFirst), std::runtime_error);
+  EXPECT_EQ(queue.Size(), 3u);
+  EXPECT_EQ(queue.Bytes(), 3 * kOverhead);
+  EXPECT_EQ(resumed, 0) << "still at the high-water mark";
+  EXPECT_THROW(queue.Drain(failOnFirst), std::runtime_error);
+  EXPECT_EQ(resumed, 0) << "not below the low-water mark";
+  EXPECT_THROW(queue.Drain(failOnFirst), std::runtime_error);
+  EXPECT_EQ(queue.Bytes(), kOverhead);
+  EXPECT_EQ(resumed, 1);
+}
+
+TEST(MsgQueueBackpressure, ActionsRunInTheirPlaceAmongTheMessages) {
+  net::MsgQueue queue;
+  std::vector<std::string> seen;
+  queue.Push({.msgID = 1, .content = {}});
+  queue.PushAction([&] { seen.push_back("action"); });
+  queue.OnNetworkError("lost");
+  queue.Drain([&](net::MsgInfo& m) { seen.push_back(m.code == 0 ? "msg" : Text(m.content)); });
+  EXPECT_EQ(seen, (std::vector<std::string>{"msg", "action", "lost"}));
+  EXPECT_EQ(queue.Bytes(), 0u);
+}
+
+TEST_F(FloodTest, AScriptThatFailsOnEveryMessageStillHoldsTheConnectionBack) {
+  StartServers();
+  BuildScene(MainScript("note(content:sub(1, 6)) error('handler failed')"));
+  auto queue = netMsg_->Queue();
+  queue->SetMarks(kHigh, kLow);
+  ASSERT_TRUE(WaitForJournal(1));
+  game_.GetFaults().closeAfterBytes = 9 + kFrames * (12 + kBody);
+  for (std::size_t i = 0; i < kFrames; ++i)
+    game_.Push(3, 101, Bytes(Body(i)));
+  ASSERT_TRUE(WaitForLog("receive paused: queue full"));
+
+  // One message per frame reaches the script; every frame used to let the connection read on.
+  ASSERT_TRUE(WaitForJournal(1 + kFrames + 1, 5000)) << Journal().size();
+  std::vector<std::string> expected{"auth ok:hero"};
+  for (std::size_t i = 0; i < kFrames; ++i)
+    expected.push_back(Body(i).substr(0, 6));
+  expected.push_back("disconnect data is error!");
+  EXPECT_EQ(Journal(), expected);
+  const std::size_t bound =
+      kHigh + kFramesPerReceive * (kBody + kOverhead) + std::string("data is error!").size() + kOverhead;
+  EXPECT_LT(queue->PeakBytes(), bound);
 }
 
 }  // namespace

@@ -109,6 +109,19 @@ TEST_F(ConnectionTest, RequestsEchoErrorRepliesCarryTheirCodeAndPushesArrive) {
                                                                            {7, 2, 4, 2, ""}}));
 }
 
+TEST_F(ConnectionTest, ABurstOfRequestsGoesOutWholeAndInOrder) {
+  // Requests queued while a write is in flight leave together in the next one.
+  ASSERT_TRUE(LogIn());
+  constexpr int kRequests = 500;
+  for (int i = 0; i < kRequests; ++i)
+    Request(1, 1, std::to_string(i) + std::string(static_cast<std::size_t>(i % 97), 'r'));
+  auto entries = queue_.TakeAtLeast(kRequests);
+  ASSERT_EQ(entries.size(), static_cast<std::size_t>(kRequests));
+  for (int i = 0; i < kRequests; ++i)
+    EXPECT_EQ(Text(entries[static_cast<std::size_t>(i)].content),
+              std::to_string(i) + std::string(static_cast<std::size_t>(i % 97), 'r'));
+}
+
 TEST_F(ConnectionTest, OneByteChunksFromBothServersStillWork) {
   login_->GetFaults().oneByteChunks = true;
   game_.GetFaults().oneByteChunks = true;
@@ -304,16 +317,19 @@ TEST_F(ConnectionTest, TheRoleListReplyIsReadByTheReaderOfTheState) {
   EXPECT_TRUE(game_.Log().Contains("game: role list for dev9"));
 }
 
-TEST_F(ConnectionTest, AResultOtherThan200IsIgnoredUntilTheServerCloses) {
+TEST_F(ConnectionTest, AResultOtherThan200EndsTheLoginWithOneError) {
   login_->Stop();
   StartLogin({.resultCode = "403"});
   context_->ConnectLoginServer();
   auto entries = queue_.TakeAtLeast(1);
   ASSERT_EQ(entries.size(), 1u);
-  EXPECT_EQ(Text(entries[0].content), "data is error!");
+  EXPECT_EQ(entries[0].code, net::MsgInfo::kNetworkErrorCode);
+  EXPECT_EQ(Text(entries[0].content), "login refused: 403");
   EXPECT_TRUE(login_->Log().Contains("login: refused with code 403"));
   EXPECT_EQ(context_->GetServerStatus(), net::ServerStatus::Validate);
+  EXPECT_FALSE(context_->Client()->HasSocket());
   EXPECT_TRUE(events_.Events().empty());
+  EXPECT_EQ(queue_.TakeAtLeast(2, 200ms).size(), 1u);
 }
 
 TEST_F(ConnectionTest, SendsFromTheMainThreadWhileTheHandshakeSwitchesClientsAreSafe) {

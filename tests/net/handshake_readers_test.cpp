@@ -57,14 +57,13 @@ TEST_F(HandshakeReaderTest, AChallengeLineSplitAfterAnyByteIsHandledWhenItsLineF
   }
 }
 
-TEST_F(HandshakeReaderTest, TwoLinesInOneChunkAreHandledOneChunkAtATime) {
+TEST_F(HandshakeReaderTest, EveryCompleteLineOfAChunkIsHandledAtOnce) {
+  // A reader that took one line per chunk would keep the rest of a chunk of many lines (and, fed nothing
+  // but line feeds, keep every byte).
   const std::string serverPublic = Crypt::Base64Encode(Crypt::DhExchange(serverKey_));
   ASSERT_TRUE(Feed(Crypt::Base64Encode(challenge_) + "\n" + serverPublic + "\n"));
-  EXPECT_EQ(reader_.Process(), 1);
-  EXPECT_EQ(CountPrefix(log_, "encodeHmac:"), 0u);
-  // The waiting line is taken with the next chunk, whatever that chunk holds.
-  ASSERT_TRUE(Feed(""));
   EXPECT_EQ(reader_.Process(), 2);
+  EXPECT_EQ(CountPrefix(log_, "encodeExchangeKey:"), 1u);
   EXPECT_EQ(CountPrefix(log_, "encodeHmac:"), 1u);
 }
 
@@ -123,6 +122,10 @@ TEST_F(HandshakeReaderTest, ResultLines) {
     feed(Crypt::Base64Encode(Crypt::DhExchange(serverKey_)) + "\n");
     ASSERT_EQ(reader.Process(), 2);
     EXPECT_EQ(feed(c.line + "\n"), c.accepted) << c.line;
+    EXPECT_EQ(reader.Failure(), c.accepted       ? ""
+                                : c.line.empty() ? "login refused"
+                                                 : "login refused: " + c.line.substr(0, 3))
+        << c.line;
     EXPECT_EQ(reader.Process(), c.accepted ? 3 : 2) << c.line;
     EXPECT_EQ(framework::Session::Instance().Subid(), c.accepted ? subid : "before") << c.line;
     // Success switches to the game server at once; with no game host that stops at the log line.
@@ -131,6 +134,37 @@ TEST_F(HandshakeReaderTest, ResultLines) {
     if (c.accepted) {
       EXPECT_TRUE(feed("200 more\n"));  // done: later lines are dropped
       EXPECT_EQ(framework::Session::Instance().Subid(), subid);
+    }
+  }
+}
+
+TEST_F(HandshakeReaderTest, SubidsAndWhatARefusalLeavesBehind) {
+  struct Case {
+    std::string lines;  // after the server's public value
+    std::string failure;
+    std::string subid;
+  };
+  const std::vector<Case> cases = {
+      {"200 MTAwMDE=\n", "", "10001"},
+      {"200 ZXJyb3I=\n", "", "error"},  // a subid that really is "error"
+      {"200 ZXJyb3I\n", "login failed: subid is not Base64", "before"},
+      {"200 \n", "login failed: subid is not Base64", "before"},
+      {"500 busy\n200 MTAwMDE=\n", "login refused: 500", "before"},
+  };
+  for (const auto& c : cases) {
+    auto context = net::NetContext::Create();
+    net::ValidatePacket reader(context);
+    framework::Session::Instance().SetSubid("before");
+    auto feed = [&](const std::string& t) {
+      return reader.WriteData(reinterpret_cast<const std::uint8_t*>(t.data()), t.size());
+    };
+    feed(Crypt::Base64Encode(challenge_) + "\n" + Crypt::Base64Encode(Crypt::DhExchange(serverKey_)) + "\n");
+    EXPECT_EQ(feed(c.lines), c.failure.empty()) << c.lines;
+    EXPECT_EQ(reader.Failure(), c.failure) << c.lines;
+    EXPECT_EQ(framework::Session::Instance().Subid(), c.subid) << c.lines;
+    if (!c.failure.empty()) {
+      EXPECT_FALSE(feed("200 MTAwMDE=\n")) << "a failed handshake takes no later line";
+      EXPECT_EQ(framework::Session::Instance().Subid(), "before");
     }
   }
 }

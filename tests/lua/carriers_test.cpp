@@ -10,6 +10,7 @@
 
 #include "framework/managers.h"
 #include "lua/host_fixture.h"
+#include "lua/lua_event_msg.h"
 
 namespace lua::testing {
 namespace {
@@ -140,6 +141,45 @@ TEST_F(HostTest, CarriersWithoutAScriptLogItAndDoNothingElse) {
                                     "LuaInterface on 'Host': no luaScript to run"));
   // The host registered its range before binding.
   EXPECT_TRUE(framework::LuaManager::Instance()->HasListeners(15002));
+}
+
+}  // namespace
+}  // namespace lua::testing
+
+namespace lua::testing {
+namespace {
+
+// A name that holds a value which cannot be called counts as no function, with one warning, and the
+// rest of the script works.
+TEST_F(HostTest, ANameHoldingNoFunctionIsWarnedAboutAndCountsAsNone) {
+  auto* window = Add<LuaBehaviour>("Window", R"(
+    start = 0
+    lateUpdate = 'later'
+    openWindow = {}
+    function awake() note('awake') end
+    function update() note('update') end)");
+  Add<LuaInterface>("Host", "gameEvent = true function start() note('host start') end");
+  EXPECT_THAT(
+      capture_.Texts(engine::LogLevel::Warning),
+      ElementsAre("LuaBehaviour on 'Window': 'start' is a number, not a function; it is not called",
+                  "LuaBehaviour on 'Window': 'lateUpdate' is a string, not a function; it is not called",
+                  "LuaBehaviour on 'Window': 'openWindow' is a table, not a function; it is not called",
+                  "LuaInterface on 'Host': 'gameEvent' is a boolean, not a function; it is not called"));
+  EXPECT_EQ(window->Ticks(), engine::Component::kUpdateTick);
+  window->OpenWindow("data");
+  LuaEventMsg event(15002, "x");
+  framework::LuaManager::Instance()->SendMsg(event);
+  engine_->Step();
+  EXPECT_THAT(Journal(), ElementsAre("awake", "host start", "update"));
+  EXPECT_TRUE(Errors().empty()) << ::testing::PrintToString(Errors());
+}
+
+// A callable table is a function to the binding.
+TEST_F(HostTest, ACallableValueIsTakenAsAFunction) {
+  Add<LuaDelayAction>("Delay", "update = setmetatable({}, {__call = function() note('called') end})");
+  engine_->Step();
+  EXPECT_THAT(Journal(), ElementsAre("called"));
+  EXPECT_TRUE(capture_.Texts(engine::LogLevel::Warning).empty());
 }
 
 }  // namespace

@@ -105,5 +105,42 @@ TEST_F(NetCarriersTest, ProtocolBehaviourAnswersThroughItsNameFunctions) {
   EXPECT_THROW(protocol->GetNoticeID("x"), script::Error);
 }
 
+// Entries for a function the script lacks are dropped: the first drop per function is logged at once,
+// the later ones are counted and reported at most once a minute and when the component goes.
+TEST_F(NetCarriersTest, DropsForWantOfAHandlerAreLoggedOnceAndThenCounted) {
+  auto* net =
+      Add<net::NetMsgBehaviour>("Net", "function recvMsg(t, m, i, content) note('recv', content) end");
+  const auto warnings = [&] { return capture_.Texts(engine::LogLevel::Warning); };
+  for (int i = 0; i < 3; ++i)
+    Push(*net, 7, "e");
+  net->OnNetworkError("lost");
+  Push(*net, 0, "a");
+  engine_->Step(1.0);
+  EXPECT_THAT(Journal(), ElementsAre("recv a"));
+  EXPECT_THAT(warnings(),
+              ElementsAre("NetMsgBehaviour: the network script has no errorMsg; its entries are dropped "
+                          "(counted from here on)",
+                          "NetMsgBehaviour: the network script has no networkMsg; its entries are dropped "
+                          "(counted from here on)"));
+  capture_.Clear();
+  Push(*net, 7, "e");
+  StepUntil(59.0, 1.0);
+  EXPECT_TRUE(warnings().empty());
+  StepUntil(61.0, 1.0);  // a minute after the last report (at the start)
+  EXPECT_THAT(warnings(),
+              ElementsAre("NetMsgBehaviour: 3 more entries dropped for want of errorMsg (4 in all)"));
+  capture_.Clear();
+  StepUntil(130.0, 1.0);
+  EXPECT_TRUE(warnings().empty());  // nothing new to report
+  net->OnNetworkError("again");
+  Push(*net, 7, "e");
+  engine_->Step(1.0);
+  engine::Destroy(net->GetGameObject());
+  engine_->Step(1.0);
+  EXPECT_THAT(warnings(),
+              ElementsAre("NetMsgBehaviour: 1 more entries dropped for want of errorMsg (5 in all)",
+                          "NetMsgBehaviour: 1 more entries dropped for want of networkMsg (2 in all)"));
+}
+
 }  // namespace
 }  // namespace lua::testing

@@ -23,19 +23,7 @@ using Lines = std::vector<std::string>;
 // the component of the class under test.
 std::string EveryFunction(const std::string& className) {
   return "function awake() note('awake', tostring(self == self.gameObject:GetComponent('" + className +
-         R"('))) end
-  function onEnable() note('onEnable') end
-  function start() note('start') end
-  function update() note('update') end
-  function lateUpdate() note('lateUpdate') end
-  function fixedUpdate() note('fixedUpdate') end
-  function ondestroy() note('ondestroy') end
-  function openWindow(data) note('openWindow', data) end
-  function onLongPress() note('onLongPress') end
-  function onEndDrag() note('onEndDrag') end
-  function gameEvent() note('gameEvent') end
-  function startGame() note('startGame') end
-)";
+         "'))) end" + kEveryFunctionButAwake;
 }
 
 struct CarrierCase {

@@ -38,6 +38,21 @@ class CacheHost : public engine::Component, public ScriptCacheHost {
   ScriptCache& GetScriptCache() override { return cache; }
 };
 
+// Every function a carrier may call but awake, each noting its name (openWindow also its data).
+inline const std::string kEveryFunctionButAwake = R"(
+  function onEnable() note('onEnable') end
+  function start() note('start') end
+  function update() note('update') end
+  function lateUpdate() note('lateUpdate') end
+  function fixedUpdate() note('fixedUpdate') end
+  function ondestroy() note('ondestroy') end
+  function openWindow(data) note('openWindow', data) end
+  function onLongPress() note('onLongPress') end
+  function onEndDrag() note('onEndDrag') end
+  function gameEvent() note('gameEvent') end
+  function startGame() note('startGame') end
+)";
+
 class HostTest : public ::testing::Test {
  protected:
   HostTest() {

@@ -17,13 +17,7 @@ namespace {
 
 using ::testing::ElementsAre;
 
-constexpr const char* kLifecycle = R"(
-  function awake() note('awake') end
-  function start() note('start') end
-  function update() note('update') end
-  function fixedUpdate() note('fixedUpdate') end
-  function ondestroy() note('ondestroy') end
-)";
+const std::string kLifecycle = "function awake() note('awake') end" + kEveryFunctionButAwake;
 
 const std::string kProtocolFailure = "----------------------外层catch";
 constexpr const char* kProtocolFailureEnd = "------------------------------";
@@ -42,11 +36,10 @@ class NetCarriersTest : public HostTest {
 };
 
 TEST_F(NetCarriersTest, NeitherCallsLifecycleFunctionsAndSelfIsTheComponent) {
-  Add<net::NetMsgBehaviour>(
-      "Net", std::string("note('net self', tostring(self == NetMsgBehaviour.Instance))") + kLifecycle);
+  Add<net::NetMsgBehaviour>("Net",
+                            "note('net self', tostring(self == NetMsgBehaviour.Instance))" + kLifecycle);
   Add<net::ProtocolBehaviour>(
-      "Protocol",
-      std::string("note('protocol self', tostring(self == ProtocolBehaviour.Instance))") + kLifecycle);
+      "Protocol", "note('protocol self', tostring(self == ProtocolBehaviour.Instance))" + kLifecycle);
   StepUntil(1.0);
   engine::Destroy(net::NetMsgBehaviour::Instance()->GetGameObject());
   engine::Destroy(net::ProtocolBehaviour::Instance()->GetGameObject());

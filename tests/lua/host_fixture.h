@@ -1,5 +1,5 @@
 #pragma once
-// A scene with the bus up and a fresh Lua environment, helpers that add script-bound components with
+// A scene with the bus up and the Lua environment open, helpers that add script-bound components with
 // their script text, and a `note(...)` function through which scripts write a journal the tests read.
 
 #include <gtest/gtest.h>
@@ -27,6 +27,7 @@
 #include "lua/script_cache.h"
 #include "lua/scroll_rect_behaviour.h"
 #include "script/lua_env.h"
+#include "script/main_env.h"
 
 namespace lua::testing {
 
@@ -61,7 +62,7 @@ class HostTest : public ::testing::Test {
     lua::RegisterComponents();
     engine_ = std::make_unique<engine::Engine>();
     bus_ = engine::GameObject::Create("Bus");
-    bus_->AddComponent<framework::MsgCenter>();  // makes a fresh Lua environment
+    bus_->AddComponent<framework::MsgCenter>();  // opens the Lua environment (one per test process)
     LuaInterface::lastGCTime = 0;
     LuaBehaviour::lastGCTime = 0;
     LuaDelayAction::lastGCTime = 0;
@@ -81,7 +82,7 @@ class HostTest : public ::testing::Test {
     engine::Assets::Clear();
   }
 
-  static script::LuaEnv& Env() { return framework::Session::Instance().LuaEnv(); }
+  static script::LuaEnv& Env() { return script::MainEnv::Get(); }
 
   // Adds a T running `code` (chunk name `chunk`) on a new object; `configure` sets fields before it wakes.
   template <class T>

@@ -42,7 +42,8 @@ void ScriptCore::LookUpHooks(const script::Table& scriptEnv) {
   script::detail::StackGuard guard(L_);
   script::detail::EnsureStack(L_, 2);
   scriptEnv.Push(L_);
-  for (std::size_t i = 0; i < kHookCount; ++i) {
+  for (Hook hook : kHookLookupOrder) {
+    const auto i = static_cast<std::size_t>(hook);
     if (!(wanted_ & (1u << i)) || !Callable(scriptEnv, kHookNames[i])) continue;
     lua_pushstring(L_, kHookNames[i]);
     lua_rawget(L_, -2);

@@ -47,12 +47,17 @@
 
 namespace lua {
 
-// The lifecycle functions a carrier may call, in the order they are looked up.
-enum class Hook : std::uint8_t { Awake, Start, Update, LateUpdate, FixedUpdate, OnDestroy, OnEnable };
+// The lifecycle functions a carrier may call. Update comes first: its entry of the hook array is what
+// every frame reads, next to the environment's state (see ScriptCore's members).
+enum class Hook : std::uint8_t { Update, Awake, Start, LateUpdate, FixedUpdate, OnDestroy, OnEnable };
 inline constexpr std::size_t kHookCount = 7;
 // The script's names of the hooks, indexed by Hook.
 inline constexpr std::array<const char*, kHookCount> kHookNames = {
-    "awake", "start", "update", "lateUpdate", "fixedUpdate", "ondestroy", "onEnable"};
+    "update", "awake", "start", "lateUpdate", "fixedUpdate", "ondestroy", "onEnable"};
+// The order the hooks are looked up in (which is the order of the warnings about them).
+inline constexpr std::array<Hook, kHookCount> kHookLookupOrder = {
+    Hook::Awake,       Hook::Start,     Hook::Update,  Hook::LateUpdate,
+    Hook::FixedUpdate, Hook::OnDestroy, Hook::OnEnable};
 
 // A set of hooks, one bit per Hook.
 using HookSet = std::uint8_t;
@@ -124,9 +129,10 @@ class ScriptCore {
  private:
   [[gnu::noinline]] void CallNested(int ref) const;
 
-  // First, at the head of the carrier's own members: what a hook call reads.
+  // First, at the head of the carrier's own members, which the engine's frame fetches with the
+  // component's head (engine/tick_list.h): what an update call reads.
   lua_State* L_ = nullptr;
-  std::array<int, kHookCount> hooks_;  // registry indexes, LUA_NOREF for none
+  std::array<int, kHookCount> hooks_;  // registry indexes by Hook, LUA_NOREF for none
   HookSet wanted_;
   MissingScript missingScript_;
   std::string owner_;  // "<Class> on '<path>'", for the log lines of the binding

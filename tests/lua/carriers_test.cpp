@@ -10,7 +10,6 @@
 
 #include "framework/managers.h"
 #include "lua/host_fixture.h"
-#include "lua/lua_event_msg.h"
 
 namespace lua::testing {
 namespace {
@@ -146,7 +145,7 @@ TEST_F(HostTest, ANameHoldingNoFunctionIsWarnedAboutAndCountsAsNone) {
     openWindow = {}
     function awake() note('awake') end
     function update() note('update') end)");
-  Add<LuaInterface>("Host", "gameEvent = true function start() note('host start') end");
+  auto* host = Add<LuaInterface>("Host", "gameEvent = true function start() note('host start') end");
   EXPECT_THAT(
       capture_.Texts(engine::LogLevel::Warning),
       ElementsAre("LuaBehaviour on 'Window': 'start' is a number, not a function; it is not called",
@@ -155,8 +154,7 @@ TEST_F(HostTest, ANameHoldingNoFunctionIsWarnedAboutAndCountsAsNone) {
                   "LuaInterface on 'Host': 'gameEvent' is a boolean, not a function; it is not called"));
   EXPECT_EQ(window->Ticks(), engine::Component::kUpdateTick);
   window->OpenWindow("data");
-  LuaEventMsg event(15002, "x");
-  framework::LuaManager::Instance()->SendMsg(event);
+  host->SendLuaEventMsg(15002, "x");
   engine_->Step();
   EXPECT_THAT(Journal(), ElementsAre("awake", "host start", "update"));
   EXPECT_TRUE(Errors().empty()) << ::testing::PrintToString(Errors());

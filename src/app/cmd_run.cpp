@@ -77,8 +77,8 @@ int Run(const RunArgs& args) {
     return 2;
   }
 
-  RegisterAllComponents();
   settings.ApplyToScripts();
+  RegisterAllComponents();
   int exitCode = 0;
   {
     engine::Engine engine;

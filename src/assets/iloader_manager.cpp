@@ -4,8 +4,8 @@
 
 #include "assets/iab_manifest_loader.h"
 #include "engine/log.h"
-#include "framework/session.h"
 #include "script/lua_env.h"
+#include "script/main_env.h"
 
 namespace assets {
 
@@ -34,8 +34,7 @@ void ILoaderManager::OnDestroy() {
 // Memory here goes when its last holder lets go; what can still hold released objects is the Lua side
 // (userdata not yet collected), so a full collection there is this engine's forced reclamation.
 void ILoaderManager::ForceReclaim() {
-  auto& session = framework::Session::Instance();
-  if (session.HasLuaEnv()) lua_gc(session.LuaEnv().State(), LUA_GCCOLLECT);
+  if (script::MainEnv::Exists()) lua_gc(script::MainEnv::Get().State(), LUA_GCCOLLECT);
 }
 
 IABSceneManager* ILoaderManager::Scene(std::string_view sceneName) const {

@@ -6,6 +6,7 @@
 #include "engine/log.h"
 #include "framework/managers.h"
 #include "framework/session.h"
+#include "script/main_env.h"
 
 namespace framework {
 namespace {
@@ -60,7 +61,8 @@ void MsgCenter::SetManagerFactory(ManagerID id, Factory factory) {
 void MsgCenter::Awake() {
   instance = this;
   engine::log::Info("MsgCenter ready");
-  Session::Instance().InitLuaEnv();
+  Session::Instance();
+  script::MainEnv::Open();  // a later MsgCenter finds it open and leaves it to the scripts bound in it
   engine::GameObject& object = *GetGameObject();
   AttachManager<UIManager>(object, ManagerID::UIManager);
   AttachManager<AssetManager>(object, ManagerID::AssetManager);

@@ -2,7 +2,8 @@
 // The router of the bus and the component that brings it up.
 //
 // When it wakes (it must be the first component of the system in the first scene): it sets Instance,
-// creates the Session and its one Lua environment, then attaches the six managers to its own object in
+// creates the Session and the one Lua environment (script::MainEnv; a later MsgCenter finds it made and
+// leaves it as it is), then attaches the six managers to its own object in
 // the order UIManager, AssetManager, AudioManager, GameManager, NetManager, LuaManager. Each manager
 // wakes at once and sets its own Instance.
 

@@ -1,7 +1,7 @@
 #include "framework/session.h"
 
 #include "engine/log.h"
-#include "script/lua_env.h"
+#include "script/main_env.h"
 
 namespace framework {
 
@@ -73,13 +73,7 @@ void Session::SetGameHost(std::string value) {
 }
 
 script::LuaEnv& Session::LuaEnv() {
-  if (!luaEnv_) InitLuaEnv();
-  return *luaEnv_;
-}
-
-void Session::InitLuaEnv() {
-  luaEnv_ = std::make_unique<script::LuaEnv>();
-  engine::log::Info("Lua environment created");
+  return script::MainEnv::Get();
 }
 
 }  // namespace framework

@@ -1,9 +1,9 @@
 #pragma once
-// The process-wide login and runtime record, and the owner of the one Lua environment.
+// The process-wide login and runtime record.
 //
 // The login handshake and the game-server authentication run on socket worker threads and write the
-// text fields and the version there while the main thread reads them, so every field but the Lua
-// environment is guarded by the record's own lock. The Lua environment is main-thread only.
+// text fields and the version there while the main thread reads them, so every field is guarded by the
+// record's own lock. The Lua environment is not the record's: script::MainEnv owns it (main_env.h).
 
 #include <cstdint>
 #include <memory>
@@ -43,11 +43,8 @@ class Session : public Singleton<Session> {
   std::string GameHost() const;
   void SetGameHost(std::string value);
 
-  // The one Lua environment (created by InitLuaEnv, or here on first use if nothing created it yet).
+  // script::MainEnv::Get(), for callers written when the record owned the environment.
   script::LuaEnv& LuaEnv();
-  bool HasLuaEnv() const { return luaEnv_ != nullptr; }
-  // Creates a new Lua environment, replacing (and closing) any earlier one.
-  void InitLuaEnv();
 
  protected:
   void Init() override;
@@ -57,14 +54,13 @@ class Session : public Singleton<Session> {
   Session();
   ~Session() override;
 
-  mutable std::mutex mutex_;  // guards every field below but luaEnv_
+  mutable std::mutex mutex_;  // guards every field below
   std::string secret_;
   std::string subid_;
   std::uint32_t playerID_ = 0;
   std::uint32_t version_ = 0;
   std::optional<GameUrl> curGameUrl_;
   std::string gameHost_;
-  std::unique_ptr<script::LuaEnv> luaEnv_;
 };
 
 }  // namespace framework

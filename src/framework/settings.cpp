@@ -7,6 +7,7 @@
 #include "engine/file_io.h"
 #include "engine/json_read.h"
 #include "script/lua_env.h"
+#include "script/main_env.h"
 
 namespace framework {
 namespace {
@@ -182,7 +183,10 @@ void Settings::ApplyTo(engine::ApplicationSettings& application) const {
 }
 
 void Settings::ApplyToScripts() const {
-  script::LuaEnv::SetDefaultMemoryLimit(std::size_t{scriptMemoryMiB} << 20);
+  const std::size_t limit = std::size_t{scriptMemoryMiB} << 20;
+  script::LuaEnv::SetDefaultMemoryLimit(limit);
+  // The client's one environment may be open already (registering the bindings opens it).
+  if (script::MainEnv::Exists()) script::MainEnv::Get().SetMemoryLimit(limit);
 }
 
 std::vector<std::string> Settings::Describe() const {

@@ -1,33 +1,17 @@
 #include "lua/long_press.h"
 
-#include "engine/game_object.h"
 #include "engine/log.h"
-#include "framework/session.h"
-#include "lua/script_binding.h"
 
 namespace lua {
 
 void LongPress::Awake() {
-  luaEnv = script::WeakEnv(framework::Session::Instance().LuaEnv());
-  script::LuaEnv& env = *luaEnv.Get();
-  scriptEnv = NewScriptEnv(env);
-  scriptEnv.Set("self", this);
-  for (const Injection& injection : injections)
-    scriptEnv.Set(injection.name, injection.value);
-  if (RunScript(env, luaScript, scriptEnv, "LongPress on '" + GetGameObject()->Path() + "'")) {
-    auto awake = Lookup<void()>(scriptEnv, "awake");
-    luaStart_ = Lookup<void()>(scriptEnv, "start");
-    luaUpdate_ = Lookup<void()>(scriptEnv, "update");
-    luaFixedUpdate_ = Lookup<void()>(scriptEnv, "fixedUpdate");
-    luaOnDestroy_ = Lookup<void()>(scriptEnv, "ondestroy");
-    luaOnLongPress_ = Lookup<void()>(scriptEnv, "onLongPress");
-    if (awake) awake();
-  }
+  script_.Bind(*this, luaScript, scriptEnv, injections);
+  script_.Call(Hook::Awake);
   durTime = 2.0f;
 }
 
 void LongPress::Start() {
-  if (luaStart_) luaStart_();
+  script_.Call(Hook::Start);
 }
 
 void LongPress::Update() {
@@ -35,25 +19,19 @@ void LongPress::Update() {
     engine::log::Info("长按触发");
     isStart = false;
     lastTime = 0;
-    if (luaOnLongPress_) luaOnLongPress_();
+    if (const auto& onLongPress = script_.Callback<kOnLongPress>()) onLongPress();
   }
-  if (luaUpdate_) luaUpdate_();
-  if (script::LuaEnv* env = luaEnv.Get()) TickIfDue(lastGCTime, GCInterval, *env);
+  script_.Call(Hook::Update);
+  TickClass<LongPress>();
 }
 
 void LongPress::FixedUpdate() {
-  if (luaFixedUpdate_) luaFixedUpdate_();
+  script_.Call(Hook::FixedUpdate);
 }
 
 void LongPress::OnDestroy() {
-  if (luaOnDestroy_) luaOnDestroy_();
-  luaOnDestroy_.Reset();
-  luaStart_.Reset();
-  luaUpdate_.Reset();
-  scriptEnv.Reset();
-  injections.clear();
-  luaOnLongPress_.Reset();
-  luaFixedUpdate_.Reset();
+  script_.Call(Hook::OnDestroy);
+  script_.Reset(scriptEnv, injections);
 }
 
 void LongPress::OnPress(bool bStart) {

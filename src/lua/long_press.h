@@ -7,14 +7,15 @@
 #include "engine/component.h"
 #include "engine/registry.h"
 #include "lua/injection.h"
-#include "script/function.h"
-#include "script/lua_env.h"
+#include "lua/script_instance.h"
 #include "script/table.h"
 
 namespace lua {
 
 class LongPress : public engine::Component {
   ENGINE_COMPONENT(LongPress)
+  ScriptInstance<void()> script_{kCommonHooks, {"onLongPress"}};
+  static constexpr std::size_t kOnLongPress = 0;
 
  public:
   static constexpr float GCInterval = 1.0f;
@@ -23,8 +24,6 @@ class LongPress : public engine::Component {
   engine::TextAssetRef luaScript;
   std::vector<Injection> injections;
   script::Table scriptEnv;
-  // The Session's environment, taken when the component wakes (empty once the Session replaced it).
-  script::WeakEnv luaEnv;
   float durTime = 0.0f;   // seconds the press must be held; set to 2.0 after awake
   bool isStart = false;   // a press is in progress
   float lastTime = 0.0f;  // engine time the press began, 0 when none
@@ -37,13 +36,6 @@ class LongPress : public engine::Component {
 
   // true: a press begins (logs "长按开始"); false: it ends (logs "长按取消" when it had not fired).
   void OnPress(bool bStart);
-
- private:
-  script::Function<void()> luaStart_;
-  script::Function<void()> luaUpdate_;
-  script::Function<void()> luaFixedUpdate_;
-  script::Function<void()> luaOnDestroy_;
-  script::Function<void()> luaOnLongPress_;
 };
 
 }  // namespace lua

@@ -9,7 +9,7 @@
 #include "engine/component.h"
 #include "engine/registry.h"
 #include "lua/injection.h"
-#include "script/function.h"
+#include "lua/script_instance.h"
 #include "script/table.h"
 
 namespace lua {
@@ -17,7 +17,9 @@ namespace lua {
 class LuaBehaviour : public engine::Component {
   ENGINE_COMPONENT(LuaBehaviour)
   // First, next to the engine's flags, which the frame reads with it (see engine/tick_list.h).
-  script::Function<void()> luaUpdate_;
+  ScriptInstance<void(std::string)> script_{kCommonHooks | Hooks({Hook::LateUpdate, Hook::OnEnable}),
+                                            {"openWindow"}};
+  static constexpr std::size_t kOpenWindow = 0;
 
  public:
   static constexpr float GCInterval = 1.0f;
@@ -39,15 +41,6 @@ class LuaBehaviour : public engine::Component {
 
   // Calls the script's openWindow(data) when it defines one (nothing before the component woke).
   void OpenWindow(const std::string& data);
-
- private:
-  script::Function<void()> luaStart_;
-  script::Function<void()> luaLateUpdate_;
-  script::Function<void()> luaFixedUpdate_;
-  script::Function<void()> luaOnDestroy_;
-  script::Function<void()> luaOnEnable_;
-  script::Function<void(std::string)> luaOpenWindow_;
-  static inline std::uint64_t tickAskedInFrame_ = 0;  // engine::Engine::FrameSerial() of the last ask
 };
 
 }  // namespace lua

@@ -7,13 +7,14 @@
 #include "engine/registry.h"
 #include "framework/component_bases.h"
 #include "lua/injection.h"
-#include "script/function.h"
+#include "lua/script_instance.h"
 #include "script/table.h"
 
 namespace lua {
 
 class LuaDelayAction : public framework::LuaBase {
   ENGINE_COMPONENT(LuaDelayAction)
+  ScriptInstance<> script_{kCommonHooks};
 
  public:
   static constexpr float GCInterval = 1.0f;
@@ -28,12 +29,6 @@ class LuaDelayAction : public framework::LuaBase {
   void Update() override;
   void FixedUpdate() override;
   void OnDestroy() override;
-
- private:
-  script::Function<void()> luaStart_;
-  script::Function<void()> luaUpdate_;
-  script::Function<void()> luaFixedUpdate_;
-  script::Function<void()> luaOnDestroy_;
 };
 
 }  // namespace lua

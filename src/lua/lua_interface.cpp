@@ -11,11 +11,10 @@
 #include "framework/asset_reply.h"
 #include "framework/events.h"
 #include "framework/lua_event_msg.h"
-#include "framework/session.h"
 #include "lua/lua_behaviour.h"
-#include "lua/script_binding.h"
 #include "lua/script_cache.h"
 #include "script/lua_env.h"
+#include "script/main_env.h"
 
 namespace lua {
 
@@ -44,53 +43,26 @@ std::shared_ptr<T> FirstValue(const framework::AssetReply& reply, const char* ex
 
 void LuaInterface::Awake() {
   RegistMsg();
-  Bind();
-}
-
-void LuaInterface::Bind() {
-  script::LuaEnv& env = framework::Session::Instance().LuaEnv();
-  scriptEnv = NewScriptEnv(env);
-  scriptEnv.Set("self", static_cast<engine::Component*>(this));
-  for (const Injection& injection : injections)
-    scriptEnv.Set(injection.name, injection.value);
-  for (const NumberInjection& injection : numberInjections)
-    scriptEnv.Set(injection.name, injection.value);
-  if (!RunScript(env, luaScript, scriptEnv, Owner())) return;
-  auto awake = Lookup<void()>(scriptEnv, "awake");
-  luaStart_ = Lookup<void()>(scriptEnv, "start");
-  luaUpdate_ = Lookup<void()>(scriptEnv, "update");
-  luaFixedUpdate_ = Lookup<void()>(scriptEnv, "fixedUpdate");
-  luaOnDestroy_ = Lookup<void()>(scriptEnv, "ondestroy");
-  luaGameEvent_ =
-      Lookup<void(std::uint16_t, engine::GameObject*, const std::string&)>(scriptEnv, "gameEvent");
-  luaStartGame_ = Lookup<void()>(scriptEnv, "startGame");
-  if (awake) awake();
+  script_.Bind(*this, luaScript, scriptEnv, injections, numberInjections);
+  script_.Call(Hook::Awake);
 }
 
 void LuaInterface::Start() {
-  if (luaStart_) luaStart_();
+  script_.Call(Hook::Start);
 }
 
 void LuaInterface::Update() {
-  if (luaUpdate_) luaUpdate_();
-  if (TickDue(lastGCTime, GCInterval))
-    TickIfDue(lastGCTime, GCInterval, framework::Session::Instance().LuaEnv());
+  script_.Call(Hook::Update);
+  TickClass<LuaInterface>();
 }
 
 void LuaInterface::FixedUpdate() {
-  if (luaFixedUpdate_) luaFixedUpdate_();
+  script_.Call(Hook::FixedUpdate);
 }
 
 void LuaInterface::OnDestroy() {
-  if (luaOnDestroy_) luaOnDestroy_();
-  luaOnDestroy_.Reset();
-  luaGameEvent_.Reset();
-  luaStart_.Reset();
-  luaUpdate_.Reset();
-  scriptEnv.Reset();
-  luaStartGame_.Reset();
-  injections.clear();
-  numberInjections.clear();
+  script_.Call(Hook::OnDestroy);
+  script_.Reset(scriptEnv, injections, numberInjections);
 }
 
 void LuaInterface::RegistMsg() {
@@ -124,7 +96,8 @@ void LuaInterface::ProcessEvent(framework::MsgBase& tmpMsg) {
   if (!event)
     engine::log::Warning("LuaInterface: message {} is not a LuaEventMsg; passed on without text", id);
   // The text goes to the script as a Lua string, made from the sender's record itself.
-  if (luaGameEvent_) luaGameEvent_(id, nullptr, event ? event->content : kNoText);
+  if (const auto& gameEvent = script_.Callback<kGameEvent>())
+    gameEvent(id, nullptr, event ? event->content : kNoText);
 }
 
 void LuaInterface::PlaceLoadedObject(const framework::AssetReply& reply) {
@@ -144,7 +117,8 @@ void LuaInterface::PlaceLoadedObject(const framework::AssetReply& reply) {
     if (behaviour) behaviour->OpenWindow(data);
   }
   engine::Ref<engine::GameObject> placed(copy);
-  if (luaGameEvent_) luaGameEvent_(MsgId(LuaEvent::ResLoadObject), placed.Get(), "");
+  if (const auto& gameEvent = script_.Callback<kGameEvent>())
+    gameEvent(MsgId(LuaEvent::ResLoadObject), placed.Get(), "");
 }
 
 void LuaInterface::FileLoadedScript(const framework::AssetReply& reply) {
@@ -165,7 +139,7 @@ void LuaInterface::FileLoadedScript(const framework::AssetReply& reply) {
   } else {
     cache->SaveLuaScript(path, script::Bytes(content.begin(), content.end()));
   }
-  if (cache->IsLuaCacheFinished() && luaStartGame_) luaStartGame_();
+  if (cache->IsLuaCacheFinished() && script_.Callback<kStartGame>()) script_.Callback<kStartGame>()();
 }
 
 void LuaInterface::ShowLoadedImage(const framework::AssetReply& reply) {
@@ -182,13 +156,12 @@ void LuaInterface::ShowLoadedImage(const framework::AssetReply& reply) {
 
 void LuaInterface::CheckInit() {
   engine::Ref<LuaInterface> self(this);
-  framework::Session::Instance().LuaEnv().AddLoader(
-      [self](const std::string& name) -> std::optional<script::LuaEnv::Module> {
-        if (!self) return std::nullopt;
-        std::optional<script::Bytes> bytes = self->MyCustomLoader(name);
-        if (!bytes) return std::nullopt;
-        return script::LuaEnv::Module{name + ".lua.txt", std::string(bytes->begin(), bytes->end())};
-      });
+  script::MainEnv::Get().AddLoader([self](const std::string& name) -> std::optional<script::LuaEnv::Module> {
+    if (!self) return std::nullopt;
+    std::optional<script::Bytes> bytes = self->MyCustomLoader(name);
+    if (!bytes) return std::nullopt;
+    return script::LuaEnv::Module{name + ".lua.txt", std::string(bytes->begin(), bytes->end())};
+  });
   framework::MsgBase msg(framework::UIEvent::CheckInitialFinish);
   SendMsg(msg);
 }
@@ -211,10 +184,6 @@ void LuaInterface::SendLuaEventMsg(std::uint16_t msgID, const std::string& conte
 ScriptCache* LuaInterface::FindScriptCache() const {
   auto* host = GetComponent<ScriptCacheHost>();
   return host ? &host->GetScriptCache() : nullptr;
-}
-
-std::string LuaInterface::Owner() const {
-  return "LuaInterface on '" + GetGameObject()->Path() + "'";
 }
 
 }  // namespace lua

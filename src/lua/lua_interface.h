@@ -19,6 +19,7 @@
 #include "framework/component_bases.h"
 #include "framework/msg_base.h"
 #include "lua/injection.h"
+#include "lua/script_instance.h"
 #include "script/function.h"
 #include "script/stack.h"
 #include "script/table.h"
@@ -33,6 +34,10 @@ class ScriptCache;
 
 class LuaInterface : public framework::LuaBase {
   ENGINE_COMPONENT(LuaInterface)
+  using GameEvent = void(std::uint16_t, engine::GameObject*, const std::string&);
+  ScriptInstance<GameEvent, void()> script_{kCommonHooks, {"gameEvent", "startGame"}};
+  static constexpr std::size_t kGameEvent = 0;
+  static constexpr std::size_t kStartGame = 1;
 
  public:
   static constexpr float GCInterval = 1.0f;
@@ -55,7 +60,7 @@ class LuaInterface : public framework::LuaBase {
   void RegistMsg();
   void ProcessEvent(framework::MsgBase& tmpMsg) override;
 
-  // Adds MyCustomLoader to the Session's Lua environment, then sends a bare message 3000.
+  // Adds MyCustomLoader to the Lua environment, then sends a bare message 3000.
   void CheckInit();
   // The cached bytes of the script `filePath` + ".lua.txt" from the HotUpdateTool of this object.
   std::optional<script::Bytes> MyCustomLoader(const std::string& filePath);
@@ -66,19 +71,10 @@ class LuaInterface : public framework::LuaBase {
   void ButtonClick() {}
 
  private:
-  void Bind();
   void PlaceLoadedObject(const framework::AssetReply& reply);
   void FileLoadedScript(const framework::AssetReply& reply);
   void ShowLoadedImage(const framework::AssetReply& reply);
   ScriptCache* FindScriptCache() const;
-  std::string Owner() const;
-
-  script::Function<void()> luaStart_;
-  script::Function<void()> luaUpdate_;
-  script::Function<void()> luaFixedUpdate_;
-  script::Function<void()> luaOnDestroy_;
-  script::Function<void()> luaStartGame_;
-  script::Function<void(std::uint16_t, engine::GameObject*, const std::string&)> luaGameEvent_;
 };
 
 }  // namespace lua

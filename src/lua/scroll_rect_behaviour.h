@@ -8,14 +8,15 @@
 #include "engine/registry.h"
 #include "engine/scroll_rect.h"
 #include "lua/injection.h"
-#include "script/function.h"
-#include "script/lua_env.h"
+#include "lua/script_instance.h"
 #include "script/table.h"
 
 namespace lua {
 
 class ScrollRectBehaviour : public engine::Component, public engine::EndDragHandler {
   ENGINE_COMPONENT(ScrollRectBehaviour)
+  ScriptInstance<void()> script_{kCommonHooks, {"onEndDrag"}};
+  static constexpr std::size_t kOnEndDrag = 0;
 
  public:
   static constexpr float GCInterval = 1.0f;
@@ -24,7 +25,6 @@ class ScrollRectBehaviour : public engine::Component, public engine::EndDragHand
   engine::TextAssetRef luaScript;
   std::vector<Injection> injections;
   script::Table scriptEnv;
-  script::WeakEnv luaEnv;
   float durTime = 0.0f;  // set to 2.0 after awake
 
   void Awake() override;
@@ -35,13 +35,6 @@ class ScrollRectBehaviour : public engine::Component, public engine::EndDragHand
 
   // The scroll view's end-of-drag notification: calls the script's onEndDrag().
   void OnEndDrag() override;
-
- private:
-  script::Function<void()> luaStart_;
-  script::Function<void()> luaUpdate_;
-  script::Function<void()> luaFixedUpdate_;
-  script::Function<void()> luaOnDestroy_;
-  script::Function<void()> luaOnEndDrag_;
 };
 
 }  // namespace lua

@@ -1,9 +1,8 @@
 #include "net/net_msg_behaviour.h"
 
 #include "engine/game_object.h"
+#include "engine/log.h"
 #include "engine/text_asset.h"
-#include "framework/session.h"
-#include "lua/script_binding.h"
 
 namespace net {
 
@@ -17,33 +16,52 @@ NetMsgBehaviour::~NetMsgBehaviour() {
 void NetMsgBehaviour::Awake() {
   instance_ = this;
   MsgQueue::SetCurrent(msgList_);
-  script::LuaEnv& env = framework::Session::Instance().LuaEnv();
-  scriptEnv = lua::NewScriptEnv(env);
-  scriptEnv.Set("self", static_cast<engine::Component*>(this));
-  if (!lua::RunScript(env, luaScript, scriptEnv, "NetMsgBehaviour on " + GetGameObject()->Path())) return;
-  recvMsg_ = lua::Lookup<HandlerSignature>(scriptEnv, "recvMsg");
-  errorMsg_ = lua::Lookup<HandlerSignature>(scriptEnv, "errorMsg");
-  networkMsg_ = lua::Lookup<HandlerSignature>(scriptEnv, "networkMsg");
+  script_.Bind(*this, luaScript, scriptEnv);
 }
 
 void NetMsgBehaviour::Update() {
-  lua::TickIfDue(lastGCTime, GCInterval, framework::Session::Instance().LuaEnv());
+  lua::TickClass<NetMsgBehaviour>();
   Deliver();
+  ReportDrops(false);
 }
 
 void NetMsgBehaviour::Deliver() {
   msgList_->Drain([this](const MsgInfo& m) {
-    const ScriptHandler& handler =
-        m.code == MsgInfo::kNetworkErrorCode ? networkMsg_ : (m.code == 0 ? recvMsg_ : errorMsg_);
-    if (handler) handler(m.msgType, m.moduleID, m.msgID, std::span<const std::uint8_t>(m.content));
+    if (const ScriptHandler& handler = HandlerFor(m.code))
+      handler(m.msgType, m.moduleID, m.msgID, std::span<const std::uint8_t>(m.content));
   });
 }
 
+const NetMsgBehaviour::ScriptHandler& NetMsgBehaviour::HandlerFor(std::int32_t code) {
+  const auto handler = code == MsgInfo::kNetworkErrorCode ? kNetworkMsg : (code == 0 ? kRecvMsg : kErrorMsg);
+  const ScriptHandler& function = handler == kRecvMsg    ? script_.Callback<kRecvMsg>()
+                                  : handler == kErrorMsg ? script_.Callback<kErrorMsg>()
+                                                         : script_.Callback<kNetworkMsg>();
+  if (!function && ++dropped_[handler] == 1) {
+    droppedReported_[handler] = 1;
+    engine::log::Warning(
+        "NetMsgBehaviour: the network script has no {}; its entries are dropped (counted "
+        "from here on)",
+        kHandlerNames[handler]);
+  }
+  return function;
+}
+
+void NetMsgBehaviour::ReportDrops(bool force) {
+  const float now = lua::EngineTime();
+  if (!force && now - lastDropReport_ < kDropReportInterval) return;
+  lastDropReport_ = now;
+  for (std::size_t i = 0; i < kHandlerCount; ++i) {
+    if (dropped_[i] == droppedReported_[i]) continue;
+    engine::log::Warning("NetMsgBehaviour: {} more entries dropped for want of {} ({} in all)",
+                         dropped_[i] - droppedReported_[i], kHandlerNames[i], dropped_[i]);
+    droppedReported_[i] = dropped_[i];
+  }
+}
+
 void NetMsgBehaviour::OnDestroy() {
-  networkMsg_.Reset();
-  recvMsg_.Reset();
-  errorMsg_.Reset();
-  scriptEnv.Reset();
+  ReportDrops(true);
+  script_.Reset(scriptEnv);
   MsgQueue::ClearCurrent(msgList_.get());
   if (instance_ == this) instance_ = nullptr;
 }

@@ -10,7 +10,12 @@
 // script function that fails ends the pass: the entries already delivered stay delivered, the failing one
 // counts as delivered, and the rest stay queued for the next frame. Delivering is also what lets a
 // connection held back by a full queue receive again.
+//
+// An entry whose function the script lacks is dropped. The first drop for each missing function is
+// logged at once as a warning; the later ones are counted, and the count is logged when the component
+// goes, and while drops go on, at most once a minute of engine time.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -19,6 +24,7 @@
 
 #include "engine/component.h"
 #include "engine/registry.h"
+#include "lua/script_instance.h"
 #include "net/msg_queue.h"
 #include "script/function.h"
 #include "script/table.h"
@@ -27,6 +33,13 @@ namespace net {
 
 class NetMsgBehaviour : public engine::Component {
   ENGINE_COMPONENT(NetMsgBehaviour)
+  using HandlerSignature = void(std::int32_t, std::int32_t, std::int32_t, std::span<const std::uint8_t>);
+  using ScriptHandler = script::Function<HandlerSignature>;
+  // In the order of kHandlerNames.
+  enum Handler : std::size_t { kRecvMsg, kErrorMsg, kNetworkMsg, kHandlerCount };
+  static constexpr std::array<const char*, kHandlerCount> kHandlerNames = {"recvMsg", "errorMsg",
+                                                                           "networkMsg"};
+  lua::ScriptInstance<HandlerSignature, HandlerSignature, HandlerSignature> script_{0, kHandlerNames};
 
  public:
   static constexpr float GCInterval = 1.0f;
@@ -51,15 +64,19 @@ class NetMsgBehaviour : public engine::Component {
   const std::shared_ptr<MsgQueue>& Queue() const { return msgList_; }
 
  private:
-  using HandlerSignature = void(std::int32_t, std::int32_t, std::int32_t, std::span<const std::uint8_t>);
-  using ScriptHandler = script::Function<HandlerSignature>;
   void Deliver();
+  // The handler of an entry with `code`; when the script lacks it, the drop is counted (and the first one
+  // logged).
+  const ScriptHandler& HandlerFor(std::int32_t code);
+  // Logs the drops counted since the last report; `force` skips the once-a-minute limit.
+  void ReportDrops(bool force);
 
+  static constexpr float kDropReportInterval = 60.0f;
   static inline NetMsgBehaviour* instance_ = nullptr;
   std::shared_ptr<MsgQueue> msgList_;
-  ScriptHandler networkMsg_;
-  ScriptHandler recvMsg_;
-  ScriptHandler errorMsg_;
+  std::array<std::uint64_t, kHandlerCount> dropped_{};          // every drop, per missing handler
+  std::array<std::uint64_t, kHandlerCount> droppedReported_{};  // of those, already logged
+  float lastDropReport_ = 0.0f;
 };
 
 }  // namespace net

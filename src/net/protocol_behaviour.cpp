@@ -5,8 +5,6 @@
 #include "engine/game_object.h"
 #include "engine/log.h"
 #include "engine/text_asset.h"
-#include "framework/session.h"
-#include "lua/script_binding.h"
 #include "script/error.h"
 
 namespace net {
@@ -18,32 +16,20 @@ ProtocolBehaviour::~ProtocolBehaviour() {
 void ProtocolBehaviour::Awake() {
   instance_ = this;
   try {
-    script::LuaEnv& env = framework::Session::Instance().LuaEnv();
-    scriptEnv = lua::NewScriptEnv(env);
-    scriptEnv.Set("self", static_cast<engine::Component*>(this));
-    if (!luaScript) throw std::runtime_error("no luaScript to run");
-    env.Run(luaScript->Text(), luaScript->Name(), scriptEnv);
-    getModuleID_ = lua::Lookup<std::int32_t(std::string)>(scriptEnv, "getModuleID");
-    getMsgID_ = lua::Lookup<std::int32_t(std::string)>(scriptEnv, "getMsgID");
-    getNoticeID_ = lua::Lookup<std::int32_t(std::string)>(scriptEnv, "getNoticeID");
+    script_.Bind(*this, luaScript, scriptEnv);
   } catch (const std::exception& e) {
-    getModuleID_.Reset();
-    getMsgID_.Reset();
-    getNoticeID_.Reset();
+    script_.DropFunctions();
     errorMsg = std::string("----------------------外层catch") + e.what() + "------------------------------";
   }
 }
 
 void ProtocolBehaviour::Update() {
   if (!errorMsg.empty()) engine::log::Error(errorMsg);
-  lua::TickIfDue(lastGCTime, GCInterval, framework::Session::Instance().LuaEnv());
+  lua::TickClass<ProtocolBehaviour>();
 }
 
 void ProtocolBehaviour::OnDestroy() {
-  getModuleID_.Reset();
-  getMsgID_.Reset();
-  getNoticeID_.Reset();
-  scriptEnv.Reset();
+  script_.Reset(scriptEnv);
   if (instance_ == this) instance_ = nullptr;
 }
 
@@ -54,15 +40,15 @@ std::int32_t ProtocolBehaviour::Call(const NameFunction& function, const char* n
 }
 
 std::int32_t ProtocolBehaviour::GetModuleID(std::string_view moduleName) const {
-  return Call(getModuleID_, "getModuleID", moduleName);
+  return Call(script_.Callback<kGetModuleID>(), "getModuleID", moduleName);
 }
 
 std::int32_t ProtocolBehaviour::GetMsgID(std::string_view msgName) const {
-  return Call(getMsgID_, "getMsgID", msgName);
+  return Call(script_.Callback<kGetMsgID>(), "getMsgID", msgName);
 }
 
 std::int32_t ProtocolBehaviour::GetNoticeID(std::string_view noticeName) const {
-  return Call(getNoticeID_, "getNoticeID", noticeName);
+  return Call(script_.Callback<kGetNoticeID>(), "getNoticeID", noticeName);
 }
 
 }  // namespace net

@@ -11,6 +11,7 @@
 
 #include "engine/component.h"
 #include "engine/registry.h"
+#include "lua/script_instance.h"
 #include "script/function.h"
 #include "script/table.h"
 
@@ -18,6 +19,10 @@ namespace net {
 
 class ProtocolBehaviour : public engine::Component {
   ENGINE_COMPONENT(ProtocolBehaviour)
+  using NameFunction = script::Function<std::int32_t(std::string)>;
+  enum NameFunctionIndex : std::size_t { kGetModuleID, kGetMsgID, kGetNoticeID };
+  lua::ScriptInstance<std::int32_t(std::string), std::int32_t(std::string), std::int32_t(std::string)>
+      script_{0, {"getModuleID", "getMsgID", "getNoticeID"}, lua::MissingScript::kThrown};
 
  public:
   static constexpr float GCInterval = 1.0f;
@@ -40,16 +45,12 @@ class ProtocolBehaviour : public engine::Component {
   std::int32_t GetMsgID(std::string_view msgName) const;
   std::int32_t GetNoticeID(std::string_view noticeName) const;
   // True when the script defined getModuleID and getMsgID.
-  bool Ready() const { return getModuleID_ && getMsgID_; }
+  bool Ready() const { return script_.Callback<kGetModuleID>() && script_.Callback<kGetMsgID>(); }
 
  private:
-  using NameFunction = script::Function<std::int32_t(std::string)>;
   static std::int32_t Call(const NameFunction& function, const char* name, std::string_view argument);
 
   static inline ProtocolBehaviour* instance_ = nullptr;
-  NameFunction getModuleID_;
-  NameFunction getMsgID_;
-  NameFunction getNoticeID_;
 };
 
 }  // namespace net

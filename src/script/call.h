@@ -54,4 +54,17 @@ inline bool AtBaseLevel(lua_State* L) {
   return true;
 }
 
+// Calls the function held in the registry at `ref` with no arguments and no results, from the base
+// level (AtBaseLevel): the engine's lifecycle calls, as lean as a bare lua_pcall. The call is a region
+// where the memory budget may refuse, as every protected call of the binding is.
+inline void CallAtBaseLevel(lua_State* L, int ref) {
+  lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+  int status = LUA_OK;
+  {
+    RefusableRegion region;
+    status = lua_pcall(L, 0, 0, 1);
+  }
+  if (status != LUA_OK) ThrowCallError(L, status);
+}
+
 }  // namespace script::detail

@@ -34,16 +34,7 @@ class Function<R(A...)> : public Reference {
   R operator()(A... args) const {
     if constexpr (sizeof...(A) == 0 && std::is_void_v<R>) {
       // The engine's lifecycle calls: as lean as a bare lua_pcall when no script is running.
-      if (lua_State* L = State(); L && detail::AtBaseLevel(L)) {
-        lua_rawgeti(L, LUA_REGISTRYINDEX, Index());
-        int status = LUA_OK;
-        {
-          detail::RefusableRegion region;
-          status = lua_pcall(L, 0, 0, 1);
-        }
-        if (status != LUA_OK) detail::ThrowCallError(L, status);
-        return;
-      }
+      if (lua_State* L = State(); L && detail::AtBaseLevel(L)) return detail::CallAtBaseLevel(L, Index());
     }
     return GuardedCall(std::forward<A>(args)...);
   }

@@ -1,5 +1,5 @@
 #pragma once
-// The one Lua 5.4 environment of the process. Session owns it; every script of the client runs in it.
+// A Lua 5.4 environment. The client runs every script in one, owned by script::MainEnv (main_env.h).
 //
 // Main thread only. Made with the standard libraries open but narrowed for downloaded scripts (sandbox.h:
 // no commands, no native code, no bytecode, no debug library beyond tracebacks, os.exit as the
@@ -101,8 +101,7 @@ class LuaEnv {
   std::uint64_t prunedAt_ = 0;  // engine::Object::DestroyedCount() at the last sweep of the object cache
 };
 
-// A handle to an environment that does not keep it open: Get() is nullptr once it closed (the Session
-// replaced it). For components that keep "their" environment.
+// A handle to an environment that does not keep it open: Get() is nullptr once it closed.
 class WeakEnv {
  public:
   WeakEnv() = default;

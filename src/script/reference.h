@@ -3,7 +3,7 @@
 // for as long as the handle lives, released when the handle is dropped.
 //
 // Copying a handle makes a second registry entry for the same value. A handle that outlives its
-// environment (the Session replaced it) becomes empty and releases nothing. Main thread only.
+// environment (it closed) becomes empty and releases nothing. Main thread only.
 
 #include <lua.hpp>
 #include <memory>

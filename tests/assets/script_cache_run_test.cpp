@@ -17,6 +17,7 @@
 #include "hotupdate/hot_update_tool.h"
 #include "lua/lua_interface.h"
 #include "script/lua_env.h"
+#include "script/main_env.h"
 #include "support/packing/pack_fixture.h"
 #include "support/packing/script_cache_content.h"
 #include "support/temp_dir.h"
@@ -68,7 +69,7 @@ TEST_F(ScriptCacheRunTest, APackedScriptListFillsAllThreeCachesAndStartsTheGameO
   std::string main = "return 'main'";
   EXPECT_EQ(tool->GetLuaScriptContent("main.lua.txt"), script::Bytes(main.begin(), main.end()));
   // Modules load synchronously from the cache now.
-  auto& env = framework::Session::Instance().LuaEnv();
+  auto& env = script::MainEnv::Get();
   EXPECT_EQ(env.Evaluate<std::string>("return require('Lua/ui/login').name"), "login");
   for (int i = 0; i < 5; ++i)
     engine_.Step();

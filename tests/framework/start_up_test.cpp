@@ -11,6 +11,7 @@
 #include "framework/placeholders.h"
 #include "framework/register.h"
 #include "framework/session.h"
+#include "script/main_env.h"
 
 namespace framework::testing {
 namespace {
@@ -38,7 +39,7 @@ TEST(StartUpTest, BusComesUpInOrderWithTheEngineSettingsInForce) {
   EXPECT_TRUE(engine.Application().RunInBackground());
   EXPECT_EQ(engine.Application().TargetFrameRate(), 40);
   EXPECT_EQ(engine.Application().SleepTimeout(), engine::ApplicationSettings::kNeverSleep);
-  EXPECT_TRUE(Session::Instance().HasLuaEnv());
+  EXPECT_TRUE(script::MainEnv::Exists());
   EXPECT_EQ(Session::Instance().Version(), 0u);
 }
 

@@ -11,6 +11,7 @@
 #include "hotupdate/register.h"
 #include "lua/register.h"
 #include "script/lua_env.h"
+#include "script/main_env.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ TEST(PathAndTimeLuaTest, ScriptsReachTheStaticToolsAndTheConstValueComponent) {
   engine::Engine engine;
   engine.Application().SetPlatform(engine::PlatformKind::IPhonePlayer);
   engine.Application().SetPersistentDataPath("data");
-  auto& env = framework::Session::Instance().LuaEnv();
+  auto& env = script::MainEnv::Get();
   EXPECT_EQ(env.Evaluate<std::string>("return IPathTools.GetPlatformFolderName()"), "Ios");
   EXPECT_EQ(env.Evaluate<std::string>("return IPathTools.GetAssetBundlePath()"), "data/AssetBundles/Ios");
   EXPECT_EQ(env.Evaluate<std::string>("return IPathTools.GetAppFilePath()"), "data");

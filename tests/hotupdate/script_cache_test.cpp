@@ -18,6 +18,7 @@
 #include "lua/lua_interface.h"
 #include "lua/register.h"
 #include "script/lua_env.h"
+#include "script/main_env.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ class ScriptCacheTest : public ::testing::Test {
     host->scriptEnv.Set("tool", tool_);
   }
 
-  static script::LuaEnv& Env() { return framework::Session::Instance().LuaEnv(); }
+  static script::LuaEnv& Env() { return script::MainEnv::Get(); }
 
   void Reply(const std::string& path, const std::string& text) {
     framework::AssetReply reply;

@@ -12,18 +12,7 @@ namespace {
 
 using ::testing::ElementsAre;
 
-constexpr const char* kEveryFunction = R"(
-  function awake() note('awake') end
-  function onEnable() note('onEnable') end
-  function start() note('start') end
-  function update() note('update') end
-  function lateUpdate() note('lateUpdate') end
-  function fixedUpdate() note('fixedUpdate') end
-  function ondestroy() note('ondestroy') end
-  function openWindow(data) note('openWindow', data) end
-  function onLongPress() note('onLongPress') end
-  function onEndDrag() note('onEndDrag') end
-)";
+const std::string kEveryFunction = "function awake() note('awake') end" + kEveryFunctionButAwake;
 
 class BehavioursTest : public HostTest {
  protected:

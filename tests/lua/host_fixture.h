@@ -1,5 +1,5 @@
 #pragma once
-// A scene with the bus up and a fresh Lua environment, helpers that add script-bound components with
+// A scene with the bus up and the Lua environment open, helpers that add script-bound components with
 // their script text, and a `note(...)` function through which scripts write a journal the tests read.
 
 #include <gtest/gtest.h>
@@ -27,6 +27,7 @@
 #include "lua/script_cache.h"
 #include "lua/scroll_rect_behaviour.h"
 #include "script/lua_env.h"
+#include "script/main_env.h"
 
 namespace lua::testing {
 
@@ -38,6 +39,21 @@ class CacheHost : public engine::Component, public ScriptCacheHost {
   ScriptCache& GetScriptCache() override { return cache; }
 };
 
+// Every function a carrier may call but awake, each noting its name (openWindow also its data).
+inline const std::string kEveryFunctionButAwake = R"(
+  function onEnable() note('onEnable') end
+  function start() note('start') end
+  function update() note('update') end
+  function lateUpdate() note('lateUpdate') end
+  function fixedUpdate() note('fixedUpdate') end
+  function ondestroy() note('ondestroy') end
+  function openWindow(data) note('openWindow', data) end
+  function onLongPress() note('onLongPress') end
+  function onEndDrag() note('onEndDrag') end
+  function gameEvent() note('gameEvent') end
+  function startGame() note('startGame') end
+)";
+
 class HostTest : public ::testing::Test {
  protected:
   HostTest() {
@@ -46,7 +62,7 @@ class HostTest : public ::testing::Test {
     lua::RegisterComponents();
     engine_ = std::make_unique<engine::Engine>();
     bus_ = engine::GameObject::Create("Bus");
-    bus_->AddComponent<framework::MsgCenter>();  // makes a fresh Lua environment
+    bus_->AddComponent<framework::MsgCenter>();  // opens the Lua environment (one per test process)
     LuaInterface::lastGCTime = 0;
     LuaBehaviour::lastGCTime = 0;
     LuaDelayAction::lastGCTime = 0;
@@ -66,7 +82,7 @@ class HostTest : public ::testing::Test {
     engine::Assets::Clear();
   }
 
-  static script::LuaEnv& Env() { return framework::Session::Instance().LuaEnv(); }
+  static script::LuaEnv& Env() { return script::MainEnv::Get(); }
 
   // Adds a T running `code` (chunk name `chunk`) on a new object; `configure` sets fields before it wakes.
   template <class T>

@@ -33,6 +33,7 @@
 #include "net/register.h"
 #include "net/tcp.h"
 #include "script/lua_env.h"
+#include "script/main_env.h"
 
 namespace nettest {
 
@@ -55,7 +56,7 @@ class ScriptFlowTest : public ::testing::Test {
     net::RegisterComponents();
     engine_ = std::make_unique<engine::Engine>();
     bus_ = engine::GameObject::Create("Bus");
-    bus_->AddComponent<framework::MsgCenter>();  // a fresh Lua environment and the managers
+    bus_->AddComponent<framework::MsgCenter>();  // the Lua environment and the managers
     Env().Run("journal = {} function note(...) journal[#journal + 1] = table.concat({...}, ' ') end",
               "setup");
     net::NetMsgBehaviour::lastGCTime = 0;
@@ -68,7 +69,7 @@ class ScriptFlowTest : public ::testing::Test {
     if (login_) login_->Stop();
   }
 
-  static script::LuaEnv& Env() { return framework::Session::Instance().LuaEnv(); }
+  static script::LuaEnv& Env() { return script::MainEnv::Get(); }
 
   // Starts the servers and points the session at them.
   void StartServers(devserver::LoginServer::Options loginOptions = {}) {

@@ -2,7 +2,6 @@
 // is up), until Ctrl-C or for a number of frames.
 #include <atomic>
 #include <csignal>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "app/command.h"
+#include "app/default_data_dir.h"
 #include "app/register_all.h"
 #include "engine/engine.h"
 #include "engine/log.h"
@@ -34,15 +34,6 @@ std::atomic<bool> stopRequested{false};
 
 extern "C" void RequestStop(int) {
   stopRequested.store(true);
-}
-
-// Where the client keeps its files between runs when no data folder is given.
-std::string DefaultDataDir() {
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
-    return (std::filesystem::path(xdg) / "vellandor-client").string();
-  if (const char* home = std::getenv("HOME"); home && *home)
-    return (std::filesystem::path(home) / ".local" / "share" / "vellandor-client").string();
-  return "client-data";
 }
 
 // Settings file, then the command line; false when any of it is refused (already logged).

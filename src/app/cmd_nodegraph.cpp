@@ -2,6 +2,7 @@
 // editor's export does, so that authors can convert and check a canvas outside the editor
 // (docs/nodegraph.md).
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -23,7 +24,8 @@ int ConvertCanvas(const NodeGraphArgs& args) {
   nodegraph::XmlParse parse(args.outDir.empty() ? nodegraph::NodesFolder(DefaultDataDir())
                                                 : std::filesystem::path(args.outDir));
   try {
-    std::cout << "nodegraph: wrote " << parse.ParseXmlConf(args.canvasFile).string() << "\n";
+    const std::filesystem::path written = parse.ParseXmlConf(args.canvasFile);
+    std::cout << "nodegraph: wrote " << written.string() << "\n";
     return 0;
   } catch (const std::exception& error) {
     std::cerr << "nodegraph: " << error.what() << "\n";

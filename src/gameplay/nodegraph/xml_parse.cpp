@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <fstream>
+#include <optional>
 #include <pugixml.hpp>
 #include <system_error>
 #include <unordered_set>
@@ -23,12 +24,14 @@ namespace {
 std::string ReadCanvasFile(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   if (!file) Fail("Cannot open canvas file " + path + "!");
-  std::string bytes(static_cast<std::size_t>(kMaxCanvasBytes) + 1, '\0');
-  file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  std::string bytes;
+  char chunk[64 * 1024];
+  while (file.read(chunk, sizeof chunk) || file.gcount() > 0) {
+    bytes.append(chunk, static_cast<std::size_t>(file.gcount()));
+    if (bytes.size() > kMaxCanvasBytes)
+      Fail("Canvas file " + path + " is larger than " + std::to_string(kMaxCanvasBytes) + " bytes!");
+  }
   if (file.bad()) Fail("Cannot read canvas file " + path + "!");
-  bytes.resize(static_cast<std::size_t>(file.gcount()));
-  if (bytes.size() > kMaxCanvasBytes)
-    Fail("Canvas file " + path + " is larger than " + std::to_string(kMaxCanvasBytes) + " bytes!");
   return bytes;
 }
 

@@ -12,11 +12,9 @@
 // - The output name is the canvas file's last "/" segment up to its first ".", so it never leaves the
 //   output folder.
 
-#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <map>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>

@@ -4,7 +4,6 @@
 // OnDisable and OnDestroy has run and the log is complete.
 #include <atomic>
 #include <csignal>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "app/command.h"
+#include "app/default_data_dir.h"
 #include "app/register_all.h"
 #include "engine/engine.h"
 #include "engine/log.h"
@@ -36,15 +36,6 @@ std::atomic<bool> stopRequested{false};
 
 extern "C" void RequestStop(int) {
   stopRequested.store(true);
-}
-
-// Where the client keeps its files between runs when no data folder is given.
-std::string DefaultDataDir() {
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
-    return (std::filesystem::path(xdg) / "vellandor-client").string();
-  if (const char* home = std::getenv("HOME"); home && *home)
-    return (std::filesystem::path(home) / ".local" / "share" / "vellandor-client").string();
-  return "client-data";
 }
 
 // Settings file, then the command line; false when any of it is refused (already logged).

@@ -75,7 +75,8 @@ TEST(NodeGraphCommand, WritesNothingForAMissingCanvas) {
   auto result = testsupport::RunProgram(CLIENT_PROGRAM,
                                         {"nodegraph", (in / "none.xml").string(), "--out", out.String()});
   EXPECT_EQ(result.code, 1);
-  EXPECT_EQ(result.err, "nodegraph: Cannot open canvas file " + (in / "none.xml").string() + "!\n");
+  EXPECT_EQ(result.err,
+            "nodegraph: Cannot read canvas file " + (in / "none.xml").string() + ": cannot open the file!\n");
   EXPECT_TRUE(fs::is_empty(out.Path()));
 }
 

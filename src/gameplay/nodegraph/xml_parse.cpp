@@ -2,15 +2,14 @@
 
 #include <algorithm>
 #include <charconv>
-#include <fstream>
 #include <optional>
 #include <pugixml.hpp>
 #include <system_error>
 #include <unordered_set>
 #include <utility>
 
-#include "engine/atomic_file.h"
 #include "engine/engine.h"
+#include "engine/file_io.h"
 
 namespace gameplay::nodegraph {
 namespace {
@@ -22,17 +21,10 @@ namespace {
 // The whole canvas file, refused when it is larger than kMaxCanvasBytes so that a wrong path (a disk
 // image, a log) cannot take all memory.
 std::string ReadCanvasFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) Fail("Cannot open canvas file " + path + "!");
-  std::string bytes;
-  char chunk[64 * 1024];
-  while (file.read(chunk, sizeof chunk) || file.gcount() > 0) {
-    bytes.append(chunk, static_cast<std::size_t>(file.gcount()));
-    if (bytes.size() > kMaxCanvasBytes)
-      Fail("Canvas file " + path + " is larger than " + std::to_string(kMaxCanvasBytes) + " bytes!");
-  }
-  if (file.bad()) Fail("Cannot read canvas file " + path + "!");
-  return bytes;
+  std::string error;
+  std::optional<std::string> bytes = engine::ReadFileBounded(path, kMaxCanvasBytes, error);
+  if (!bytes) Fail("Cannot read canvas file " + path + ": " + error + "!");
+  return std::move(*bytes);
 }
 
 // The editor writes some texts as mixed content; the value is all of the element's text, in order.

@@ -243,7 +243,8 @@ TEST(XmlParse, NamesAMissingCanvas) {
     parse.ParseXmlConf((in / "missing.xml").string());
     ADD_FAILURE() << "converted";
   } catch (const NodeGraphError& error) {
-    EXPECT_EQ(std::string(error.what()), "Cannot open canvas file " + (in / "missing.xml").string() + "!");
+    EXPECT_EQ(std::string(error.what()),
+              "Cannot read canvas file " + (in / "missing.xml").string() + ": cannot open the file!");
   }
   EXPECT_TRUE(fs::is_empty(out.Path()));
 }
@@ -262,7 +263,7 @@ TEST(XmlParse, RefusesACanvasLargerThanTheLimit) {
     parse.ParseXmlConf(canvas.string());
     ADD_FAILURE() << "converted";
   } catch (const NodeGraphError& error) {
-    EXPECT_EQ(std::string(error.what()), "Canvas file " + canvas.string() + " is larger than " +
+    EXPECT_EQ(std::string(error.what()), "Cannot read canvas file " + canvas.string() + ": is longer than " +
                                              std::to_string(gameplay::nodegraph::kMaxCanvasBytes) +
                                              " bytes!");
   }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "gameplay/pathfinding/map_grid.h"
-#include "gameplay/pathfinding/oracle_path_finder.h"
+#include "support/pathfinding/oracle_path_finder.h"
 #include "gameplay/pathfinding/path_finder.h"
 #include "gameplay/pathfinding/path_finder_fast.h"
 #include "tests/gameplay/pathfinding/grids.h"

@@ -1,4 +1,4 @@
-#include "gameplay/pathfinding/oracle_path_finder.h"
+#include "support/pathfinding/oracle_path_finder.h"
 
 #include <algorithm>
 #include <cmath>

@@ -27,7 +27,6 @@ namespace {
 
 using gameplay::MapGrid;
 using gameplay::AStar::ByteGrid;
-using gameplay::AStar::HeuristicFormula;
 using gameplay::AStar::Point2D;
 using pathfindingtest::GridKind;
 using pathfindingtest::Rng;
@@ -132,26 +131,11 @@ size_t TextbookAStar(const ByteGrid& grid, Point2D start, Point2D end) {
 }
 
 std::string LiteralPlain(const MapGrid& map, const Query& q) {
-  gameplay::AStar::oracle::OraclePathFinder finder(&map.fixedObstruction);
-  finder.Diagonals(false);
-  finder.Formula(HeuristicFormula::Manhattan);
-  finder.HeuristicEstimate(2);
-  finder.ReopenCloseNodes(true);
-  finder.SearchLimit(INT32_MAX);
-  return MapGrid::PathText(finder.FindPath(q.start, q.end));
+  return gameplay::AStar::oracle::OracleMapToolPath(map.fixedObstruction, q.start, q.end);
 }
 
 std::string LiteralFast(const MapGrid& map, const Query& q) {
-  gameplay::AStar::oracle::OraclePathFinderFast finder(&map.fixedObstruction);
-  finder.Formula(HeuristicFormula::Manhattan);
-  finder.Diagonals(true);
-  finder.ReopenCloseNodes(true);
-  finder.Punish(nullptr);
-  finder.HeuristicEstimate(2);
-  finder.SearchLimit(INT32_MAX);
-  finder.MaxNum(std::max(map.gridSizeXNum, map.gridSizeYNum));
-  finder.EnablePunish(false);
-  return MapGrid::PathText(finder.FindPath(q.start, q.end));
+  return gameplay::AStar::oracle::OracleMapToolFastPath(map.fixedObstruction, q.start, q.end);
 }
 
 enum class Variant { Fast, FastLiteral, Plain, PlainLiteral, Textbook };

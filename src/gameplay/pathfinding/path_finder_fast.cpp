@@ -13,6 +13,25 @@ namespace gameplay::AStar {
 
 namespace {
 
+// An open-list entry: a copy of the F its location's record holds, and the push it came from. The open
+// list orders by the F a location holds at the moment of comparison; every waiting entry of a location
+// is patched where it stands whenever that F changes (patchKeys in FindPath), so the copy always reads
+// as the record does, and the sift loops compare neighbouring entries without a dependent load into the
+// calc grid.
+struct HeapEntry {
+  int32_t f;
+  int32_t push;  // index into the search's push records
+};
+
+// One push of a search: its location, where its entry stands in the open list (−1 once popped), and the
+// previous push of the same location (−1 for the first), so that a location's waiting entries are found
+// without a scan.
+struct PushRecord {
+  int32_t location;
+  int32_t position;
+  int32_t previous;
+};
+
 // The calc grid, one entry per location in each of four arrays (a search reads mostly one of them at a
 // time: marks to test neighbours, F to order the open list). Instead of a status byte that must be
 // cleared before every search, `marks` holds the open or closed mark of the search that last touched the
@@ -26,8 +45,11 @@ class CalcGridStore {
   std::vector<int32_t> f;
   std::vector<int32_t> g;
   std::vector<uint32_t> parent;  // PX in the low 16 bits, PY in the high 16 bits
+  // The latest push of each location touched by the search (valid where the mark says touched).
+  std::vector<int32_t> lastPush;
   // Open list storage, kept between searches so that a search allocates nothing once warm.
-  std::vector<int32_t> heap;
+  std::vector<HeapEntry> heap;
+  std::vector<PushRecord> pushes;
   // Searches running on the locking thread (more than one only when an observer starts another).
   int depth = 0;
 
@@ -38,6 +60,7 @@ class CalcGridStore {
     f = std::vector<int32_t>(cells, 0);
     g = std::vector<int32_t>(cells, 0);
     parent = std::vector<uint32_t>(cells, 0);
+    lastPush = std::vector<int32_t>(cells, -1);
   }
   // Starts a search; returns its open mark, the closed mark being the next value.
   uint32_t BeginSearch() {
@@ -146,48 +169,77 @@ std::optional<PathNodes> PathFinderFast::FindPath(Point2D start, Point2D end) {
   int32_t* const fs = store.f.data();
   int32_t* const gs = store.g.data();
   uint32_t* const parents = store.parent.data();
-  std::vector<int32_t>& heap = store.heap;
+  std::vector<HeapEntry>& heap = store.heap;
+  std::vector<PushRecord>& pushes = store.pushes;
+  int32_t* const lastPush = store.lastPush.data();
   heap.clear();
+  pushes.clear();
 
-  // The open list: PriorityQueueB's rules, ordered by the F each location holds when compared.
-  auto push = [fs, &heap](int32_t location) {
+  // The open list: PriorityQueueB's rules, ordered by F. `touched` says whether the location was pushed
+  // before in this search.
+  auto push = [&heap, &pushes, lastPush](int32_t location, int32_t f, bool touched) {
+    const int32_t id = static_cast<int32_t>(pushes.size());
+    pushes.push_back({location, 0, touched ? lastPush[location] : -1});
+    lastPush[location] = id;
     size_t p = heap.size();
-    heap.push_back(location);
-    const int32_t f = fs[location];
+    heap.push_back({f, id});
     while (p > 0) {
       const size_t q = (p - 1) / 2;
-      if (f < fs[heap[q]]) {
+      if (f < heap[q].f) {
         heap[p] = heap[q];
+        pushes[heap[p].push].position = static_cast<int32_t>(p);
         p = q;
       } else {
         break;
       }
     }
-    heap[p] = location;
+    heap[p] = {f, id};
+    pushes[id].position = static_cast<int32_t>(p);
   };
-  auto pop = [fs, &heap]() {
-    const int32_t result = heap[0];
-    const int32_t moved = heap.back();
+  auto pop = [&heap, &pushes]() {
+    const HeapEntry top = heap[0];
+    PushRecord& popped = pushes[top.push];
+    popped.position = -1;
+    const int32_t result = popped.location;
+    const HeapEntry moved = heap.back();
     heap.pop_back();
     const size_t count = heap.size();
     if (count == 0) return result;
     // The moved element sinks while a child is strictly smaller; of two children the right one only
     // when strictly smaller than the left.
-    const int32_t f = fs[moved];
+    const int32_t f = moved.f;
     size_t p = 0;
     while (true) {
       const size_t l = 2 * p + 1;
       const size_t r = l + 1;
       size_t c = p;
       int32_t fc = f;
-      if (l < count && fc > fs[heap[l]]) c = l, fc = fs[heap[l]];
-      if (r < count && fc > fs[heap[r]]) c = r;
+      if (l < count && fc > heap[l].f) c = l, fc = heap[l].f;
+      if (r < count && fc > heap[r].f) c = r;
       if (c == p) break;
       heap[p] = heap[c];
+      pushes[heap[p].push].position = static_cast<int32_t>(p);
       p = c;
     }
     heap[p] = moved;
+    pushes[moved.push].position = static_cast<int32_t>(p);
     return result;
+  };
+  // A location whose F changes while older entries of it wait in the open list: those entries now
+  // compare by the new F where they stand (they are not moved), exactly as a comparer reading the record
+  // would see them. Pushes already popped leave the location's chain as they are met, so a location
+  // improved again and again walks only the entries still waiting.
+  auto patchKeys = [&heap, &pushes, lastPush](int32_t location, int32_t f) {
+    int32_t* link = &lastPush[location];
+    while (*link >= 0) {
+      PushRecord& record = pushes[*link];
+      if (record.position < 0) {
+        *link = record.previous;
+        continue;
+      }
+      heap[record.position].f = f;
+      link = &record.previous;
+    }
   };
 
   const bool progress = ReportProgress();
@@ -225,7 +277,7 @@ std::optional<PathNodes> PathFinderFast::FindPath(Point2D start, Point2D end) {
   fs[startLocation] = estimate;
   parents[startLocation] = PackCell(static_cast<uint16_t>(start.X), static_cast<uint16_t>(start.Y));
   marks[startLocation] = openMark;
-  push(startLocation);
+  push(startLocation, estimate, false);
 
   bool found = false;
   int32_t closeNodeCounter = 0;
@@ -278,8 +330,12 @@ std::optional<PathNodes> PathFinderFast::FindPath(Point2D start, Point2D end) {
       gs[newLocation] = newG;
       int32_t h = Heuristic(formula, estimate, newX, newY, end.X, end.Y);
       if (tieBreaker) h = ApplyTieBreaker(h, cross);
-      fs[newLocation] = Add32(newG, h);
-      push(newLocation);
+      const int32_t newF = Add32(newG, h);
+      fs[newLocation] = newF;
+      // An open location always has an entry waiting; a closed one may have older duplicates.
+      const bool touched = mark == openMark || mark == closeMark;
+      if (touched) patchKeys(newLocation, newF);
+      push(newLocation, newF, touched);
       marks[newLocation] = openMark;
       if (progress) Report(locationX, locationY, newX, newY, PathFinderNodeType::Open, fs[newLocation], newG);
     }

@@ -103,10 +103,10 @@ int main(int argc, char** argv) {
   std::vector<bench::Ratio> ratios;
   for (const std::string count : {"1", "10"}) {
     const std::string direct = "BM_Direct/" + count;
-    ratios.push_back(bench::Ratio::Time("one hop / direct calls, " + count + " listener(s)", "BM_OneHop/" + count,
-                                        direct, bench::Goal::AtMost(2)));
-    ratios.push_back(
-        bench::Ratio::Time("three hops / direct calls, " + count + " listener(s)", "BM_ThreeHops/" + count, direct));
+    ratios.push_back(bench::Ratio::Time("one hop / direct calls, " + count + " listener(s)",
+                                        "BM_OneHop/" + count, direct, bench::Goal::AtMost(2)));
+    ratios.push_back(bench::Ratio::Time("three hops / direct calls, " + count + " listener(s)",
+                                        "BM_ThreeHops/" + count, direct));
   }
   return bench::RunWithRatios(argc, argv, bench::Clock::kCpu, ratios);
 }

@@ -220,7 +220,8 @@ BENCHMARK(Base64DecodeOpenSsl);
 int main(int argc, char** argv) {
   std::vector<bench::Ratio> ratios;
   auto ratio = [&](const std::string& ours, const std::string& baseline, double goal) {
-    ratios.push_back(bench::Ratio::Speed(ours + " vs " + baseline, ours, baseline, bench::Goal::AtLeast(goal)));
+    ratios.push_back(
+        bench::Ratio::Speed(ours + " vs " + baseline, ours, baseline, bench::Goal::AtLeast(goal)));
   };
   ratio("DhExchange", "DhExchangeOpenSsl", 5);
   ratio("Desencode", "DesencodeOpenSsl/key_each_time:1", 1);

@@ -137,8 +137,9 @@ int main(int argc, char** argv) {
   return bench::RunWithRatios(
       argc, argv, bench::Clock::kCpu,
       {
-          bench::Ratio::Time("frame of 1000 LuaBehaviours / 1000 raw update calls", "BM_FrameOf1000Behaviours",
-                             "BM_RawCallsOf1000Updates", bench::Goal::AtMost(1.3)),
+          bench::Ratio::Time("frame of 1000 LuaBehaviours / 1000 raw update calls",
+                             "BM_FrameOf1000Behaviours", "BM_RawCallsOf1000Updates",
+                             bench::Goal::AtMost(1.3)),
           bench::Ratio::Time("  of which 1000 handle calls / 1000 raw update calls",
                              "BM_HandleCallsOf1000Updates", "BM_RawCallsOf1000Updates"),
           bench::Ratio::Time("SendLuaEventMsg round trip / one raw call", "BM_SendLuaEventMsgRoundTrip",

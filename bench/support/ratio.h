@@ -232,8 +232,7 @@ inline int RunWithRatios(int argc, char** argv, Clock clock, const std::vector<R
       const std::string next = pending.back();
       pending.pop_back();
       for (const std::string& other : linked[next]) {
-        if (groupOf.contains(other) ||
-            std::find(selected.begin(), selected.end(), other) == selected.end())
+        if (groupOf.contains(other) || std::find(selected.begin(), selected.end(), other) == selected.end())
           continue;
         groupOf[other] = groups.size() - 1;
         pending.push_back(other);

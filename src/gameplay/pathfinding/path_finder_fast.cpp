@@ -1,10 +1,12 @@
 #include "gameplay/pathfinding/path_finder_fast.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
 #include <stdexcept>
+#include <type_traits>
 
 #include "gameplay/pathfinding/heuristic.h"
 #include "gameplay/pathfinding/line_of_sight.h"
@@ -211,11 +213,13 @@ std::optional<PathNodes> PathFinderFast::FindPath(Point2D start, Point2D end) {
     size_t p = 0;
     while (true) {
       const size_t l = 2 * p + 1;
+      if (l >= count) break;
       const size_t r = l + 1;
-      size_t c = p;
-      int32_t fc = f;
-      if (l < count && fc > heap[l].f) c = l, fc = heap[l].f;
-      if (r < count && fc > heap[r].f) c = r;
+      // Written as selects, not branches: which child wins is a coin toss the branch predictor loses.
+      const int32_t fl = heap[l].f;
+      size_t c = fl < f ? l : p;
+      const int32_t fc = fl < f ? fl : f;
+      if (r < count) c = heap[r].f < fc ? r : c;
       if (c == p) break;
       heap[p] = heap[c];
       pushes[heap[p].push].position = static_cast<int32_t>(p);
@@ -279,71 +283,97 @@ std::optional<PathNodes> PathFinderFast::FindPath(Point2D start, Point2D end) {
   marks[startLocation] = openMark;
   push(startLocation, estimate, false);
 
-  bool found = false;
-  int32_t closeNodeCounter = 0;
-  while (!heap.empty() && !StopRequested()) {
-    const int32_t location = pop();
-    if (marks[location] == closeMark) continue;
+  // The loop in two builds: one for MapTool's settings (no observer, no extra costs, no tie breaker,
+  // Manhattan estimate), where the checks of the other settings drop out of the inner loop, and one for
+  // everything else. Both follow the same steps.
+  enum class Outcome { kFound, kExhausted, kLimit };
+  auto search = [&](auto plainSettings) {
+    constexpr bool kPlain = decltype(plainSettings)::value;
+    const bool progressOn = !kPlain && progress;
+    const bool punishChangeOn = !kPlain && punishChange;
+    const bool punishOn = !kPlain && punish;
+    const bool heavyOn = !kPlain && heavy;
+    const bool tieBreakerOn = !kPlain && tieBreaker;
+    int32_t closeNodeCounter = 0;
+    while (!heap.empty() && !StopRequested()) {
+      const int32_t location = pop();
+      if (marks[location] == closeMark) continue;
 
-    const uint16_t locationX = static_cast<uint16_t>(location & mGridXMinus1);
-    const uint16_t locationY = static_cast<uint16_t>(location >> log2);
-    if (progress) Report(0, 0, locationX, locationY, PathFinderNodeType::Current, -1, -1);
+      const uint16_t locationX = static_cast<uint16_t>(location & mGridXMinus1);
+      const uint16_t locationY = static_cast<uint16_t>(location >> log2);
+      if (progressOn) Report(0, 0, locationX, locationY, PathFinderNodeType::Current, -1, -1);
 
-    if (location == endLocation) {
-      marks[location] = closeMark;
-      found = true;
-      break;
-    }
-    if (closeNodeCounter > searchLimit) {
-      mStopped = true;
-      return std::nullopt;
-    }
-    if (punishChange) mHoriz = locationX - CellX(parents[location]);
-    const int64_t cross = tieBreaker ? TieBreakerCross(locationX, locationY, start, end) : 0;
-    // The expanded cell's own cost does not change while its neighbours are visited.
-    const int32_t currentG = gs[location];
-
-    const size_t cell = static_cast<size_t>(locationX) * gridY + locationY;
-    for (int i = 0; i < rows; i++) {
-      const uint16_t newX = static_cast<uint16_t>(locationX + direction[i][0]);
-      const uint16_t newY = static_cast<uint16_t>(locationY + direction[i][1]);
-      if (newX >= gridX || newY >= gridY) continue;
-      // A blocked cell is skipped before its calc record is read: the skips are independent of each
-      // other, so their order changes nothing, and the walkability grid is the denser array.
-      const uint8_t value = cells[cell + cellStep[i]];
-      if (value == 0) continue;
-      const int32_t newLocation = location + locationStep[i];
-      const uint32_t mark = marks[newLocation];
-      if (mark == closeMark && !reopen) continue;
-
-      int32_t newG = Add32(currentG, StepCost(value, heavy && i >= kDiagonalRowStart));
-      if (punishChange) {
-        const int32_t away = std::abs(newX - end.X) + std::abs(newY - end.Y);
-        if (newX != locationX && mHoriz == 0) newG = Add32(newG, away);
-        if (newY != locationY && mHoriz != 0) newG = Add32(newG, away);
+      if (location == endLocation) {
+        marks[location] = closeMark;
+        return Outcome::kFound;
       }
-      if (punish) newG = Add32(newG, GetPunishNum(newX, newY));
+      if (closeNodeCounter > searchLimit) return Outcome::kLimit;
+      if (punishChangeOn) mHoriz = locationX - CellX(parents[location]);
+      const int64_t cross = tieBreakerOn ? TieBreakerCross(locationX, locationY, start, end) : 0;
+      // The expanded cell's own cost does not change while its neighbours are visited.
+      const int32_t currentG = gs[location];
 
-      if ((mark == openMark || mark == closeMark) && gs[newLocation] <= newG) continue;
+      const size_t cell = static_cast<size_t>(locationX) * gridY + locationY;
+      // Which rows lead to an open cell inside the grid, one bit per row. The rows are then visited in
+      // table order, as the plain loop visits them, but a blocked neighbour costs no branch: on mazes
+      // half the neighbours are blocked, at random.
+      uint32_t openRows = 0;
+      for (int i = 0; i < rows; i++) {
+        const uint16_t newX = static_cast<uint16_t>(locationX + direction[i][0]);
+        const uint16_t newY = static_cast<uint16_t>(locationY + direction[i][1]);
+        const bool inside = newX < gridX && newY < gridY;
+        openRows |= static_cast<uint32_t>(inside && cells[inside ? cell + cellStep[i] : cell] != 0) << i;
+      }
+      while (openRows != 0) {
+        const int i = std::countr_zero(openRows);
+        openRows &= openRows - 1;
+        const uint16_t newX = static_cast<uint16_t>(locationX + direction[i][0]);
+        const uint16_t newY = static_cast<uint16_t>(locationY + direction[i][1]);
+        const uint8_t value = cells[cell + cellStep[i]];
+        const int32_t newLocation = location + locationStep[i];
+        const uint32_t mark = marks[newLocation];
+        if (mark == closeMark && !reopen) continue;
 
-      parents[newLocation] = PackCell(locationX, locationY);
-      gs[newLocation] = newG;
-      int32_t h = Heuristic(formula, estimate, newX, newY, end.X, end.Y);
-      if (tieBreaker) h = ApplyTieBreaker(h, cross);
-      const int32_t newF = Add32(newG, h);
-      fs[newLocation] = newF;
-      // An open location always has an entry waiting; a closed one may have older duplicates.
-      const bool touched = mark == openMark || mark == closeMark;
-      if (touched) patchKeys(newLocation, newF);
-      push(newLocation, newF, touched);
-      marks[newLocation] = openMark;
-      if (progress) Report(locationX, locationY, newX, newY, PathFinderNodeType::Open, fs[newLocation], newG);
+        int32_t newG = Add32(currentG, StepCost(value, heavyOn && i >= kDiagonalRowStart));
+        if (punishChangeOn) {
+          const int32_t away = std::abs(newX - end.X) + std::abs(newY - end.Y);
+          if (newX != locationX && mHoriz == 0) newG = Add32(newG, away);
+          if (newY != locationY && mHoriz != 0) newG = Add32(newG, away);
+        }
+        if (punishOn) newG = Add32(newG, GetPunishNum(newX, newY));
+
+        const bool touched = mark == openMark || mark == closeMark;
+        if (touched && gs[newLocation] <= newG) continue;
+
+        parents[newLocation] = PackCell(locationX, locationY);
+        gs[newLocation] = newG;
+        int32_t h = kPlain ? Heuristic(HeuristicFormula::Manhattan, estimate, newX, newY, end.X, end.Y)
+                           : Heuristic(formula, estimate, newX, newY, end.X, end.Y);
+        if (tieBreakerOn) h = ApplyTieBreaker(h, cross);
+        const int32_t newF = Add32(newG, h);
+        fs[newLocation] = newF;
+        // An open location always has an entry waiting; a closed one may have older duplicates.
+        if (touched) patchKeys(newLocation, newF);
+        push(newLocation, newF, touched);
+        marks[newLocation] = openMark;
+        if (progressOn) Report(locationX, locationY, newX, newY, PathFinderNodeType::Open, newF, newG);
+      }
+
+      closeNodeCounter++;
+      marks[location] = closeMark;
+      if (progressOn)
+        Report(0, 0, locationX, locationY, PathFinderNodeType::Close, fs[location], gs[location]);
     }
-
-    closeNodeCounter++;
-    marks[location] = closeMark;
-    if (progress) Report(0, 0, locationX, locationY, PathFinderNodeType::Close, fs[location], gs[location]);
+    return Outcome::kExhausted;
+  };
+  const bool plainSettings = !progress && !punishChange && !punish && !heavy && !tieBreaker &&
+                             formula == HeuristicFormula::Manhattan;
+  const Outcome outcome = plainSettings ? search(std::true_type{}) : search(std::false_type{});
+  if (outcome == Outcome::kLimit) {
+    mStopped = true;
+    return std::nullopt;
   }
+  const bool found = outcome == Outcome::kFound;
 
   if (!found) {
     mStopped = true;

@@ -32,7 +32,8 @@ bool Regions::Reachable(const ByteGrid& grid, Point2D start, Point2D end) {
   const int32_t endRoot = Find(end.X * grid.YExtent() + end.Y);
   if (grid(start.X, start.Y) != 0) return Find(start.X * grid.YExtent() + start.Y) == endRoot;
   bool reached = false;
-  ForOpenNeighbours(grid, start.X, start.Y, [&](int32_t neighbour) { reached |= Find(neighbour) == endRoot; });
+  ForOpenNeighbours(grid, start.X, start.Y,
+                    [&](int32_t neighbour) { reached |= Find(neighbour) == endRoot; });
   return reached;
 }
 

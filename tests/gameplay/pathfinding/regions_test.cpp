@@ -42,7 +42,12 @@ TEST(RegionsTest, UnreachableEndsAreAnsweredAtOnceWithTheSearchesAnswer) {
     bool plainFinds, fastFinds;
   };
   const std::vector<Case> cases = {
-      {"end in a walled room", {"........", ".####...", ".#..#...", ".####..."}, {0, 0}, {2, 2}, false, false},
+      {"end in a walled room",
+       {"........", ".####...", ".#..#...", ".####..."},
+       {0, 0},
+       {2, 2},
+       false,
+       false},
       {"end blocked", {"........", "...#....", "........", "........"}, {0, 0}, {3, 1}, false, false},
       {"blocked start with no open neighbour",
        {"###.....", "###.....", "###.....", "........"},
@@ -52,7 +57,11 @@ TEST(RegionsTest, UnreachableEndsAreAnsweredAtOnceWithTheSearchesAnswer) {
        false},
       // The fast search steps between two blocked cells that touch at a corner; the plain one cannot.
       {"diagonal gap", {"..#.....", "..#.....", "##......", "........"}, {0, 0}, {5, 0}, false, true},
-      {"blocked start reaching out diagonally", {"#.......", ".#......", "........", "........"}, {1, 1}, {7, 3}, true,
+      {"blocked start reaching out diagonally",
+       {"#.......", ".#......", "........", "........"},
+       {1, 1},
+       {7, 3},
+       true,
        true},
   };
   for (const Case& c : cases) {
@@ -151,10 +160,11 @@ TEST(MapGridBudgetTest, ASearchPastItsBudgetAnswersNoPathWithAWarning) {
   LogCapture capture;
   EXPECT_EQ(map.FindPath(0, 0, 63, 0), "");
   EXPECT_EQ(map.FindFastPath(0, 0, 63, 0), "");
-  EXPECT_THAT(capture.Texts(LogLevel::Warning),
-              ElementsAre("FindPath: no path from (0, 0) to (63, 0) within the search budget of 20 expanded cells",
-                          "FindFastPath: no path from (0, 0) to (63, 0) within the search budget of 20 expanded "
-                          "cells"));
+  EXPECT_THAT(
+      capture.Texts(LogLevel::Warning),
+      ElementsAre("FindPath: no path from (0, 0) to (63, 0) within the search budget of 20 expanded cells",
+                  "FindFastPath: no path from (0, 0) to (63, 0) within the search budget of 20 expanded "
+                  "cells"));
   // A short query fits in the same budget.
   capture.Clear();
   EXPECT_EQ(map.FindPath(0, 0, 3, 0), "|0_0|1_0|2_0|3_0");

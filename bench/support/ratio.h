@@ -249,8 +249,15 @@ inline int RunWithRatios(int argc, char** argv, Clock clock, const std::vector<R
         const std::string& name = round % 2 == 0 ? group[i] : group[group.size() - 1 - i];
         const std::size_t before = collector.Samples()[name].size();
         benchmark::RunSpecifiedBenchmarks(&collector, detail::ExactFilter(name));
+        std::vector<double>& samples = collector.Samples()[name];
+        if (samples.size() > before + 1) {  // --benchmark_repetitions: still one sample a round, their median
+          const double median =
+              Spread::Of({samples.begin() + static_cast<std::ptrdiff_t>(before), samples.end()})->median;
+          samples.resize(before);
+          samples.push_back(median);
+        }
         // A failed sample leaves the ratios of this round without that side.
-        if (collector.Samples()[name].size() == before) collector.Samples()[name].push_back(-1);
+        if (samples.size() == before) samples.push_back(-1);
       }
     }
     for (const std::string& name : group) {

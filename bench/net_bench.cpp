@@ -296,8 +296,8 @@ void BM_BareEcho(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kWindow);
 }
 
-BENCHMARK(BM_ClientPath)->UseRealTime()->MinTime(1.0);
-BENCHMARK(BM_BareEcho)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_ClientPath)->UseRealTime()->MinTime(0.3);
+BENCHMARK(BM_BareEcho)->UseRealTime()->MinTime(0.3);
 
 }  // namespace
 

@@ -3,19 +3,21 @@
 //
 // A ratio is only worth printing when a second run gives the same figure, and two benchmarks measured
 // one after the other can land in different weather (a build starts, the CPU's clock moves). So the
-// benchmarks a ratio links are measured in alternation: a round runs each of them once, forward in
-// even rounds and backward in odd ones (baseline, measured, measured, baseline, ...), which cancels a
-// steady drift; each round gives one ratio, and the line shows the median of the rounds' ratios with
-// their spread (the lowest and highest round, and the interquartile range). A ratio whose spread is
-// wide says so rather than hiding it.
+// benchmarks a ratio links are measured in alternation: a pass runs each of them once, forward and
+// backward in turn (baseline, measured, measured, baseline, ...), which cancels a steady drift. A round
+// is a few passes and keeps each benchmark's fastest pass, since a busy machine only ever slows a pass
+// down; each round gives one ratio, and the line shows the median of the rounds' ratios with their
+// spread (the lowest and highest round, and the interquartile range). A ratio whose spread is wide says
+// so rather than hiding it.
 //
 // Benchmarks linked by ratios (directly or through a shared baseline) form one group; a group's rounds
 // run back to back before the next group starts, so the two sides of a ratio are never minutes apart.
 //
 // Options of the harness, taken off the command line before Google Benchmark reads it:
 //   --ratio_rounds=N   rounds per group (at least 5; 7 by default)
-// Google Benchmark's own options apply to every sample: --benchmark_filter selects benchmarks (by the
-// names the summary prints), --benchmark_min_time sets the least time of one sample (0.1 s by default
+//   --ratio_passes=N   passes per round (3 by default)
+// Google Benchmark's own options apply to every pass: --benchmark_filter selects benchmarks (by the
+// names the summary prints), --benchmark_min_time sets the least time of one pass (0.05 s by default
 // here, where a benchmark sets none itself).
 #pragma once
 
@@ -159,20 +161,22 @@ inline std::string Seconds(double s) {
   return text;
 }
 
-// Takes the harness's own options off the command line.
-inline int TakeRounds(int& argc, char** argv) {
-  int rounds = 7;
+// Takes the harness's own options off the command line: rounds and passes per round.
+inline std::pair<int, int> TakeOptions(int& argc, char** argv) {
+  int rounds = 7, passes = 3;
   int kept = 1;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg.starts_with("--ratio_rounds=")) {
       rounds = std::max(5, std::atoi(argv[i] + std::strlen("--ratio_rounds=")));
+    } else if (arg.starts_with("--ratio_passes=")) {
+      passes = std::max(1, std::atoi(argv[i] + std::strlen("--ratio_passes=")));
     } else {
       argv[kept++] = argv[i];
     }
   }
   argc = kept;
-  return rounds;
+  return {rounds, passes};
 }
 
 }  // namespace detail
@@ -195,11 +199,11 @@ inline void PrintRatio(std::string_view what, const Spread& s, Goal goal, const 
 // A benchmark program's main: measures the benchmarks the ratios name (in the order they first appear)
 // as described above, prints each one's time and then every ratio. Returns the program's exit code.
 inline int RunWithRatios(int argc, char** argv, Clock clock, const std::vector<Ratio>& ratios) {
-  const int rounds = detail::TakeRounds(argc, argv);
-  // A sample of 0.1 s unless the command line or the benchmark asks otherwise: enough to time, short
+  const auto [rounds, passesPerRound] = detail::TakeOptions(argc, argv);
+  // A pass of 0.05 s unless the command line or the benchmark asks otherwise: enough to time, short
   // enough for many rounds.
   std::vector<char*> args(argv, argv + argc);
-  std::string minTime = "--benchmark_min_time=0.1";
+  std::string minTime = "--benchmark_min_time=0.05";
   if (std::none_of(args.begin() + 1, args.end(),
                    [](const char* a) { return std::string_view(a).starts_with("--benchmark_min_time"); }))
     args.insert(args.begin() + 1, minTime.data());
@@ -244,20 +248,28 @@ inline int RunWithRatios(int argc, char** argv, Clock clock, const std::vector<R
 
   detail::Collector collector(clock);
   for (const std::vector<std::string>& group : groups) {
+    // The round's sample of a benchmark: the fastest of its passes, each pass running the group in
+    // turn (forward, then backward, ...).
+    std::map<std::string, std::vector<double>> passes;
     for (int round = 0; round < rounds; ++round) {
-      for (std::size_t i = 0; i < group.size(); ++i) {
-        const std::string& name = round % 2 == 0 ? group[i] : group[group.size() - 1 - i];
-        const std::size_t before = collector.Samples()[name].size();
-        benchmark::RunSpecifiedBenchmarks(&collector, detail::ExactFilter(name));
-        std::vector<double>& samples = collector.Samples()[name];
-        if (samples.size() > before + 1) {  // --benchmark_repetitions: still one sample a round, their median
-          const double median =
-              Spread::Of({samples.begin() + static_cast<std::ptrdiff_t>(before), samples.end()})->median;
+      for (int pass = 0; pass < passesPerRound; ++pass) {
+        const bool forward = (round * passesPerRound + pass) % 2 == 0;
+        for (std::size_t i = 0; i < group.size(); ++i) {
+          const std::string& name = forward ? group[i] : group[group.size() - 1 - i];
+          std::vector<double>& samples = collector.Samples()[name];
+          const std::size_t before = samples.size();
+          benchmark::RunSpecifiedBenchmarks(&collector, detail::ExactFilter(name));
+          // With --benchmark_repetitions one call gives several; any of them is a pass.
+          for (std::size_t k = before; k < samples.size(); ++k)
+            passes[name].push_back(samples[k]);
           samples.resize(before);
-          samples.push_back(median);
         }
-        // A failed sample leaves the ratios of this round without that side.
-        if (samples.size() == before) samples.push_back(-1);
+      }
+      for (const std::string& name : group) {
+        std::vector<double>& got = passes[name];
+        // A side without a good pass leaves this round's ratios without it.
+        collector.Samples()[name].push_back(got.empty() ? -1 : *std::min_element(got.begin(), got.end()));
+        got.clear();
       }
     }
     for (const std::string& name : group) {

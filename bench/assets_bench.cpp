@@ -146,12 +146,11 @@ BENCHMARK(BM_CachedGetSingleResource);
 int main(int argc, char** argv) {
   engine::log::EnableConsole(false);
   return bench::RunWithRatios(
-      argc, argv, bench::Clock::kReal, bench::Keep::kFastest, [](const bench::Times& times) {
-        bench::PrintRatio("archive open + 1000 reads / 1000 plain files",
-                          times.TimeRatio("BM_ArchiveOpenAndRead", "BM_PlainFiles"),
-                          bench::Goal::AtMost(1.5));
-        bench::PrintRatio("cached GetSingleResource / bare hash-map lookup",
-                          times.TimeRatio("BM_CachedGetSingleResource", "BM_BareLookup"),
-                          bench::Goal::AtMost(2));
+      argc, argv, bench::Clock::kReal,
+      {
+          bench::Ratio::Time("archive open + 1000 reads / 1000 plain files", "BM_ArchiveOpenAndRead",
+                             "BM_PlainFiles", bench::Goal::AtMost(1.5)),
+          bench::Ratio::Time("cached GetSingleResource / bare hash-map lookup", "BM_CachedGetSingleResource",
+                             "BM_BareLookup", bench::Goal::AtMost(2)),
       });
 }

@@ -100,15 +100,13 @@ BENCHMARK(BM_ThreeHops)->Arg(1)->Arg(10);
 }  // namespace
 
 int main(int argc, char** argv) {
-  return bench::RunWithRatios(
-      argc, argv, bench::Clock::kCpu, bench::Keep::kFastest, [](const bench::Times& times) {
-        for (const char* count : {"1", "10"}) {
-          const std::string direct = std::string("BM_Direct/") + count;
-          bench::PrintRatio(std::string("one hop / direct calls, ") + count + " listener(s)",
-                            times.TimeRatio(std::string("BM_OneHop/") + count, direct),
-                            bench::Goal::AtMost(2));
-          bench::PrintRatio(std::string("three hops / direct calls, ") + count + " listener(s)",
-                            times.TimeRatio(std::string("BM_ThreeHops/") + count, direct));
-        }
-      });
+  std::vector<bench::Ratio> ratios;
+  for (const std::string count : {"1", "10"}) {
+    const std::string direct = "BM_Direct/" + count;
+    ratios.push_back(bench::Ratio::Time("one hop / direct calls, " + count + " listener(s)",
+                                        "BM_OneHop/" + count, direct, bench::Goal::AtMost(2)));
+    ratios.push_back(bench::Ratio::Time("three hops / direct calls, " + count + " listener(s)",
+                                        "BM_ThreeHops/" + count, direct));
+  }
+  return bench::RunWithRatios(argc, argv, bench::Clock::kCpu, ratios);
 }

@@ -218,18 +218,17 @@ BENCHMARK(Base64DecodeOpenSsl);
 }  // namespace
 
 int main(int argc, char** argv) {
-  return bench::RunWithRatios(
-      argc, argv, bench::Clock::kReal, bench::Keep::kMedian, [](const bench::Times& times) {
-        auto ratio = [&](const std::string& ours, const std::string& baseline, double goal) {
-          bench::PrintRatio(ours + " vs " + baseline, times.SpeedRatio(ours, baseline),
-                            bench::Goal::AtLeast(goal));
-        };
-        ratio("DhExchange", "DhExchangeOpenSsl", 5);
-        ratio("Desencode", "DesencodeOpenSsl/key_each_time:1", 1);
-        ratio("Desencode", "DesencodeOpenSsl/key_each_time:0", 1);
-        ratio("Base64Encode", "Base64EncodeOpenSsl", 1);
-        ratio("Base64Decode", "Base64DecodeOpenSsl", 1);
-        ratio("mulModP", "MulModPLiteral", 1);
-        ratio("powmodp", "PowModPLiteral", 1);
-      });
+  std::vector<bench::Ratio> ratios;
+  auto ratio = [&](const std::string& ours, const std::string& baseline, double goal) {
+    ratios.push_back(
+        bench::Ratio::Speed(ours + " vs " + baseline, ours, baseline, bench::Goal::AtLeast(goal)));
+  };
+  ratio("DhExchange", "DhExchangeOpenSsl", 5);
+  ratio("Desencode", "DesencodeOpenSsl/key_each_time:1", 1);
+  ratio("Desencode", "DesencodeOpenSsl/key_each_time:0", 1);
+  ratio("Base64Encode", "Base64EncodeOpenSsl", 1);
+  ratio("Base64Decode", "Base64DecodeOpenSsl", 1);
+  ratio("mulModP", "MulModPLiteral", 1);
+  ratio("powmodp", "PowModPLiteral", 1);
+  return bench::RunWithRatios(argc, argv, bench::Clock::kReal, ratios);
 }

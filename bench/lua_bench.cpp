@@ -135,13 +135,14 @@ BENCHMARK(BM_RawCallOfAnEmptyFunction);
 
 int main(int argc, char** argv) {
   return bench::RunWithRatios(
-      argc, argv, bench::Clock::kCpu, bench::Keep::kFastest, [](const bench::Times& times) {
-        bench::PrintRatio("frame of 1000 LuaBehaviours / 1000 raw update calls",
-                          times.TimeRatio("BM_FrameOf1000Behaviours", "BM_RawCallsOf1000Updates"),
-                          bench::Goal::AtMost(1.3));
-        bench::PrintRatio("  of which 1000 handle calls / 1000 raw update calls",
-                          times.TimeRatio("BM_HandleCallsOf1000Updates", "BM_RawCallsOf1000Updates"));
-        bench::PrintRatio("SendLuaEventMsg round trip / one raw call",
-                          times.TimeRatio("BM_SendLuaEventMsgRoundTrip", "BM_RawCallOfAnEmptyFunction"));
+      argc, argv, bench::Clock::kCpu,
+      {
+          bench::Ratio::Time("frame of 1000 LuaBehaviours / 1000 raw update calls",
+                             "BM_FrameOf1000Behaviours", "BM_RawCallsOf1000Updates",
+                             bench::Goal::AtMost(1.3)),
+          bench::Ratio::Time("  of which 1000 handle calls / 1000 raw update calls",
+                             "BM_HandleCallsOf1000Updates", "BM_RawCallsOf1000Updates"),
+          bench::Ratio::Time("SendLuaEventMsg round trip / one raw call", "BM_SendLuaEventMsgRoundTrip",
+                             "BM_RawCallOfAnEmptyFunction"),
       });
 }

@@ -2,7 +2,7 @@
 // client path (script SendRequest, bus, protocol script, TCP client, substitute game server, frame
 // reader, queue, network script recvMsg) against a bare blocking Asio client on the same server.
 // Prints the ratios at the end; goals: 16 KiB frames at least half of memcpy's speed, the client path at
-// least 0.5 times the bare client's request rate.
+// least 0.6 times the bare client's request rate.
 
 #include <benchmark/benchmark.h>
 
@@ -296,26 +296,25 @@ void BM_BareEcho(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kWindow);
 }
 
-BENCHMARK(BM_ClientPath)->UseRealTime()->MinTime(1.0);
-BENCHMARK(BM_BareEcho)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_ClientPath)->UseRealTime()->MinTime(0.3);
+BENCHMARK(BM_BareEcho)->UseRealTime()->MinTime(0.3);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  return bench::RunWithRatios(
-      argc, argv, bench::Clock::kReal, bench::Keep::kFastest, [](const bench::Times& times) {
-        for (const char* size : {"64", "1024", "16384"}) {
-          bench::PrintRatio(
-              std::string("reassembly speed / memcpy's, ") + size + " B frames",
-              times.SpeedRatio(std::string("BM_Reassembly/") + size, std::string("BM_Memcpy/") + size),
-              std::string_view(size) == "16384" ? bench::Goal::AtLeast(0.5) : bench::Goal{});
-        }
-        const auto client = times.Seconds("BM_ClientPath"), bare = times.Seconds("BM_BareEcho");
-        if (client && bare) {
-          char rates[64];
-          std::snprintf(rates, sizeof rates, "%.0f vs %.0f", kWindow / *client, kWindow / *bare);
-          bench::PrintRatio(std::string("client path requests/s / bare Asio client's (") + rates + ")",
-                            times.SpeedRatio("BM_ClientPath", "BM_BareEcho"), bench::Goal::AtLeast(0.5));
-        }
-      });
+  std::vector<bench::Ratio> ratios;
+  for (const std::string size : {"64", "1024", "16384"}) {
+    ratios.push_back(bench::Ratio::Speed("reassembly speed / memcpy's, " + size + " B frames",
+                                         "BM_Reassembly/" + size, "BM_Memcpy/" + size,
+                                         size == "16384" ? bench::Goal::AtLeast(0.5) : bench::Goal{}));
+  }
+  bench::Ratio client = bench::Ratio::Speed("client path requests/s / bare Asio client's", "BM_ClientPath",
+                                            "BM_BareEcho", bench::Goal::AtLeast(0.6));
+  client.note = [](double clientSeconds, double bareSeconds) {
+    char rates[64];
+    std::snprintf(rates, sizeof rates, "%.0f vs %.0f", kWindow / clientSeconds, kWindow / bareSeconds);
+    return std::string(rates);
+  };
+  ratios.push_back(std::move(client));
+  return bench::RunWithRatios(argc, argv, bench::Clock::kReal, ratios);
 }

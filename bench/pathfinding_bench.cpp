@@ -4,9 +4,9 @@
 // side, random walls at 25 % and mazes; short queries (end within 32 cells) and long ones (corner to
 // corner). Each iteration runs a whole query set, so every variant does the same work.
 //
-// Each benchmark runs three times and the ratios come from the medians. Goals, printed with the ratios
-// at the end: short fast queries on 1024 at least 20x faster than the
-// literal fast search; long fast queries no slower than the textbook A*.
+// Each ratio is the median of rounds that alternate its two sides (bench/support/ratio.h). Goals, printed
+// with the ratios at the end: short fast queries on 1024 at least 20x faster than the literal fast
+// search; long fast queries no slower than the textbook A*.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -20,14 +20,13 @@
 
 #include "bench/support/ratio.h"
 #include "gameplay/pathfinding/map_grid.h"
-#include "gameplay/pathfinding/oracle_path_finder.h"
+#include "support/pathfinding/oracle_path_finder.h"
 #include "tests/gameplay/pathfinding/grids.h"
 
 namespace {
 
 using gameplay::MapGrid;
 using gameplay::AStar::ByteGrid;
-using gameplay::AStar::HeuristicFormula;
 using gameplay::AStar::Point2D;
 using pathfindingtest::GridKind;
 using pathfindingtest::Rng;
@@ -132,26 +131,11 @@ size_t TextbookAStar(const ByteGrid& grid, Point2D start, Point2D end) {
 }
 
 std::string LiteralPlain(const MapGrid& map, const Query& q) {
-  gameplay::AStar::oracle::OraclePathFinder finder(&map.fixedObstruction);
-  finder.Diagonals(false);
-  finder.Formula(HeuristicFormula::Manhattan);
-  finder.HeuristicEstimate(2);
-  finder.ReopenCloseNodes(true);
-  finder.SearchLimit(INT32_MAX);
-  return MapGrid::PathText(finder.FindPath(q.start, q.end));
+  return gameplay::AStar::oracle::OracleMapToolPath(map.fixedObstruction, q.start, q.end);
 }
 
 std::string LiteralFast(const MapGrid& map, const Query& q) {
-  gameplay::AStar::oracle::OraclePathFinderFast finder(&map.fixedObstruction);
-  finder.Formula(HeuristicFormula::Manhattan);
-  finder.Diagonals(true);
-  finder.ReopenCloseNodes(true);
-  finder.Punish(nullptr);
-  finder.HeuristicEstimate(2);
-  finder.SearchLimit(INT32_MAX);
-  finder.MaxNum(std::max(map.gridSizeXNum, map.gridSizeYNum));
-  finder.EnablePunish(false);
-  return MapGrid::PathText(finder.FindPath(q.start, q.end));
+  return gameplay::AStar::oracle::OracleMapToolFastPath(map.fixedObstruction, q.start, q.end);
 }
 
 enum class Variant { Fast, FastLiteral, Plain, PlainLiteral, Textbook };
@@ -197,18 +181,30 @@ bool Measured(int32_t side, bool maze, bool longQueries, Variant variant) {
   return !(variant == Variant::PlainLiteral && side == 1024 && longQueries && maze);
 }
 
-// Every ratio is the baseline's time over the production search's: above 1 is faster.
-void PrintRatios(const bench::Times& times) {
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<bench::Ratio> ratios;
   for (const int32_t side : {256, 1024}) {
     for (const bool maze : {false, true}) {
       for (const bool longQueries : {false, true}) {
+        for (const Variant v : {Variant::Fast, Variant::FastLiteral, Variant::Textbook, Variant::Plain,
+                                Variant::PlainLiteral}) {
+          if (!Measured(side, maze, longQueries, v)) continue;
+          auto* b = benchmark::RegisterBenchmark(Name(side, maze, longQueries, v).c_str(), RunSet, side, maze,
+                                                 longQueries, v);
+          b->Unit(benchmark::kMillisecond);
+          // The literal 4-connected search runs its set once per sample: on mazes one set takes seconds.
+          if (v == Variant::PlainLiteral) b->Iterations(1);
+        }
+        // Every ratio is the baseline's time over the production search's: above 1 is faster.
         const std::string label =
             std::to_string(side) + "/" + (maze ? "maze" : "walls25") + "/" + (longQueries ? "long" : "short");
         auto ratio = [&](const char* what, Variant measured, Variant baseline, bench::Goal goal) {
-          bench::PrintRatio(std::string(what) + " " + label,
-                            times.SpeedRatio(Name(side, maze, longQueries, measured),
-                                             Name(side, maze, longQueries, baseline)),
-                            goal);
+          if (!Measured(side, maze, longQueries, baseline)) return;
+          ratios.push_back(bench::Ratio::Speed(std::string(what) + " " + label,
+                                               Name(side, maze, longQueries, measured),
+                                               Name(side, maze, longQueries, baseline), goal));
         };
         ratio("fast:literal", Variant::Fast, Variant::FastLiteral,
               side == 1024 && !longQueries ? bench::Goal::AtLeast(20) : bench::Goal{});
@@ -218,30 +214,5 @@ void PrintRatios(const bench::Times& times) {
       }
     }
   }
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-  for (const int32_t side : {256, 1024}) {
-    for (const bool maze : {false, true}) {
-      for (const bool longQueries : {false, true}) {
-        for (const Variant v : {Variant::Fast, Variant::FastLiteral, Variant::Textbook, Variant::Plain,
-                                Variant::PlainLiteral}) {
-          if (!Measured(side, maze, longQueries, v)) continue;
-          auto* b = benchmark::RegisterBenchmark(Name(side, maze, longQueries, v).c_str(), RunSet, side, maze,
-                                                 longQueries, v);
-          // Three repetitions each, the ratios taken from their medians (the machines are shared). The
-          // literal 4-connected search runs its set once per repetition: on mazes one set takes seconds.
-          b->Unit(benchmark::kMillisecond)->Repetitions(3)->DisplayAggregatesOnly(true);
-          if (v == Variant::PlainLiteral) {
-            b->Iterations(1);
-          } else {
-            b->MinTime(0.1);
-          }
-        }
-      }
-    }
-  }
-  return bench::RunWithRatios(argc, argv, bench::Clock::kCpu, bench::Keep::kMedian, PrintRatios);
+  return bench::RunWithRatios(argc, argv, bench::Clock::kCpu, ratios);
 }

@@ -55,12 +55,9 @@ BENCHMARK(BM_EndAnEngineWithRoots)->Arg(40'000)->Arg(160'000)->Unit(benchmark::k
 int main(int argc, char** argv) {
   engine::log::EnableConsole(false);
   return bench::RunWithRatios(
-      argc, argv, bench::Clock::kReal, bench::Keep::kFastest, [](const bench::Times& times) {
-        bench::PrintRatio("destroy 100,000 siblings / destroy 25,000",
-                          times.TimeRatio("BM_DestroySiblingsInOneFrame/100000", "BM_DestroySiblingsInOneFrame/25000"),
-                          bench::Goal::AtMost(6));
-        bench::PrintRatio("end with 160,000 roots / end with 40,000",
-                          times.TimeRatio("BM_EndAnEngineWithRoots/160000", "BM_EndAnEngineWithRoots/40000"),
-                          bench::Goal::AtMost(6));
-      });
+      argc, argv, bench::Clock::kReal,
+      {bench::Ratio::Time("destroy 100,000 siblings / destroy 25,000", "BM_DestroySiblingsInOneFrame/100000",
+                          "BM_DestroySiblingsInOneFrame/25000", bench::Goal::AtMost(6)),
+       bench::Ratio::Time("end with 160,000 roots / end with 40,000", "BM_EndAnEngineWithRoots/160000",
+                          "BM_EndAnEngineWithRoots/40000", bench::Goal::AtMost(6))});
 }

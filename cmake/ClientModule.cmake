@@ -1,9 +1,14 @@
 # One static library per source folder, its sources found by glob so that adding a file to a folder
 # needs no edit here. Headers are included by their path below src/, e.g. "engine/game_object.h".
+# A module whose folder is missing is an error: a name in the module list is a promise that the folder
+# is built, not a plan.
 function(client_module name)
   cmake_parse_arguments(ARG "" "DIR" "DEPS" ${ARGN})
   if(NOT ARG_DIR)
     set(ARG_DIR ${CMAKE_CURRENT_SOURCE_DIR}/${name})
+  endif()
+  if(NOT IS_DIRECTORY ${ARG_DIR})
+    message(FATAL_ERROR "client_module(${name}): the folder ${ARG_DIR} does not exist")
   endif()
   file(GLOB sources CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp)
   if(sources)
@@ -17,11 +22,15 @@ function(client_module name)
   endif()
 endfunction()
 
-# One GoogleTest program per test folder, registered with CTest test by test.
+# One GoogleTest program per test folder, registered with CTest test by test. A missing folder is an
+# error, as for the modules.
 function(client_tests name)
   cmake_parse_arguments(ARG "" "DIR" "DEPS" ${ARGN})
   if(NOT ARG_DIR)
     set(ARG_DIR ${CMAKE_CURRENT_SOURCE_DIR}/${name})
+  endif()
+  if(NOT IS_DIRECTORY ${ARG_DIR})
+    message(FATAL_ERROR "client_tests(${name}): the folder ${ARG_DIR} does not exist")
   endif()
   file(GLOB sources CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp)
   if(NOT sources)

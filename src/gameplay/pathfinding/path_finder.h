@@ -7,7 +7,7 @@
 // list in which a cell can appear more than once. This engine gives exactly the same results without the
 // scans: it tracks every heap entry's index and keeps per-cell lists of heap entries and closed entries,
 // in scratch arrays stamped with a search generation so that nothing is cleared between searches.
-// oracle_path_finder.h keeps the plain form that the tests compare against.
+// tests/support/pathfinding/oracle_path_finder.h keeps the plain form that the tests compare against.
 
 #include <optional>
 

@@ -1,10 +1,12 @@
 #include "gameplay/pathfinding/path_finder_fast.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
 #include <stdexcept>
+#include <type_traits>
 
 #include "gameplay/pathfinding/heuristic.h"
 #include "gameplay/pathfinding/line_of_sight.h"
@@ -12,6 +14,25 @@
 namespace gameplay::AStar {
 
 namespace {
+
+// An open-list entry: a copy of the F its location's record holds, and the push it came from. The open
+// list orders by the F a location holds at the moment of comparison; every waiting entry of a location
+// is patched where it stands whenever that F changes (patchKeys in FindPath), so the copy always reads
+// as the record does, and the sift loops compare neighbouring entries without a dependent load into the
+// calc grid.
+struct HeapEntry {
+  int32_t f;
+  int32_t push;  // index into the search's push records
+};
+
+// One push of a search: its location, where its entry stands in the open list (−1 once popped), and the
+// previous push of the same location (−1 for the first), so that a location's waiting entries are found
+// without a scan.
+struct PushRecord {
+  int32_t location;
+  int32_t position;
+  int32_t previous;
+};
 
 // The calc grid, one entry per location in each of four arrays (a search reads mostly one of them at a
 // time: marks to test neighbours, F to order the open list). Instead of a status byte that must be
@@ -26,8 +47,11 @@ class CalcGridStore {
   std::vector<int32_t> f;
   std::vector<int32_t> g;
   std::vector<uint32_t> parent;  // PX in the low 16 bits, PY in the high 16 bits
+  // The latest push of each location touched by the search (valid where the mark says touched).
+  std::vector<int32_t> lastPush;
   // Open list storage, kept between searches so that a search allocates nothing once warm.
-  std::vector<int32_t> heap;
+  std::vector<HeapEntry> heap;
+  std::vector<PushRecord> pushes;
   // Searches running on the locking thread (more than one only when an observer starts another).
   int depth = 0;
 
@@ -38,6 +62,7 @@ class CalcGridStore {
     f = std::vector<int32_t>(cells, 0);
     g = std::vector<int32_t>(cells, 0);
     parent = std::vector<uint32_t>(cells, 0);
+    lastPush = std::vector<int32_t>(cells, -1);
   }
   // Starts a search; returns its open mark, the closed mark being the next value.
   uint32_t BeginSearch() {
@@ -146,48 +171,79 @@ std::optional<PathNodes> PathFinderFast::FindPath(Point2D start, Point2D end) {
   int32_t* const fs = store.f.data();
   int32_t* const gs = store.g.data();
   uint32_t* const parents = store.parent.data();
-  std::vector<int32_t>& heap = store.heap;
+  std::vector<HeapEntry>& heap = store.heap;
+  std::vector<PushRecord>& pushes = store.pushes;
+  int32_t* const lastPush = store.lastPush.data();
   heap.clear();
+  pushes.clear();
 
-  // The open list: PriorityQueueB's rules, ordered by the F each location holds when compared.
-  auto push = [fs, &heap](int32_t location) {
+  // The open list: PriorityQueueB's rules, ordered by F. `touched` says whether the location was pushed
+  // before in this search.
+  auto push = [&heap, &pushes, lastPush](int32_t location, int32_t f, bool touched) {
+    const int32_t id = static_cast<int32_t>(pushes.size());
+    pushes.push_back({location, 0, touched ? lastPush[location] : -1});
+    lastPush[location] = id;
     size_t p = heap.size();
-    heap.push_back(location);
-    const int32_t f = fs[location];
+    heap.push_back({f, id});
     while (p > 0) {
       const size_t q = (p - 1) / 2;
-      if (f < fs[heap[q]]) {
+      if (f < heap[q].f) {
         heap[p] = heap[q];
+        pushes[heap[p].push].position = static_cast<int32_t>(p);
         p = q;
       } else {
         break;
       }
     }
-    heap[p] = location;
+    heap[p] = {f, id};
+    pushes[id].position = static_cast<int32_t>(p);
   };
-  auto pop = [fs, &heap]() {
-    const int32_t result = heap[0];
-    const int32_t moved = heap.back();
+  auto pop = [&heap, &pushes]() {
+    const HeapEntry top = heap[0];
+    PushRecord& popped = pushes[top.push];
+    popped.position = -1;
+    const int32_t result = popped.location;
+    const HeapEntry moved = heap.back();
     heap.pop_back();
     const size_t count = heap.size();
     if (count == 0) return result;
     // The moved element sinks while a child is strictly smaller; of two children the right one only
     // when strictly smaller than the left.
-    const int32_t f = fs[moved];
+    const int32_t f = moved.f;
     size_t p = 0;
     while (true) {
       const size_t l = 2 * p + 1;
+      if (l >= count) break;
       const size_t r = l + 1;
-      size_t c = p;
-      int32_t fc = f;
-      if (l < count && fc > fs[heap[l]]) c = l, fc = fs[heap[l]];
-      if (r < count && fc > fs[heap[r]]) c = r;
+      // Written as selects, not branches: which child wins is a coin toss the branch predictor loses.
+      const int32_t fl = heap[l].f;
+      size_t c = fl < f ? l : p;
+      const int32_t fc = fl < f ? fl : f;
+      if (r < count) c = heap[r].f < fc ? r : c;
       if (c == p) break;
       heap[p] = heap[c];
+      pushes[heap[p].push].position = static_cast<int32_t>(p);
       p = c;
     }
     heap[p] = moved;
+    pushes[moved.push].position = static_cast<int32_t>(p);
     return result;
+  };
+  // A location whose F changes while older entries of it wait in the open list: those entries now
+  // compare by the new F where they stand (they are not moved), exactly as a comparer reading the record
+  // would see them. Pushes already popped leave the location's chain as they are met, so a location
+  // improved again and again walks only the entries still waiting.
+  auto patchKeys = [&heap, &pushes, lastPush](int32_t location, int32_t f) {
+    int32_t* link = &lastPush[location];
+    while (*link >= 0) {
+      PushRecord& record = pushes[*link];
+      if (record.position < 0) {
+        *link = record.previous;
+        continue;
+      }
+      heap[record.position].f = f;
+      link = &record.previous;
+    }
   };
 
   const bool progress = ReportProgress();
@@ -225,69 +281,99 @@ std::optional<PathNodes> PathFinderFast::FindPath(Point2D start, Point2D end) {
   fs[startLocation] = estimate;
   parents[startLocation] = PackCell(static_cast<uint16_t>(start.X), static_cast<uint16_t>(start.Y));
   marks[startLocation] = openMark;
-  push(startLocation);
+  push(startLocation, estimate, false);
 
-  bool found = false;
-  int32_t closeNodeCounter = 0;
-  while (!heap.empty() && !StopRequested()) {
-    const int32_t location = pop();
-    if (marks[location] == closeMark) continue;
+  // The loop in two builds: one for MapTool's settings (no observer, no extra costs, no tie breaker,
+  // Manhattan estimate), where the checks of the other settings drop out of the inner loop, and one for
+  // everything else. Both follow the same steps.
+  enum class Outcome { kFound, kExhausted, kLimit };
+  auto search = [&](auto plainSettings) {
+    constexpr bool kPlain = decltype(plainSettings)::value;
+    const bool progressOn = !kPlain && progress;
+    const bool punishChangeOn = !kPlain && punishChange;
+    const bool punishOn = !kPlain && punish;
+    const bool heavyOn = !kPlain && heavy;
+    const bool tieBreakerOn = !kPlain && tieBreaker;
+    int32_t closeNodeCounter = 0;
+    while (!heap.empty() && !StopRequested()) {
+      const int32_t location = pop();
+      if (marks[location] == closeMark) continue;
 
-    const uint16_t locationX = static_cast<uint16_t>(location & mGridXMinus1);
-    const uint16_t locationY = static_cast<uint16_t>(location >> log2);
-    if (progress) Report(0, 0, locationX, locationY, PathFinderNodeType::Current, -1, -1);
+      const uint16_t locationX = static_cast<uint16_t>(location & mGridXMinus1);
+      const uint16_t locationY = static_cast<uint16_t>(location >> log2);
+      if (progressOn) Report(0, 0, locationX, locationY, PathFinderNodeType::Current, -1, -1);
 
-    if (location == endLocation) {
-      marks[location] = closeMark;
-      found = true;
-      break;
-    }
-    if (closeNodeCounter > searchLimit) {
-      mStopped = true;
-      return std::nullopt;
-    }
-    if (punishChange) mHoriz = locationX - CellX(parents[location]);
-    const int64_t cross = tieBreaker ? TieBreakerCross(locationX, locationY, start, end) : 0;
-    // The expanded cell's own cost does not change while its neighbours are visited.
-    const int32_t currentG = gs[location];
-
-    const size_t cell = static_cast<size_t>(locationX) * gridY + locationY;
-    for (int i = 0; i < rows; i++) {
-      const uint16_t newX = static_cast<uint16_t>(locationX + direction[i][0]);
-      const uint16_t newY = static_cast<uint16_t>(locationY + direction[i][1]);
-      if (newX >= gridX || newY >= gridY) continue;
-      // A blocked cell is skipped before its calc record is read: the skips are independent of each
-      // other, so their order changes nothing, and the walkability grid is the denser array.
-      const uint8_t value = cells[cell + cellStep[i]];
-      if (value == 0) continue;
-      const int32_t newLocation = location + locationStep[i];
-      const uint32_t mark = marks[newLocation];
-      if (mark == closeMark && !reopen) continue;
-
-      int32_t newG = Add32(currentG, StepCost(value, heavy && i >= kDiagonalRowStart));
-      if (punishChange) {
-        const int32_t away = std::abs(newX - end.X) + std::abs(newY - end.Y);
-        if (newX != locationX && mHoriz == 0) newG = Add32(newG, away);
-        if (newY != locationY && mHoriz != 0) newG = Add32(newG, away);
+      if (location == endLocation) {
+        marks[location] = closeMark;
+        return Outcome::kFound;
       }
-      if (punish) newG = Add32(newG, GetPunishNum(newX, newY));
+      if (closeNodeCounter > searchLimit) return Outcome::kLimit;
+      if (punishChangeOn) mHoriz = locationX - CellX(parents[location]);
+      const int64_t cross = tieBreakerOn ? TieBreakerCross(locationX, locationY, start, end) : 0;
+      // The expanded cell's own cost does not change while its neighbours are visited.
+      const int32_t currentG = gs[location];
 
-      if ((mark == openMark || mark == closeMark) && gs[newLocation] <= newG) continue;
+      const size_t cell = static_cast<size_t>(locationX) * gridY + locationY;
+      // Which rows lead to an open cell inside the grid, one bit per row. The rows are then visited in
+      // table order, as the plain loop visits them, but a blocked neighbour costs no branch: on mazes
+      // half the neighbours are blocked, at random.
+      uint32_t openRows = 0;
+      for (int i = 0; i < rows; i++) {
+        const uint16_t newX = static_cast<uint16_t>(locationX + direction[i][0]);
+        const uint16_t newY = static_cast<uint16_t>(locationY + direction[i][1]);
+        const bool inside = newX < gridX && newY < gridY;
+        openRows |= static_cast<uint32_t>(inside && cells[inside ? cell + cellStep[i] : cell] != 0) << i;
+      }
+      while (openRows != 0) {
+        const int i = std::countr_zero(openRows);
+        openRows &= openRows - 1;
+        const uint16_t newX = static_cast<uint16_t>(locationX + direction[i][0]);
+        const uint16_t newY = static_cast<uint16_t>(locationY + direction[i][1]);
+        const uint8_t value = cells[cell + cellStep[i]];
+        const int32_t newLocation = location + locationStep[i];
+        const uint32_t mark = marks[newLocation];
+        if (mark == closeMark && !reopen) continue;
 
-      parents[newLocation] = PackCell(locationX, locationY);
-      gs[newLocation] = newG;
-      int32_t h = Heuristic(formula, estimate, newX, newY, end.X, end.Y);
-      if (tieBreaker) h = ApplyTieBreaker(h, cross);
-      fs[newLocation] = Add32(newG, h);
-      push(newLocation);
-      marks[newLocation] = openMark;
-      if (progress) Report(locationX, locationY, newX, newY, PathFinderNodeType::Open, fs[newLocation], newG);
+        int32_t newG = Add32(currentG, StepCost(value, heavyOn && i >= kDiagonalRowStart));
+        if (punishChangeOn) {
+          const int32_t away = std::abs(newX - end.X) + std::abs(newY - end.Y);
+          if (newX != locationX && mHoriz == 0) newG = Add32(newG, away);
+          if (newY != locationY && mHoriz != 0) newG = Add32(newG, away);
+        }
+        if (punishOn) newG = Add32(newG, GetPunishNum(newX, newY));
+
+        const bool touched = mark == openMark || mark == closeMark;
+        if (touched && gs[newLocation] <= newG) continue;
+
+        parents[newLocation] = PackCell(locationX, locationY);
+        gs[newLocation] = newG;
+        int32_t h = kPlain ? Heuristic(HeuristicFormula::Manhattan, estimate, newX, newY, end.X, end.Y)
+                           : Heuristic(formula, estimate, newX, newY, end.X, end.Y);
+        if (tieBreakerOn) h = ApplyTieBreaker(h, cross);
+        const int32_t newF = Add32(newG, h);
+        fs[newLocation] = newF;
+        // An open location always has an entry waiting; a closed one may have older duplicates.
+        if (touched) patchKeys(newLocation, newF);
+        push(newLocation, newF, touched);
+        marks[newLocation] = openMark;
+        if (progressOn) Report(locationX, locationY, newX, newY, PathFinderNodeType::Open, newF, newG);
+      }
+
+      closeNodeCounter++;
+      marks[location] = closeMark;
+      if (progressOn)
+        Report(0, 0, locationX, locationY, PathFinderNodeType::Close, fs[location], gs[location]);
     }
-
-    closeNodeCounter++;
-    marks[location] = closeMark;
-    if (progress) Report(0, 0, locationX, locationY, PathFinderNodeType::Close, fs[location], gs[location]);
+    return Outcome::kExhausted;
+  };
+  const bool plainSettings = !progress && !punishChange && !punish && !heavy && !tieBreaker &&
+                             formula == HeuristicFormula::Manhattan;
+  const Outcome outcome = plainSettings ? search(std::true_type{}) : search(std::false_type{});
+  if (outcome == Outcome::kLimit) {
+    mStopped = true;
+    return std::nullopt;
   }
+  const bool found = outcome == Outcome::kFound;
 
   if (!found) {
     mStopped = true;

@@ -7,7 +7,7 @@
 // each search; here each location carries the open or closed mark of the search that last touched it
 // instead, so a short search on a large map costs what it visits, and the smoothing settles most of its
 // line-of-sight candidates from a few cells next to their ends (line_of_sight.h). Results are those of
-// the plain forms, which oracle_path_finder.h keeps for the tests.
+// the plain forms, which tests/support/pathfinding/oracle_path_finder.h keeps for the tests.
 //
 // Only one fast search runs at a time: the calc grid is guarded by one process-wide lock, held for the
 // whole search. A fast search started from inside the observer of another one finds nothing, and
@@ -74,7 +74,8 @@ class PathFinderFast final : public PathFinderBase {
   static const void* CalcGridStorage();
   static PathFinderNodeFast CalcGridRecord(size_t location);
 
-  // The checks of the constructor, shared with the oracle: the four grid extents in 16-bit form.
+  // The checks of the constructor, shared with the tests' reference search: the four grid extents in
+  // 16-bit form.
   struct GridShape {
     uint16_t gridX = 0;
     uint16_t gridY = 0;

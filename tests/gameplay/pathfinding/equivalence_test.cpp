@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "gameplay/pathfinding/map_grid.h"
-#include "gameplay/pathfinding/oracle_path_finder.h"
 #include "gameplay/pathfinding/path_finder.h"
 #include "gameplay/pathfinding/path_finder_fast.h"
+#include "support/pathfinding/oracle_path_finder.h"
 #include "tests/gameplay/pathfinding/grids.h"
 
 namespace pathfindingtest {

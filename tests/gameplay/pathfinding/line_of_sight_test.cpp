@@ -10,7 +10,7 @@
 #include <string>
 
 #include "gameplay/pathfinding/drawing.h"
-#include "gameplay/pathfinding/oracle_path_finder.h"
+#include "support/pathfinding/oracle_path_finder.h"
 #include "tests/gameplay/pathfinding/grids.h"
 
 namespace pathfindingtest {

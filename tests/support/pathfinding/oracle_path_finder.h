@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "gameplay/pathfinding/grid.h"
@@ -62,6 +63,11 @@ class OraclePathFinderFast final : public PathFinderBase {
   uint8_t mOpenNodeValue = 1;
   uint8_t mCloseNodeValue = 2;
 };
+
+// MapTool's two requests answered by the oracles, configured as MapTool configures its engines (with no
+// search limit): the texts MapGrid must give.
+std::string OracleMapToolPath(const ByteGrid& grid, Point2D start, Point2D end);
+std::string OracleMapToolFastPath(const ByteGrid& grid, Point2D start, Point2D end);
 
 std::optional<PathNodes> OracleFloyd(const std::optional<PathNodes>& path, const ByteGrid& grid);
 bool OracleHasBarrier(const ByteGrid& grid, int32_t startX, int32_t startY, int32_t endX, int32_t endY);

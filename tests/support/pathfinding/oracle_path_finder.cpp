@@ -1,12 +1,14 @@
-#include "gameplay/pathfinding/oracle_path_finder.h"
+#include "support/pathfinding/oracle_path_finder.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <stdexcept>
 
 #include "gameplay/pathfinding/drawing.h"
 #include "gameplay/pathfinding/heuristic.h"
+#include "gameplay/pathfinding/map_grid.h"
 #include "gameplay/pathfinding/path_finder_fast.h"
 
 namespace gameplay::AStar::oracle {
@@ -369,6 +371,29 @@ bool OracleHasBarrier(const ByteGrid& grid, int32_t startX, int32_t startY, int3
     }
   }
   return false;
+}
+
+std::string OracleMapToolPath(const ByteGrid& grid, Point2D start, Point2D end) {
+  OraclePathFinder finder(&grid);
+  finder.Diagonals(false);
+  finder.Formula(HeuristicFormula::Manhattan);
+  finder.HeuristicEstimate(2);
+  finder.ReopenCloseNodes(true);
+  finder.SearchLimit(INT32_MAX);
+  return MapGrid::PathText(finder.FindPath(start, end));
+}
+
+std::string OracleMapToolFastPath(const ByteGrid& grid, Point2D start, Point2D end) {
+  OraclePathFinderFast finder(&grid);
+  finder.Formula(HeuristicFormula::Manhattan);
+  finder.Diagonals(true);
+  finder.ReopenCloseNodes(true);
+  finder.Punish(nullptr);
+  finder.HeuristicEstimate(2);
+  finder.SearchLimit(INT32_MAX);
+  finder.MaxNum(std::max(grid.XExtent(), grid.YExtent()));
+  finder.EnablePunish(false);
+  return MapGrid::PathText(finder.FindPath(start, end));
 }
 
 }  // namespace gameplay::AStar::oracle

@@ -1,0 +1,58 @@
+#pragma once
+// The running tweens of one engine, advanced by one frame service of that engine.
+//
+// The runner lives inside its frame service, so it goes with the engine. Tweens are kept in the order
+// started, and each frame advances them in that order: of two tweens on one value, the later one's
+// write stands. Tweens started while the frame's tweens advance (from a completion callback) join after
+// the pass and take their first step on the next frame. Internal to the tween module.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/component.h"
+#include "tween/track.h"
+#include "tween/tween.h"
+
+namespace engine {
+class Engine;
+}
+
+namespace tween {
+
+class Runner {
+ public:
+  // The runner of the current engine, made (with its frame service) on first use; nullptr when no
+  // engine is running and `create` is false.
+  static Runner* ForCurrentEngine(bool create);
+
+  explicit Runner(engine::Engine& engine) : engine_(engine) {}
+
+  Tween Start(std::unique_ptr<Track> track);
+  void Advance();
+
+  struct Entry {
+    std::uint64_t id = 0;
+    engine::Ref<engine::Component> owner;
+    bool hasOwner = false;
+    bool dead = false;
+    std::size_t current = 0;  // the step running or waiting
+    double stepStart = 0;     // game time at which the current step's delay began
+    std::vector<std::unique_ptr<Track>> steps;
+  };
+  // The running tween of `id`, or nullptr.
+  Entry* Find(std::uint64_t id);
+  void Kill(Entry& entry);
+  std::size_t ActiveCount() const;
+
+ private:
+  void AdvanceEntry(std::size_t index, double now);
+
+  engine::Engine& engine_;
+  std::vector<Entry> entries_;
+  std::vector<Entry> incoming_;  // started during a pass
+  bool advancing_ = false;
+  std::size_t deadCount_ = 0;
+};
+
+}  // namespace tween

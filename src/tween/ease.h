@@ -5,8 +5,10 @@
 // every kind of value the same way, from + (to - from) * eased, so a colour, a position and a volume
 // follow one curve alike.
 
+#include <tweeny/easing.h>
+
+#include <algorithm>
 #include <cstdint>
-#include <string_view>
 
 namespace tween {
 
@@ -26,8 +28,36 @@ enum class Ease : std::uint8_t {
 // What a tween that names no ease uses.
 inline constexpr Ease kDefaultEase = Ease::OutQuad;
 
-// The eased share of the way at `progress` (the share of the time, clamped to 0..1).
-float Eased(Ease ease, float progress);
+// The eased share of the way at `progress` (the share of the time, clamped to 0..1). Inline: every
+// running tween asks once a frame.
+[[gnu::always_inline]] inline float Eased(Ease ease, float progress) {
+  using tweeny::easing;
+  // tweeny's curves run from a start to an end value; from 0 to 1 they give the eased share itself.
+  const float p = std::clamp(progress, 0.0f, 1.0f);
+  switch (ease) {
+    case Ease::Linear:
+      return easing::linear.run(p, 0.0f, 1.0f);
+    case Ease::InSine:
+      return easing::sinusoidalIn.run(p, 0.0f, 1.0f);
+    case Ease::OutSine:
+      return easing::sinusoidalOut.run(p, 0.0f, 1.0f);
+    case Ease::InOutSine:
+      return easing::sinusoidalInOut.run(p, 0.0f, 1.0f);
+    case Ease::InQuad:
+      return easing::quadraticIn.run(p, 0.0f, 1.0f);
+    case Ease::OutQuad:
+      return easing::quadraticOut.run(p, 0.0f, 1.0f);
+    case Ease::InOutQuad:
+      return easing::quadraticInOut.run(p, 0.0f, 1.0f);
+    case Ease::InCubic:
+      return easing::cubicIn.run(p, 0.0f, 1.0f);
+    case Ease::OutCubic:
+      return easing::cubicOut.run(p, 0.0f, 1.0f);
+    case Ease::InOutCubic:
+      return easing::cubicInOut.run(p, 0.0f, 1.0f);
+  }
+  return p;
+}
 
 // The value `eased` of the way from `from` to `to`, for floats and glm vectors alike.
 template <class T>

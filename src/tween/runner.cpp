@@ -34,11 +34,13 @@ Runner* Runner::ForCurrentEngine(bool create) {
   return runner.get();
 }
 
-Tween Runner::Start(std::unique_ptr<Track> track) {
+Tween Runner::Start(std::unique_ptr<Track> track, double duration) {
   Entry entry;
   entry.id = ++lastId;
   entry.stepStart = engine_.Time();
-  entry.steps.push_back(std::move(track));
+  entry.timing.duration = duration;
+  entry.track = track.get();
+  entry.steps.push_back({std::move(track), entry.timing, {}});
   (advancing_ ? incoming_ : entries_).push_back(std::move(entry));
   return Tween(lastId);
 }
@@ -95,22 +97,28 @@ void Runner::AdvanceEntry(std::size_t index, double now) {
   for (;;) {
     Entry& entry = entries_[index];
     if (entry.dead) return;
-    Track& step = *entry.steps[entry.current];
-    const double local = now - entry.stepStart - step.delay;
+    Timing& timing = entry.timing;
+    const double local = now - entry.stepStart - timing.delay;
     if (local < 0) return;
-    if (!step.begun) {
-      if (!step.Begin()) return Kill(entry);
-      step.begun = true;
+    if (!timing.begun) {
+      if (!entry.track->Begin()) return Kill(entry);
+      timing.begun = true;
     }
-    const bool end = !(step.duration > 0) || local >= step.duration;
-    const float eased = end ? 1.0f : Eased(step.ease, static_cast<float>(local / step.duration));
-    if (!step.Apply(eased, end)) return Kill(entry);
+    const bool end = !(timing.duration > 0) || local >= timing.duration;
+    const float eased = end ? 1.0f : Eased(timing.ease, static_cast<float>(local / timing.duration));
+    if (!entry.track->Apply(eased, end)) return Kill(entry);
     if (!end) return;
-    entry.stepStart += step.delay + std::max(0.0, step.duration);
-    const bool last = ++entry.current == entry.steps.size();
-    if (last) Kill(entry);
+    entry.stepStart += timing.delay + std::max(0.0, timing.duration);
     // Moved out first: the callback may add callbacks or steps to this very tween.
-    if (auto done = std::move(step.onComplete)) engine::Guarded(done);
+    auto done = std::move(entry.steps[entry.current].onComplete);
+    const bool last = ++entry.current == entry.steps.size();
+    if (last) {
+      Kill(entry);
+    } else {
+      entry.track = entry.steps[entry.current].track.get();
+      entry.timing = entry.steps[entry.current].timing;
+    }
+    if (done) engine::Guarded(done);
     if (last) return;
   }
 }
@@ -132,27 +140,28 @@ bool Tween::IsActive() const {
 
 Tween& Tween::SetEase(Ease ease) {
   if (auto* entry = Running(id_))
-    for (auto& step : entry->steps)
-      step->ease = ease;
+    Runner::ChangeTimings(*entry, [ease](Timing& timing) { timing.ease = ease; });
   return *this;
 }
 
 Tween& Tween::SetDelay(double seconds) {
-  if (auto* entry = Running(id_)) entry->steps.front()->delay = std::max(0.0, seconds);
+  // The first step's delay, while the first step is still to begin.
+  auto* entry = Running(id_);
+  if (entry && entry->current == 0 && !entry->timing.begun) entry->timing.delay = std::max(0.0, seconds);
   return *this;
 }
 
 Tween& Tween::SetSnapping(bool snapping) {
   if (auto* entry = Running(id_))
     for (auto& step : entry->steps)
-      step->snapping = snapping;
+      step.track->snapping = snapping;
   return *this;
 }
 
 Tween& Tween::OnComplete(std::function<void()> callback) {
   auto* entry = Running(id_);
   if (!entry || !callback) return *this;
-  auto& slot = entry->steps.back()->onComplete;
+  auto& slot = entry->steps.back().onComplete;
   if (!slot) {
     slot = std::move(callback);
   } else {
@@ -181,14 +190,16 @@ Tween Sequence(Tween first, Tween then) {
   Runner* runner = Runner::ForCurrentEngine(false);
   Runner::Entry* head = runner ? runner->Find(first.Id()) : nullptr;
   Runner::Entry* tail = runner ? runner->Find(then.Id()) : nullptr;
-  if (!head || !tail || head == tail || tail->steps.front()->begun) {
+  if (!head || !tail || head == tail || tail->current != 0 || tail->timing.begun) {
     engine::log::Error(
         "tween: cannot sequence these tweens (one has ended, they are the same, or the second has begun)");
     return first;
   }
+  tail->steps.front().timing = tail->timing;  // the entry held the current step's timing
   for (auto& step : tail->steps)
     head->steps.push_back(std::move(step));
   tail->steps.clear();
+  tail->track = nullptr;
   runner->Kill(*tail);
   if (tail->hasOwner && !head->hasOwner) {
     head->owner = tail->owner;

@@ -7,6 +7,7 @@
 // the pass and take their first step on the next frame. Internal to the tween module.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -28,20 +29,34 @@ class Runner {
 
   explicit Runner(engine::Engine& engine) : engine_(engine) {}
 
-  Tween Start(std::unique_ptr<Track> track);
+  Tween Start(std::unique_ptr<Track> track, double duration);
   void Advance();
 
+  struct Step {
+    std::unique_ptr<Track> track;
+    Timing timing;                     // of a step still to come; the current one's is the entry's
+    std::function<void()> onComplete;  // when this step ends; the last step's ends the tween
+  };
   struct Entry {
+    Timing timing;           // of the current step
+    double stepStart = 0;    // game time at which the current step's delay began
+    Track* track = nullptr;  // steps[current]'s: at hand for the pass, and stable while steps grow
     std::uint64_t id = 0;
     engine::Ref<engine::Component> owner;
     bool hasOwner = false;
     bool dead = false;
     std::size_t current = 0;  // the step running or waiting
-    double stepStart = 0;     // game time at which the current step's delay began
-    std::vector<std::unique_ptr<Track>> steps;
+    std::vector<Step> steps;
   };
   // The running tween of `id`, or nullptr.
   Entry* Find(std::uint64_t id);
+  // Changes the timing of every step of `entry` still to run (the current one included).
+  template <class Change>
+  static void ChangeTimings(Entry& entry, Change change) {
+    change(entry.timing);
+    for (std::size_t i = entry.current + 1; i < entry.steps.size(); ++i)
+      change(entry.steps[i].timing);
+  }
   void Kill(Entry& entry);
   std::size_t ActiveCount() const;
 

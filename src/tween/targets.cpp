@@ -30,8 +30,7 @@ Tween Launch(std::string_view starter, const engine::Ref<Target>& target, double
     engine::log::Error("tween: {} needs a running engine; nothing is tweened", starter);
     return {};
   }
-  track->duration = duration;
-  return runner->Start(std::move(track));
+  return runner->Start(std::move(track), duration);
 }
 
 template <class Target, class Value, auto Get, auto Set>

@@ -1,5 +1,5 @@
 #pragma once
-// One step of a tween: what it animates, for how long, after what delay, and along which curve.
+// One step of a tween: what it animates (the track) and when (its timing).
 //
 // A track holds its target by Ref, never by pointer, and looks it up on every write: once the target is
 // destroyed, or marked for destruction this frame, Begin and Apply answer false and the tween ends
@@ -7,7 +7,6 @@
 // step of a sequence starts where the first one left the target.
 
 #include <cmath>
-#include <functional>
 #include <glm/glm.hpp>
 #include <memory>
 
@@ -26,12 +25,17 @@ class Track {
   // Writes the value `eased` of the way (the exact end value when `end`); false when the target is gone.
   virtual bool Apply(float eased, bool end) = 0;
 
+  bool snapping = false;  // values rounded to whole numbers on the way
+};
+
+// When a step runs and how: kept beside the tween's other state rather than in the track, so that the
+// frame's pass reads the timing of every tween from one contiguous list and visits a track only to
+// write its value.
+struct Timing {
   double delay = 0;     // game seconds between the step's turn and its start
   double duration = 0;  // game seconds; 0 or less jumps to the end on the step's first frame
   Ease ease = kDefaultEase;
-  bool snapping = false;  // values rounded to whole numbers on the way
   bool begun = false;
-  std::function<void()> onComplete;  // when this step ends; the tween's last step ends the tween
 };
 
 // The object itself while it is alive and not marked for destruction, else nullptr.

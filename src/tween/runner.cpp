@@ -71,16 +71,10 @@ std::size_t Runner::ActiveCount() const {
 void Runner::Advance() {
   const double now = engine_.Time();
   advancing_ = true;
-  // entries_ does not grow during the pass (new tweens wait in incoming_), so an index stays valid.
+  // entries_ does not grow during the pass (new tweens wait in incoming_), so an index stays valid. A
+  // getter or setter of a float tween may throw: that tween ends, logged, and the pass goes on after it.
   for (std::size_t i = 0; i < entries_.size(); ++i) {
-    Entry& entry = entries_[i];
-    if (entry.dead) continue;
-    if (entry.hasOwner && !Live(entry.owner)) {
-      Kill(entry);
-      continue;
-    }
-    // A getter or setter of a float tween may throw: that tween ends, the others go on.
-    if (!engine::Guarded([&] { AdvanceEntry(i, now); })) Kill(entries_[i]);
+    if (!engine::Guarded([&] { AdvanceFrom(i, now); })) Kill(entries_[i]);
   }
   advancing_ = false;
   for (Entry& entry : incoming_)
@@ -90,6 +84,33 @@ void Runner::Advance() {
     std::erase_if(entries_, [](const Entry& e) { return e.dead; });
     deadCount_ = 0;
   }
+}
+
+void Runner::AdvanceFrom(std::size_t& index, double now) {
+  // Read once: the list does not change during the pass, which the compiler cannot know across the
+  // tracks' calls.
+  Entry* const entries = entries_.data();
+  const std::size_t count = entries_.size();
+  for (std::size_t i = index; i < count; ++i) {
+    Entry& entry = entries[i];
+    if (entry.dead) continue;
+    if (entry.hasOwner && !Live(entry.owner)) {
+      Kill(entry);
+      continue;
+    }
+    const Timing& timing = entry.timing;
+    const double local = now - entry.stepStart - timing.delay;
+    if (local < 0) continue;
+    index = i;  // where the pass goes on should this tween throw
+    // Most tweens, most frames: on their way.
+    if (timing.begun && local < timing.duration) {
+      if (!entry.track->Apply(Eased(timing.ease, static_cast<float>(local / timing.duration)), false))
+        Kill(entry);
+      continue;
+    }
+    AdvanceEntry(i, now);
+  }
+  index = count;
 }
 
 void Runner::AdvanceEntry(std::size_t index, double now) {

@@ -38,14 +38,15 @@ class Runner {
     std::function<void()> onComplete;  // when this step ends; the last step's ends the tween
   };
   struct Entry {
+    // What the frame's pass reads for a tween on its way, together at the front.
     Timing timing;           // of the current step
     double stepStart = 0;    // game time at which the current step's delay began
     Track* track = nullptr;  // steps[current]'s: at hand for the pass, and stable while steps grow
+    bool dead = false;
+    bool hasOwner = false;
+    std::size_t current = 0;  // the step running or waiting
     std::uint64_t id = 0;
     engine::Ref<engine::Component> owner;
-    bool hasOwner = false;
-    bool dead = false;
-    std::size_t current = 0;  // the step running or waiting
     std::vector<Step> steps;
   };
   // The running tween of `id`, or nullptr.
@@ -61,6 +62,9 @@ class Runner {
   std::size_t ActiveCount() const;
 
  private:
+  // Every tween from `index` on; stops early, at the tween that threw, when a track throws.
+  void AdvanceFrom(std::size_t& index, double now);
+  // The turns of a tween's life: its beginning, the end of a step, the next step.
   void AdvanceEntry(std::size_t index, double now);
 
   engine::Engine& engine_;

@@ -267,13 +267,24 @@ TEST_F(TweenTest, ATargetDestroyedMidTweenEndsItUntouched) {
 }
 
 TEST_F(TweenTest, ATargetMarkedForDestructionIsNotWrittenAgain) {
-  auto fade = tween::FadeTo(image, 10.0f, 1.0).SetEase(Ease::Linear);
-  Advance(0.25);
-  const float before = Alpha();
-  engine.Post([&] { engine::Destroy(image); });  // marked at the start of the frame, before the tweens
-  engine.Step(0.125);
-  EXPECT_EQ(Alpha(), before);
-  EXPECT_FALSE(fade.IsActive());
+  // Marked at the start of a frame, before the tweens advance: the target still exists in that frame,
+  // but no tween writes to it any more.
+  int sets = 0;
+  auto onImage = tween::FloatTo(
+      image, [] { return 0.0f; }, [&](float) { ++sets; }, 1.0f, 1.0);
+  auto other = GameObject::Create("other");
+  auto onObject = tween::FloatTo(
+      other, [] { return 0.0f; }, [&](float) { ++sets; }, 1.0f, 1.0);
+  engine.Step(0.25);
+  EXPECT_EQ(sets, 2);
+  engine.Post([&] {
+    engine::Destroy(object);  // the image's object
+    engine::Destroy(other);
+  });
+  engine.Step(0.25);
+  EXPECT_EQ(sets, 2);
+  EXPECT_FALSE(onImage.IsActive());
+  EXPECT_FALSE(onObject.IsActive());
 }
 
 TEST_F(TweenTest, TheOwnerDestroyedEndsTheTweenWithoutCallbacks) {

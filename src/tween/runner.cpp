@@ -197,7 +197,7 @@ Tween& Tween::OnComplete(std::function<void()> callback) {
 Tween& Tween::SetOwner(const engine::Component* owner) {
   if (auto* entry = Running(id_)) {
     entry->owner = engine::Ref<engine::Component>(const_cast<engine::Component*>(owner));
-    entry->hasOwner = true;  // an owner already gone ends the tween on its next frame
+    entry->hasOwner = owner != nullptr;
   }
   return *this;
 }

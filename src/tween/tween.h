@@ -33,8 +33,8 @@ class Tween {
   bool IsActive() const;
   explicit operator bool() const { return IsActive(); }
 
-  // The options apply to every step of the tween; set them in the call that starts it, before its
-  // first frame (a running step keeps the start value it read).
+  // The options apply to every step of the tween still to run; set them in the call that starts it,
+  // before its first frame (a running step keeps the start value it read).
   Tween& SetEase(Ease ease);
   // Game seconds between the start and the first step's beginning; the start value is read then.
   Tween& SetDelay(double seconds);
@@ -43,7 +43,8 @@ class Tween {
   // Runs once when the tween's last step ends (several callbacks run in the order added). A callback
   // may start, sequence or kill tweens; an exception from it is logged and the frame goes on.
   Tween& OnComplete(std::function<void()> callback);
-  // Ties the tween to the component that started it: the tween ends, silently, with the component.
+  // Ties the tween to the component that started it: the tween ends, silently, with the component (on
+  // its next frame when the component is already gone). nullptr unties it.
   Tween& SetOwner(const engine::Component* owner);
   // Ends the tween where it is; no callback runs.
   void Kill();

@@ -302,6 +302,14 @@ TEST_F(TweenTest, TheOwnerDestroyedEndsTheTweenWithoutCallbacks) {
   EXPECT_EQ(object->GetTransform().Position().y, 4.0f);  // a tween without that owner ran on
 }
 
+TEST_F(TweenTest, AnOwnerCanBeUntied) {
+  auto* owner = GameObject::Create("owner")->AddComponent<Owner>();
+  auto fade = tween::FadeTo(image, 10.0f, 1.0).SetOwner(owner).SetOwner(nullptr);
+  engine::Destroy(owner);
+  Advance(0.5);
+  EXPECT_TRUE(fade.IsActive());
+}
+
 TEST_F(TweenTest, AnEmptyTargetStartsNothing) {
   LogCapture log;
   engine::Ref<Image> gone(image);

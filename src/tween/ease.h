@@ -8,12 +8,14 @@
 #include <tweeny/easing.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 namespace tween {
 
 enum class Ease : std::uint8_t {
-  Linear,
+  Linear,  // the order is that of detail::kCurves below
   InSine,
   OutSine,  // fast at first, slowing along a quarter sine: sin(t * pi / 2)
   InOutSine,
@@ -28,35 +30,33 @@ enum class Ease : std::uint8_t {
 // What a tween that names no ease uses.
 inline constexpr Ease kDefaultEase = Ease::OutQuad;
 
-// The eased share of the way at `progress` (the share of the time, clamped to 0..1). Inline: every
-// running tween asks once a frame.
-[[gnu::always_inline]] inline float Eased(Ease ease, float progress) {
-  using tweeny::easing;
-  // tweeny's curves run from a start to an end value; from 0 to 1 they give the eased share itself.
-  const float p = std::clamp(progress, 0.0f, 1.0f);
-  switch (ease) {
-    case Ease::Linear:
-      return easing::linear.run(p, 0.0f, 1.0f);
-    case Ease::InSine:
-      return easing::sinusoidalIn.run(p, 0.0f, 1.0f);
-    case Ease::OutSine:
-      return easing::sinusoidalOut.run(p, 0.0f, 1.0f);
-    case Ease::InOutSine:
-      return easing::sinusoidalInOut.run(p, 0.0f, 1.0f);
-    case Ease::InQuad:
-      return easing::quadraticIn.run(p, 0.0f, 1.0f);
-    case Ease::OutQuad:
-      return easing::quadraticOut.run(p, 0.0f, 1.0f);
-    case Ease::InOutQuad:
-      return easing::quadraticInOut.run(p, 0.0f, 1.0f);
-    case Ease::InCubic:
-      return easing::cubicIn.run(p, 0.0f, 1.0f);
-    case Ease::OutCubic:
-      return easing::cubicOut.run(p, 0.0f, 1.0f);
-    case Ease::InOutCubic:
-      return easing::cubicInOut.run(p, 0.0f, 1.0f);
-  }
-  return p;
+// A curve: the share of the time (0..1) to the eased share of the way.
+using Curve = float (*)(float progress);
+
+namespace detail {
+// tweeny's curves run from a start to an end value; from 0 to 1 they give the eased share itself.
+template <class TweenyCurve>
+float Run(float progress) {
+  return TweenyCurve::template run<float>(progress, 0.0f, 1.0f);
+}
+using tweeny::easing;
+inline constexpr Curve kCurves[] = {
+    &Run<easing::linearEasing>,          &Run<easing::sinusoidalInEasing>, &Run<easing::sinusoidalOutEasing>,
+    &Run<easing::sinusoidalInOutEasing>, &Run<easing::quadraticInEasing>,  &Run<easing::quadraticOutEasing>,
+    &Run<easing::quadraticInOutEasing>,  &Run<easing::cubicInEasing>,      &Run<easing::cubicOutEasing>,
+    &Run<easing::cubicInOutEasing>,
+};
+}  // namespace detail
+
+// The curve of `ease`. A tween keeps the curve itself, so that a frame calls it without choosing again.
+constexpr Curve CurveOf(Ease ease) {
+  const auto index = static_cast<std::size_t>(ease);
+  return index < std::size(detail::kCurves) ? detail::kCurves[index] : detail::kCurves[0];
+}
+
+// The eased share of the way at `progress` (the share of the time, clamped to 0..1).
+inline float Eased(Ease ease, float progress) {
+  return CurveOf(ease)(std::clamp(progress, 0.0f, 1.0f));
 }
 
 // The value `eased` of the way from `from` to `to`, for floats and glm vectors alike.

@@ -104,8 +104,8 @@ void Runner::AdvanceFrom(std::size_t& index, double now) {
     index = i;  // where the pass goes on should this tween throw
     // Most tweens, most frames: on their way.
     if (timing.begun && local < timing.duration) {
-      if (!entry.track->Apply(Eased(timing.ease, static_cast<float>(local / timing.duration)), false))
-        Kill(entry);
+      // local / duration lies in [0, 1) here: the curve needs no clamping.
+      if (!entry.track->Apply(timing.curve(static_cast<float>(local / timing.duration)), false)) Kill(entry);
       continue;
     }
     AdvanceEntry(i, now);
@@ -126,7 +126,7 @@ void Runner::AdvanceEntry(std::size_t index, double now) {
       timing.begun = true;
     }
     const bool end = !(timing.duration > 0) || local >= timing.duration;
-    const float eased = end ? 1.0f : Eased(timing.ease, static_cast<float>(local / timing.duration));
+    const float eased = end ? 1.0f : timing.curve(static_cast<float>(local / timing.duration));
     if (!entry.track->Apply(eased, end)) return Kill(entry);
     if (!end) return;
     entry.stepStart += timing.delay + std::max(0.0, timing.duration);
@@ -161,7 +161,7 @@ bool Tween::IsActive() const {
 
 Tween& Tween::SetEase(Ease ease) {
   if (auto* entry = Running(id_))
-    Runner::ChangeTimings(*entry, [ease](Timing& timing) { timing.ease = ease; });
+    Runner::ChangeTimings(*entry, [curve = CurveOf(ease)](Timing& timing) { timing.curve = curve; });
   return *this;
 }
 

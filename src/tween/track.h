@@ -34,7 +34,7 @@ class Track {
 struct Timing {
   double delay = 0;     // game seconds between the step's turn and its start
   double duration = 0;  // game seconds; 0 or less jumps to the end on the step's first frame
-  Ease ease = kDefaultEase;
+  Curve curve = CurveOf(kDefaultEase);
   bool begun = false;
 };
 

@@ -1,0 +1,68 @@
+#pragma once
+// Easing curves: how the share of a tween's time that has passed maps to the share of the way covered.
+//
+// The curves are tweeny's; a tween asks for the eased share (0 at the start, 1 at the end) and moves
+// every kind of value the same way, from + (to - from) * eased, so a colour, a position and a volume
+// follow one curve alike.
+
+#include <tweeny/easing.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+
+namespace tween {
+
+enum class Ease : std::uint8_t {
+  Linear,  // the order is that of detail::kCurves below
+  InSine,
+  OutSine,  // fast at first, slowing along a quarter sine: sin(t * pi / 2)
+  InOutSine,
+  InQuad,
+  OutQuad,  // the default: a gentle stop, 1 - (1 - t)^2
+  InOutQuad,
+  InCubic,
+  OutCubic,
+  InOutCubic,
+};
+
+// What a tween that names no ease uses.
+inline constexpr Ease kDefaultEase = Ease::OutQuad;
+
+// A curve: the share of the time (0..1) to the eased share of the way.
+using Curve = float (*)(float progress);
+
+namespace detail {
+// tweeny's curves run from a start to an end value; from 0 to 1 they give the eased share itself.
+template <class TweenyCurve>
+float Run(float progress) {
+  return TweenyCurve::template run<float>(progress, 0.0f, 1.0f);
+}
+using tweeny::easing;
+inline constexpr Curve kCurves[] = {
+    &Run<easing::linearEasing>,          &Run<easing::sinusoidalInEasing>, &Run<easing::sinusoidalOutEasing>,
+    &Run<easing::sinusoidalInOutEasing>, &Run<easing::quadraticInEasing>,  &Run<easing::quadraticOutEasing>,
+    &Run<easing::quadraticInOutEasing>,  &Run<easing::cubicInEasing>,      &Run<easing::cubicOutEasing>,
+    &Run<easing::cubicInOutEasing>,
+};
+}  // namespace detail
+
+// The curve of `ease`. A tween keeps the curve itself, so that a frame calls it without choosing again.
+constexpr Curve CurveOf(Ease ease) {
+  const auto index = static_cast<std::size_t>(ease);
+  return index < std::size(detail::kCurves) ? detail::kCurves[index] : detail::kCurves[0];
+}
+
+// The eased share of the way at `progress` (the share of the time, clamped to 0..1).
+inline float Eased(Ease ease, float progress) {
+  return CurveOf(ease)(std::clamp(progress, 0.0f, 1.0f));
+}
+
+// The value `eased` of the way from `from` to `to`, for floats and glm vectors alike.
+template <class T>
+T Between(const T& from, const T& to, float eased) {
+  return (to - from) * eased + from;
+}
+
+}  // namespace tween

@@ -1,0 +1,96 @@
+#pragma once
+// One step of a tween: what it animates (the track) and when (its timing).
+//
+// A track holds its target by Ref, never by pointer, and looks it up on every write: once the target is
+// destroyed, or marked for destruction this frame, Begin and Apply answer false and the tween ends
+// without touching it. The start value is read when the step begins (after its delay), so the second
+// step of a sequence starts where the first one left the target.
+
+#include <cmath>
+#include <glm/glm.hpp>
+#include <memory>
+
+#include "engine/component.h"
+#include "engine/game_object.h"
+#include "tween/ease.h"
+
+namespace tween {
+
+class Track {
+ public:
+  virtual ~Track() = default;
+
+  // Reads the start value; false when the target is gone.
+  virtual bool Begin() = 0;
+  // Writes the value `eased` of the way (the exact end value when `end`); false when the target is gone.
+  virtual bool Apply(float eased, bool end) = 0;
+
+  bool snapping = false;  // values rounded to whole numbers on the way
+};
+
+// When a step runs and how: kept beside the tween's other state rather than in the track, so that the
+// frame's pass reads the timing of every tween from one contiguous list and visits a track only to
+// write its value.
+struct Timing {
+  double delay = 0;     // game seconds between the step's turn and its start
+  double duration = 0;  // game seconds; 0 or less jumps to the end on the step's first frame
+  Curve curve = CurveOf(kDefaultEase);
+  bool begun = false;
+};
+
+// The object itself while it is alive and not marked for destruction, else nullptr.
+inline engine::GameObject* Live(const engine::Ref<engine::GameObject>& object) {
+  engine::GameObject* live = object.Get();
+  return live && !live->IsDestroying() ? live : nullptr;
+}
+// A component is gone as soon as it or its object is marked for destruction.
+template <class T>
+requires std::is_base_of_v<engine::Component, T> T* Live(const engine::Ref<T>& component) {
+  T* live = component.Get();
+  if (!live || live->IsDestroying() || live->GetGameObject()->IsDestroying()) return nullptr;
+  return live;
+}
+inline engine::Object* Live(const engine::Ref<engine::Object>& object) {
+  engine::Object* live = object.Get();
+  if (!live || live->IsDestroying()) return nullptr;
+  if (auto* component = dynamic_cast<engine::Component*>(live))
+    return component->GetGameObject()->IsDestroying() ? nullptr : live;
+  return live;
+}
+
+inline float Snapped(float value) {
+  return std::round(value);
+}
+template <int N>
+glm::vec<N, float> Snapped(const glm::vec<N, float>& value) {
+  return glm::round(value);
+}
+
+// A value of a target read and written through Get and Set (stateless callables: a plain field access
+// compiles to a load and a store).
+template <class Target, class Value, auto Get, auto Set>
+class PropertyTrack final : public Track {
+ public:
+  PropertyTrack(engine::Ref<Target> target, Value to) : target_(target), to_(to) {}
+
+  bool Begin() override {
+    Target* target = Live(target_);
+    if (!target) return false;
+    from_ = Get(*target);
+    return true;
+  }
+  bool Apply(float eased, bool end) override {
+    Target* target = Live(target_);
+    if (!target) return false;
+    Value value = end ? to_ : Between(from_, to_, eased);
+    Set(*target, snapping ? Snapped(value) : value);
+    return true;
+  }
+
+ private:
+  engine::Ref<Target> target_;
+  Value from_{};
+  Value to_;
+};
+
+}  // namespace tween

@@ -76,8 +76,7 @@ BENCHMARK(BM_FrameOfPlainLoop)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv) {
   engine::log::EnableConsole(false);
   return bench::RunWithRatios(
-      argc, argv, bench::Clock::kCpu, bench::Keep::kFastest, [](const bench::Times& times) {
-        bench::PrintRatio("frame of 1000 tweens / frame of a plain interpolation loop",
-                          times.TimeRatio("BM_FrameOfTweens", "BM_FrameOfPlainLoop"), bench::Goal::AtMost(2));
-      });
+      argc, argv, bench::Clock::kCpu,
+      {bench::Ratio::Time("frame of 1000 tweens / frame of a plain interpolation loop", "BM_FrameOfTweens",
+                          "BM_FrameOfPlainLoop", bench::Goal::AtMost(2))});
 }

@@ -3,9 +3,11 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
+#include <fcntl.h>
+#include <openssl/crypto.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include <cstdio>
 #include <nlohmann/json.hpp>
 
 #include "net/crypt/crypt.h"
@@ -115,12 +117,17 @@ bool AccountServer::WritePrivateKeyPem(const std::string& path) const {
   }
   BIO_free(bio);
   if (pem.empty()) return false;
-  const mode_t previous = ::umask(077);
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  ::umask(previous);
-  if (!file) return false;
-  const bool ok = std::fwrite(pem.data(), 1, pem.size(), file) == pem.size();
-  return std::fclose(file) == 0 && ok;
+  // The owner's alone, and never through a link someone else left at the path.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  bool ok = ::fchmod(fd, 0600) == 0;
+  for (std::size_t at = 0; ok && at < pem.size();) {
+    const ssize_t n = ::write(fd, pem.data() + at, pem.size() - at);
+    ok = n > 0;
+    if (ok) at += static_cast<std::size_t>(n);
+  }
+  OPENSSL_cleanse(pem.data(), pem.size());
+  return ::close(fd) == 0 && ok;
 }
 
 std::string AccountServer::EncryptChunk(std::string_view plain) const {

@@ -1,10 +1,10 @@
 #include "devserver/account_server.h"
 
+#include <fcntl.h>
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
-#include <fcntl.h>
-#include <openssl/crypto.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -81,12 +81,9 @@ std::vector<AccountServer::Request> AccountServer::Requests() const {
 std::string AccountServer::MakeVersionInfo(const std::string& rootVersion, const std::string& loginHost,
                                            std::uint16_t loginPort, const std::string& gameHost,
                                            std::uint16_t gamePort, const std::string& cdnUrl) {
-  const nlohmann::json url = {{"GameHost", gameHost},
-                              {"GamePort", std::to_string(gamePort)},
-                              {"AccountHost", loginHost},
-                              {"AccountPort", std::to_string(loginPort)},
-                              {"PaymentHost", ""},
-                              {"PaymentPort", ""},
+  const nlohmann::json url = {{"GameHost", gameHost},     {"GamePort", std::to_string(gamePort)},
+                              {"AccountHost", loginHost}, {"AccountPort", std::to_string(loginPort)},
+                              {"PaymentHost", ""},        {"PaymentPort", ""},
                               {"CdnUrl", cdnUrl}};
   // "成功" (success) early in the text: the first chunk ends inside its first character.
   const nlohmann::json info = {{"ErrorCode", 0},
@@ -136,7 +133,8 @@ std::string AccountServer::EncryptChunk(std::string_view plain) const {
   std::string out;
   std::size_t size = 0;
   const auto* in = reinterpret_cast<const unsigned char*>(plain.data());
-  if (context && EVP_PKEY_encrypt_init(context) > 0 && EVP_PKEY_CTX_set_rsa_padding(context, RSA_PKCS1_PADDING) > 0 &&
+  if (context && EVP_PKEY_encrypt_init(context) > 0 &&
+      EVP_PKEY_CTX_set_rsa_padding(context, RSA_PKCS1_PADDING) > 0 &&
       EVP_PKEY_encrypt(context, nullptr, &size, in, plain.size()) > 0) {
     out.resize(size);
     if (EVP_PKEY_encrypt(context, reinterpret_cast<unsigned char*>(out.data()), &size, in, plain.size()) > 0)
@@ -176,11 +174,11 @@ asio::awaitable<void> AccountServer::Serve(std::shared_ptr<Connection> connectio
   const std::string decoded = Crypt::Base64Decode(*fieldsLine);
   const std::vector<std::string> fields = SplitFields(decoded);
   const bool isVersion = *name == "VersionInfo";
-  const std::size_t expected = isVersion                                           ? 5
-                               : *name == "Login"                                  ? 3
+  const std::size_t expected = isVersion                                                ? 5
+                               : *name == "Login"                                       ? 3
                                : *name == "ForgetPassword" || *name == "MobileRegister" ? 4
-                               : *name == "VerificationCode"                       ? 1
-                                                                                   : 0;
+                               : *name == "VerificationCode"                            ? 1
+                                                                                        : 0;
   if (expected == 0) {
     listener_.Note("unknown request " + name->substr(0, 64));
     co_return;

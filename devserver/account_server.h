@@ -65,8 +65,8 @@ class AccountServer {
   void SetVersionInfo(std::string json);
   // A VersionInfo JSON text with one server set of these endpoints in gameUrl1 and the others empty.
   static std::string MakeVersionInfo(const std::string& rootVersion, const std::string& loginHost,
-                                     std::uint16_t loginPort, const std::string& gameHost, std::uint16_t gamePort,
-                                     const std::string& cdnUrl);
+                                     std::uint16_t loginPort, const std::string& gameHost,
+                                     std::uint16_t gamePort, const std::string& cdnUrl);
 
   // The private key as a PKCS#1 PEM file ("BEGIN RSA PRIVATE KEY"), readable by its owner only; false on
   // failure. Only after Start.

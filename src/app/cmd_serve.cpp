@@ -66,8 +66,9 @@ int Serve(const ServeOptions& options) {
   if (options.crlf) loginOptions.lineEnd = "\r\n";
   devserver::LoginServer login(registry, loginOptions);
   devserver::GameServer game(registry);
-  devserver::AccountServer account(
-      {.oneSend = options.accountOneSend, .versionCode = options.versionCode, .accountCode = options.accountCode});
+  devserver::AccountServer account({.oneSend = options.accountOneSend,
+                                    .versionCode = options.versionCode,
+                                    .accountCode = options.accountCode});
   login.Log().SetEcho(print);
   game.Log().SetEcho(print);
   account.Log().SetEcho(print);
@@ -93,8 +94,8 @@ int Serve(const ServeOptions& options) {
       !account.Start(static_cast<std::uint16_t>(options.accountPort))) {
     return 1;
   }
-  account.SetVersionInfo(devserver::AccountServer::MakeVersionInfo(options.rootVersion, "127.0.0.1", login.Port(),
-                                                                   "127.0.0.1", game.Port(), options.cdnUrl));
+  account.SetVersionInfo(devserver::AccountServer::MakeVersionInfo(
+      options.rootVersion, "127.0.0.1", login.Port(), "127.0.0.1", game.Port(), options.cdnUrl));
   std::string keyFile = options.accountKey;
   if (keyFile.empty()) {
     // A fresh folder of our own, so that no one else's file or link sits at the path.
@@ -140,20 +141,24 @@ CommandRunner MakeServe(CLI::App& command) {
   command.add_option("--error-reply", options->errorReplies,
                      "Answer requests of module:message with this error code (module:message:code)");
   command.add_option("--auth-reply", options->authReply, "Reply text of an accepted authentication");
-  command.add_option("--account-port", options->accountPort, "Loopback port of the account service (0: any free one)")
+  command
+      .add_option("--account-port", options->accountPort,
+                  "Loopback port of the account service (0: any free one)")
       ->check(CLI::Range(0, 65535));
   command.add_option("--account-key", options->accountKey,
                      "Write the account service's private key (PEM) here (default: a temporary file)");
-  command.add_flag("--account-one-send", options->accountOneSend, "Account service sends all reply lines at once");
-  command.add_option("--version-code", options->versionCode, "Status of the version reply (not 200: refused)");
+  command.add_flag("--account-one-send", options->accountOneSend,
+                   "Account service sends all reply lines at once");
+  command.add_option("--version-code", options->versionCode,
+                     "Status of the version reply (not 200: refused)");
   command.add_option("--account-code", options->accountCode, "Status of the account replies");
   command.add_option("--root-version", options->rootVersion, "root_version_id of the version record");
   command.add_option("--cdn-url", options->cdnUrl, "CdnUrl of the version record's server set");
   return [options] { return Serve(*options); };
 }
 
-const CommandRegistration registration{"serve", "Run the substitute account, login and game servers on loopback",
-                                       &MakeServe};
+const CommandRegistration registration{
+    "serve", "Run the substitute account, login and game servers on loopback", &MakeServe};
 
 }  // namespace
 }  // namespace app

@@ -7,7 +7,8 @@
 
 namespace framework::json_record {
 
-std::optional<nlohmann::json> ParseObject(std::string_view json, std::string_view what, std::size_t maxBytes) {
+std::optional<nlohmann::json> ParseObject(std::string_view json, std::string_view what,
+                                          std::size_t maxBytes) {
   if (json.size() > maxBytes) {
     engine::log::Warning("{} too long: {} bytes", what, json.size());
     return std::nullopt;

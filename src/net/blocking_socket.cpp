@@ -83,7 +83,8 @@ bool BlockingSocket::Finish(std::string& error) {
   // On Linux the send time-out bounds a blocking connect as well (it then fails with EINPROGRESS).
   if (::connect(fd_, reinterpret_cast<const sockaddr*>(&endpoint), sizeof endpoint) != 0) {
     const int code = errno;
-    error = code == EINPROGRESS || code == EAGAIN ? std::string("connect timed out") : "connect: " + ErrnoText(code);
+    error = code == EINPROGRESS || code == EAGAIN ? std::string("connect timed out")
+                                                  : "connect: " + ErrnoText(code);
     return false;
   }
   return true;
@@ -99,7 +100,8 @@ bool BlockingSocket::SendAll(std::string_view bytes, std::string& error) {
     const ssize_t sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
     if (sent < 0) {
       if (errno == EINTR && ++interruptions <= kMaxInterruptions) continue;
-      error = errno == EAGAIN || errno == EWOULDBLOCK ? std::string("send timed out") : "send: " + ErrnoText(errno);
+      error = errno == EAGAIN || errno == EWOULDBLOCK ? std::string("send timed out")
+                                                      : "send: " + ErrnoText(errno);
       return false;
     }
     bytes.remove_prefix(static_cast<std::size_t>(sent));

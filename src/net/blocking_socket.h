@@ -26,8 +26,8 @@ class BlockingSocket {
   // connect too). False with `error` at the first step that fails; `beforeConnect` runs once an address
   // is known and the time-outs are set, just before the connect.
   template <class F>
-  bool Connect(const std::string& host, std::uint16_t port, std::chrono::milliseconds timeOut, F&& beforeConnect,
-               std::string& error) {
+  bool Connect(const std::string& host, std::uint16_t port, std::chrono::milliseconds timeOut,
+               F&& beforeConnect, std::string& error) {
     if (!Prepare(host, port, timeOut, error)) return false;
     beforeConnect();
     return Finish(error);
@@ -45,7 +45,8 @@ class BlockingSocket {
   bool IsOpen() const { return fd_ >= 0; }
 
  private:
-  bool Prepare(const std::string& host, std::uint16_t port, std::chrono::milliseconds timeOut, std::string& error);
+  bool Prepare(const std::string& host, std::uint16_t port, std::chrono::milliseconds timeOut,
+               std::string& error);
   bool Finish(std::string& error);
 
   int fd_ = -1;

@@ -55,7 +55,8 @@ void NetTool::LoadVersion() {
 
 engine::Routine NetTool::LoadVersionRoutine() {
   const framework::Settings& settings = framework::Settings::Current();
-  const std::string deviceType = engine::PlatformFolderName(engine::Engine::Current().Application().Platform());
+  const std::string deviceType =
+      engine::PlatformFolderName(engine::Engine::Current().Application().Platform());
   const ServiceResult result =
       NewRequest().GetVersionInfo(deviceType, settings.channel, U3DUtil::GetDeviceID(), settings.gameCode);
   std::string content;

@@ -1,11 +1,11 @@
+#include <optional>
+#include <string>
+#include <tuple>
+
 #include "engine/log.h"
 #include "net/lua_bindings.h"
 #include "net/net_tool.h"
 #include "script/class.h"
-
-#include <optional>
-#include <string>
-#include <tuple>
 
 namespace net {
 namespace {
@@ -42,10 +42,8 @@ void BindNetTool() {
       .Method("SetHisGameServer", &NetTool::SetHisGameServer)
       .Method("SaveToLocalDB", &NetTool::SaveToLocalDB)
       .Method("GetFromLocalDB", &NetTool::GetFromLocalDB)
-      .Method("Login",
-              [](NetTool& tool, std::string_view deviceID, std::string_view password) {
-                return ToScript(tool.Login(deviceID, password));
-              })
+      .Method("Login", [](NetTool& tool, std::string_view deviceID,
+                          std::string_view password) { return ToScript(tool.Login(deviceID, password)); })
       .Method("VisitorLogin", &NetTool::VisitorLogin)
       .Method("ChannelLogin", &NetTool::ChannelLogin)
       .Method("ForgetPassword",
@@ -57,7 +55,9 @@ void BindNetTool() {
                 return ToScript(tool.MobileRegister(deviceID, password, code));
               })
       .Method("GetVerificationCode",
-              [](NetTool& tool, std::string_view deviceID) { return ToScript(tool.GetVerificationCode(deviceID)); })
+              [](NetTool& tool, std::string_view deviceID) {
+                return ToScript(tool.GetVerificationCode(deviceID));
+              })
       .Method("LoadVersion", &NetTool::LoadVersion)
       .Method("IsTest", &NetTool::IsTest)
       .Method("GetChannel", &NetTool::GetChannel)
@@ -78,10 +78,8 @@ void BindNetTool() {
       .Static("SaveToLocalDB",
               [](std::string_view key, std::string_view content) { Live().SaveToLocalDB(key, content); })
       .Static("GetFromLocalDB", [](std::string_view key) { return Live().GetFromLocalDB(key); })
-      .Static("Login",
-              [](std::string_view deviceID, std::string_view password) {
-                return ToScript(Live().Login(deviceID, password));
-              })
+      .Static("Login", [](std::string_view deviceID,
+                          std::string_view password) { return ToScript(Live().Login(deviceID, password)); })
       .Static("VisitorLogin", [] { Live().VisitorLogin(); })
       .Static("ChannelLogin", [](std::string_view deviceID) { Live().ChannelLogin(deviceID); })
       .Static("ForgetPassword",

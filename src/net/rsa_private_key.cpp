@@ -102,7 +102,8 @@ std::optional<RsaPrivateKeyValues> ReadRsaPrivateKey(std::span<const std::uint8_
     return std::nullopt;
   }
   auto version = binr.Read(3);
-  if (!version || (*version)[0] != 0x02 || (*version)[1] != 0x01 || (*version)[2] != 0x00) return std::nullopt;
+  if (!version || (*version)[0] != 0x02 || (*version)[1] != 0x01 || (*version)[2] != 0x00)
+    return std::nullopt;
 
   RsaPrivateKeyValues values;
   for (SecretBytes* field : {&values.modulus, &values.publicExponent, &values.privateExponent, &values.prime1,
@@ -167,7 +168,8 @@ std::optional<std::vector<std::uint8_t>> RsaPrivateKey::Decrypt(std::span<const 
   std::size_t size = 0;
   if (EVP_PKEY_decrypt(context.get(), nullptr, &size, block.data(), block.size()) <= 0) return std::nullopt;
   std::vector<std::uint8_t> plain(size);
-  if (EVP_PKEY_decrypt(context.get(), plain.data(), &size, block.data(), block.size()) <= 0) return std::nullopt;
+  if (EVP_PKEY_decrypt(context.get(), plain.data(), &size, block.data(), block.size()) <= 0)
+    return std::nullopt;
   plain.resize(size);
   return plain;
 }

@@ -81,7 +81,8 @@ ServiceResult TcpLogin::AccountRequest(std::string_view request, std::string_vie
   if (!ReadLine(line, error)) return Fail(request, std::move(error));
   socket_.Close();
   // The status is the scripts' to judge; a line too short to carry one is no reply at all.
-  if (utf8::CharacterCount(line) < kStatusCharacters) return Fail(request, "reply line shorter than four characters");
+  if (utf8::CharacterCount(line) < kStatusCharacters)
+    return Fail(request, "reply line shorter than four characters");
   return {ServiceResult::Status::Reply, std::string(utf8::AfterCharacters(line, kStatusCharacters))};
 }
 
@@ -92,14 +93,14 @@ ServiceResult TcpLogin::Login(std::string_view password) {
 
 ServiceResult TcpLogin::ForgetPassword(std::string_view password, std::string_view verificationCode) {
   const std::string device = U3DUtil::GetDeviceID();
-  return AccountRequest("ForgetPassword",
-                        RequestLines("ForgetPassword", {device, password, verificationCode, settings_.channel}));
+  return AccountRequest("ForgetPassword", RequestLines("ForgetPassword", {device, password, verificationCode,
+                                                                          settings_.channel}));
 }
 
 ServiceResult TcpLogin::MobileRegister(std::string_view password, std::string_view verificationCode) {
   const std::string device = U3DUtil::GetDeviceID();
-  return AccountRequest("MobileRegister",
-                        RequestLines("MobileRegister", {device, password, verificationCode, settings_.channel}));
+  return AccountRequest("MobileRegister", RequestLines("MobileRegister", {device, password, verificationCode,
+                                                                          settings_.channel}));
 }
 
 ServiceResult TcpLogin::GetVerificationCode() {
@@ -132,7 +133,8 @@ ServiceResult TcpLogin::GetVersionInfo(std::string_view deviceType, std::string_
   for (std::size_t chunk = 1;; ++chunk) {
     std::string line;
     if (!ReadLine(line, error)) return Fail(kRequest, std::move(error));
-    if (utf8::CharacterCount(line) < kStatusCharacters) return Fail(kRequest, "reply line shorter than four characters");
+    if (utf8::CharacterCount(line) < kStatusCharacters)
+      return Fail(kRequest, "reply line shorter than four characters");
     if (std::string_view(line).substr(0, kSuccessCode.size()) != kSuccessCode) {
       socket_.Close();
       engine::log::Warning("account service VersionInfo refused: {}", line.substr(0, 200));

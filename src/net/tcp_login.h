@@ -54,8 +54,8 @@ class TcpLogin {
   ServiceResult ForgetPassword(std::string_view password, std::string_view verificationCode);
   ServiceResult MobileRegister(std::string_view password, std::string_view verificationCode);
   ServiceResult GetVerificationCode();
-  ServiceResult GetVersionInfo(std::string_view deviceType, std::string_view channel, std::string_view deviceID,
-                               std::string_view gameCode);
+  ServiceResult GetVersionInfo(std::string_view deviceType, std::string_view channel,
+                               std::string_view deviceID, std::string_view gameCode);
 
   // The two lines a request sends: the name, then standard Base64 of the UTF-8 fields joined by "#".
   static std::string RequestLines(std::string_view name, const std::vector<std::string_view>& fields);

@@ -14,7 +14,8 @@ inline bool IsContinuation(char c) {
 
 // Code points; a stray continuation byte counts with the character before it.
 inline std::size_t CharacterCount(std::string_view text) {
-  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) { return !IsContinuation(c); }));
+  return static_cast<std::size_t>(
+      std::count_if(text.begin(), text.end(), [](char c) { return !IsContinuation(c); }));
 }
 
 // The text after its first n characters.

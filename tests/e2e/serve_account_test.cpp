@@ -21,8 +21,10 @@ TEST(ServeCommand, ServesTheVersionRecordUnderTheKeyItWrote) {
   int loginPort = 0, gamePort = 0, accountPort = 0;
   char keyFile[4096] = {};
   for (std::string line; accountPort == 0 && !(line = program.Line()).empty();) {
-    std::sscanf(line.c_str(), "serve: login server 127.0.0.1:%d, game server 127.0.0.1:%d", &loginPort, &gamePort);
-    std::sscanf(line.c_str(), "serve: account service 127.0.0.1:%d, private key %4095s", &accountPort, keyFile);
+    std::sscanf(line.c_str(), "serve: login server 127.0.0.1:%d, game server 127.0.0.1:%d", &loginPort,
+                &gamePort);
+    std::sscanf(line.c_str(), "serve: account service 127.0.0.1:%d, private key %4095s", &accountPort,
+                keyFile);
   }
   ASSERT_GT(accountPort, 0);
 

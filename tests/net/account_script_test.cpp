@@ -25,7 +25,8 @@ class AccountScriptTest : public ScriptFlowTest {
   void StartAccount(AccountServer::Options options = {}) {
     account_ = std::make_unique<AccountServer>(std::move(options));
     ASSERT_TRUE(account_->Start());
-    versionJson_ = AccountServer::MakeVersionInfo("0.0.0.12", "127.0.0.1", 1, "127.0.0.1", 2, "http://127.0.0.1:3");
+    versionJson_ =
+        AccountServer::MakeVersionInfo("0.0.0.12", "127.0.0.1", 1, "127.0.0.1", 2, "http://127.0.0.1:3");
     account_->SetVersionInfo(versionJson_);
     const std::string keyFile = (dir_ / "account.pem").string();
     ASSERT_TRUE(account_->WritePrivateKeyPem(keyFile));
@@ -61,8 +62,9 @@ function awake()
   note('visitor', U3DUtil.GetDeviceID())
 end
 )");
-  EXPECT_EQ(Journal(), (Lines{"login token-dev1", "code code sent to dev2", "forget ForgetPassword done for dev3",
-                              "register MobileRegister done for dev4", "channel tap-user", "visitor test112"}));
+  EXPECT_EQ(Journal(),
+            (Lines{"login token-dev1", "code code sent to dev2", "forget ForgetPassword done for dev3",
+                   "register MobileRegister done for dev4", "channel tap-user", "visitor test112"}));
   EXPECT_EQ(account_->Requests().size(), 4u);
   EXPECT_EQ(account_->Requests()[1].fieldsLine, "ZGV2Mg==");  // dev2
 
@@ -82,7 +84,8 @@ TEST_F(AccountScriptTest, TheVersionRecordArrivesAsEvent15001OnALaterFrame) {
   EXPECT_EQ(Journal(), (Lines{"asked", "version " + versionJson_}));
   // Windows#TapTap#test112#Vellandor_0_0_1#0.0.0.12
   ASSERT_EQ(account_->Requests().size(), 1u);
-  EXPECT_EQ(account_->Requests()[0].fieldsLine, "V2luZG93cyNUYXBUYXAjdGVzdDExMiNWZWxsYW5kb3JfMF8wXzEjMC4wLjAuMTI=");
+  EXPECT_EQ(account_->Requests()[0].fieldsLine,
+            "V2luZG93cyNUYXBUYXAjdGVzdDExMiNWZWxsYW5kb3JfMF8wXzEjMC4wLjAuMTI=");
 }
 
 TEST_F(AccountScriptTest, ARefusalRaisesAnEmptyTextAndShortRepliesAndFailuresRaiseNothing) {
@@ -97,7 +100,8 @@ TEST_F(AccountScriptTest, ARefusalRaisesAnEmptyTextAndShortRepliesAndFailuresRai
   Env().Run("NetTool.LoadVersion()", "failed");
   EXPECT_FALSE(WaitForJournal(3, 10));
   EXPECT_TRUE(log_.Contains(engine::LogLevel::Warning, "version reply too short: 0 characters"));
-  EXPECT_TRUE(log_.Contains(engine::LogLevel::Error, "account service VersionInfo: connect: Connection refused"));
+  EXPECT_TRUE(
+      log_.Contains(engine::LogLevel::Error, "account service VersionInfo: connect: Connection refused"));
 }
 
 }  // namespace

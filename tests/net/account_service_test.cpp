@@ -43,7 +43,9 @@ class AccountServiceTest : public ::testing::Test {
     settings_.rsaPrivateKeyFile = keyFile;
     net::U3DUtil::SetDeviceID("dev1");
   }
-  ServiceResult Version() { return TcpLogin(settings_).GetVersionInfo("Android", "TapTap", "dev1", "Vellandor_0_0_1"); }
+  ServiceResult Version() {
+    return TcpLogin(settings_).GetVersionInfo("Android", "TapTap", "dev1", "Vellandor_0_0_1");
+  }
 
   testsupport::TempDir dir_;
   engine::LogCapture log_;
@@ -70,7 +72,8 @@ TEST_F(AccountServiceTest, AccountRequestsSendTheirExactLinesAndReturnTheTextAft
        "ZGV2MSNuZXdwdyMxMjM0I1RhcFRhcA==", "ForgetPassword done for dev1"},
       {[](TcpLogin& t) { return t.MobileRegister("pw2", "5678"); }, "MobileRegister",
        "ZGV2MSNwdzIjNTY3OCNUYXBUYXA=", "MobileRegister done for dev1"},
-      {[](TcpLogin& t) { return t.GetVerificationCode(); }, "VerificationCode", "ZGV2MQ==", "code sent to dev1"},
+      {[](TcpLogin& t) { return t.GetVerificationCode(); }, "VerificationCode",
+       "ZGV2MQ==", "code sent to dev1"},
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
     TcpLogin request(settings_);
@@ -101,12 +104,14 @@ TEST_F(AccountServiceTest, TheVersionReplyIsDecryptedAndJoinedHoweverItArrives) 
       EXPECT_EQ(result, (ServiceResult{Status::Reply, versionJson_})) << oneSend << oneByte;
       ASSERT_EQ(server_->Requests().size(), 1u);
       EXPECT_EQ(server_->Requests()[0].name, "VersionInfo");
-      EXPECT_EQ(server_->Requests()[0].fieldsLine, "QW5kcm9pZCNUYXBUYXAjZGV2MSNWZWxsYW5kb3JfMF8wXzEjMC4wLjAuMTI=");
+      EXPECT_EQ(server_->Requests()[0].fieldsLine,
+                "QW5kcm9pZCNUYXBUYXAjZGV2MSNWZWxsYW5kb3JfMF8wXzEjMC4wLjAuMTI=");
     }
   }
   // The first chunk ended inside "成功" (after its first byte): only the joined bytes make the text.
   const std::size_t first = versionJson_.find("成") + 1;
-  const std::size_t chunks = 1 + (versionJson_.size() - first + AccountServer::kChunkBytes - 1) / AccountServer::kChunkBytes;
+  const std::size_t chunks =
+      1 + (versionJson_.size() - first + AccountServer::kChunkBytes - 1) / AccountServer::kChunkBytes;
   EXPECT_TRUE(server_->Log().Contains("account: version sent in " + std::to_string(chunks) + " chunks"));
   auto info = framework::VersionInfo::Parse(Version().text);
   ASSERT_TRUE(info);
@@ -127,7 +132,8 @@ TEST_F(AccountServiceTest, AnEndLineAloneGivesAnEmptyText) {
 TEST_F(AccountServiceTest, ARefusedVersionRequestIsToldApartFromAReply) {
   Start({.versionCode = "503"});
   EXPECT_EQ(Version(), (ServiceResult{Status::Refused, "503 VersionInfo refused"}));
-  EXPECT_TRUE(log_.Contains(engine::LogLevel::Warning, "account service VersionInfo refused: 503 VersionInfo refused"));
+  EXPECT_TRUE(log_.Contains(engine::LogLevel::Warning,
+                            "account service VersionInfo refused: 503 VersionInfo refused"));
 }
 
 TEST_F(AccountServiceTest, BrokenRepliesFailTheRequest) {
@@ -175,7 +181,8 @@ TEST_F(AccountServiceTest, AnUnreachableServiceFailsWithConnectError) {
   const ServiceResult result = TcpLogin(settings).Login("pw");
   EXPECT_EQ(result.status, Status::Failed);
   EXPECT_EQ(result.text, "connect: Connection refused");
-  EXPECT_TRUE(log_.Contains(engine::LogLevel::Info, "begin connect：" + std::to_string(settings.accountPort)));
+  EXPECT_TRUE(
+      log_.Contains(engine::LogLevel::Info, "begin connect：" + std::to_string(settings.accountPort)));
   EXPECT_TRUE(log_.Contains(engine::LogLevel::Error, "connect error!"));
 }
 

@@ -121,9 +121,10 @@ void CheckKey(EVP_PKEY* key, const Numbers& k, const std::string& what) {
   auto values = net::ReadRsaPrivateKey(der);
   ASSERT_TRUE(values);
   const std::vector<std::pair<const net::SecretBytes*, const BIGNUM*>> pairs = {
-      {&values->modulus, k.n.get()},    {&values->publicExponent, k.e.get()}, {&values->privateExponent, k.d.get()},
-      {&values->prime1, k.p.get()},     {&values->prime2, k.q.get()},         {&values->exponent1, k.dp.get()},
-      {&values->exponent2, k.dq.get()}, {&values->coefficient, k.qinv.get()},
+      {&values->modulus, k.n.get()},         {&values->publicExponent, k.e.get()},
+      {&values->privateExponent, k.d.get()}, {&values->prime1, k.p.get()},
+      {&values->prime2, k.q.get()},          {&values->exponent1, k.dp.get()},
+      {&values->exponent2, k.dq.get()},      {&values->coefficient, k.qinv.get()},
   };
   for (const auto& [read, number] : pairs) {
     Bytes expected(static_cast<std::size_t>(BN_num_bytes(number)));

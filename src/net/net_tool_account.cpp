@@ -73,7 +73,7 @@ engine::Routine NetTool::LoadVersionRoutine() {
       content = result.text;
       break;
   }
-  co_await engine::Until([this] { return LuaInterface() != nullptr; });
+  co_await engine::Until{[this] { return LuaInterface() != nullptr; }};
   LuaInterface()->SendLuaEventMsg(framework::MsgId(framework::LuaEvent::VersionInfoLoaded), content);
 }
 

@@ -1,9 +1,12 @@
-// `client serve`: runs the substitute login and game servers on loopback ports and prints what they saw,
-// for trying the client (or another client) by hand. Stops on Ctrl-C, or after --seconds.
+// `client serve`: runs the substitute account, login and game servers on loopback ports and prints what
+// they saw, for trying the client (or another client) by hand. The account service's private key goes to
+// a PEM file for the client's rsaPrivateKeyFile setting. Stops on Ctrl-C, or after --seconds.
 
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <mutex>
@@ -12,6 +15,7 @@
 #include <vector>
 
 #include "app/command.h"
+#include "devserver/account_server.h"
 #include "devserver/game_server.h"
 #include "devserver/login_registry.h"
 #include "devserver/login_server.h"
@@ -35,6 +39,13 @@ struct ServeOptions {
   std::size_t closeAfter = 0;
   std::vector<std::string> errorReplies;  // "module:message:code"
   std::string authReply;
+  int accountPort = 0;
+  std::string accountKey;  // where the private key PEM goes; empty: a file in the temporary folder
+  bool accountOneSend = false;
+  std::string versionCode = "200";
+  std::string accountCode = "200";
+  std::string rootVersion = "0.0.0.12";
+  std::string cdnUrl = "http://127.0.0.1";
 };
 
 bool ParseErrorReply(const std::string& text, int& moduleID, int& msgID, int& code) {
@@ -55,9 +66,13 @@ int Serve(const ServeOptions& options) {
   if (options.crlf) loginOptions.lineEnd = "\r\n";
   devserver::LoginServer login(registry, loginOptions);
   devserver::GameServer game(registry);
+  devserver::AccountServer account({.oneSend = options.accountOneSend,
+                                    .versionCode = options.versionCode,
+                                    .accountCode = options.accountCode});
   login.Log().SetEcho(print);
   game.Log().SetEcho(print);
-  for (auto* faults : {&login.GetFaults(), &game.GetFaults()}) {
+  account.Log().SetEcho(print);
+  for (auto* faults : {&login.GetFaults(), &game.GetFaults(), &account.GetFaults()}) {
     faults->oneByteChunks = options.oneByte;
     faults->delayMs = options.delayMs;
     faults->closeAfterBytes = options.closeAfter;
@@ -75,11 +90,25 @@ int Serve(const ServeOptions& options) {
   if (!options.authReply.empty()) game.SetAuthReply(options.authReply);
 
   if (!login.Start(static_cast<std::uint16_t>(options.loginPort)) ||
-      !game.Start(static_cast<std::uint16_t>(options.gamePort))) {
+      !game.Start(static_cast<std::uint16_t>(options.gamePort)) ||
+      !account.Start(static_cast<std::uint16_t>(options.accountPort))) {
+    return 1;
+  }
+  account.SetVersionInfo(devserver::AccountServer::MakeVersionInfo(
+      options.rootVersion, "127.0.0.1", login.Port(), "127.0.0.1", game.Port(), options.cdnUrl));
+  std::string keyFile = options.accountKey;
+  if (keyFile.empty()) {
+    // A fresh folder of our own, so that no one else's file or link sits at the path.
+    std::string folder = (std::filesystem::temp_directory_path() / "vellandor-account-XXXXXX").string();
+    if (::mkdtemp(folder.data())) keyFile = folder + "/account-client.pem";
+  }
+  if (keyFile.empty() || !account.WritePrivateKeyPem(keyFile)) {
+    std::cerr << "serve: cannot write the account key file " << keyFile << "\n";
     return 1;
   }
   print("serve: login server 127.0.0.1:" + std::to_string(login.Port()) +
         ", game server 127.0.0.1:" + std::to_string(game.Port()));
+  print("serve: account service 127.0.0.1:" + std::to_string(account.Port()) + ", private key " + keyFile);
 
   std::signal(SIGINT, OnStopSignal);
   std::signal(SIGTERM, OnStopSignal);
@@ -89,6 +118,7 @@ int Serve(const ServeOptions& options) {
   }
   login.Stop();
   game.Stop();
+  account.Stop();
   print("serve: stopped");
   return 0;
 }
@@ -111,11 +141,24 @@ CommandRunner MakeServe(CLI::App& command) {
   command.add_option("--error-reply", options->errorReplies,
                      "Answer requests of module:message with this error code (module:message:code)");
   command.add_option("--auth-reply", options->authReply, "Reply text of an accepted authentication");
+  command
+      .add_option("--account-port", options->accountPort,
+                  "Loopback port of the account service (0: any free one)")
+      ->check(CLI::Range(0, 65535));
+  command.add_option("--account-key", options->accountKey,
+                     "Write the account service's private key (PEM) here (default: a temporary file)");
+  command.add_flag("--account-one-send", options->accountOneSend,
+                   "Account service sends all reply lines at once");
+  command.add_option("--version-code", options->versionCode,
+                     "Status of the version reply (not 200: refused)");
+  command.add_option("--account-code", options->accountCode, "Status of the account replies");
+  command.add_option("--root-version", options->rootVersion, "root_version_id of the version record");
+  command.add_option("--cdn-url", options->cdnUrl, "CdnUrl of the version record's server set");
   return [options] { return Serve(*options); };
 }
 
-const CommandRegistration registration{"serve", "Run the substitute login and game servers on loopback",
-                                       &MakeServe};
+const CommandRegistration registration{
+    "serve", "Run the substitute account, login and game servers on loopback", &MakeServe};
 
 }  // namespace
 }  // namespace app

@@ -38,6 +38,23 @@ bool ParsePlatformKind(std::string_view text, PlatformKind& kind) {
   return false;
 }
 
+std::string PlatformFolderName(PlatformKind kind) {
+  switch (kind) {
+    case PlatformKind::OSXEditor:
+    case PlatformKind::OSXPlayer:
+      return "OSX";
+    case PlatformKind::WindowsPlayer:
+    case PlatformKind::WindowsEditor:
+      return "Windows";
+    case PlatformKind::IPhonePlayer:
+      return "Ios";
+    case PlatformKind::Android:
+      return "Android";
+    default:
+      return {};
+  }
+}
+
 void ApplicationSettings::RequestQuit(int exitCode) {
   if (quitRequested_) return;
   quitRequested_ = true;

@@ -19,6 +19,9 @@ enum class PlatformKind {
 
 std::string_view PlatformKindName(PlatformKind kind);  // "Android", ...
 bool ParsePlatformKind(std::string_view text, PlatformKind& kind);
+// The word that names the platform's bundle folder and that version requests send: "Android", "Ios",
+// "Windows", "OSX"; empty for a platform without one.
+std::string PlatformFolderName(PlatformKind kind);
 
 class ApplicationSettings {
  public:

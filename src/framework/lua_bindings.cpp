@@ -12,6 +12,7 @@ void RegisterLuaBindings() {
   BindMonoBase();
   BindManagers();
   BindGameUrl();
+  BindVersionInfo();
   BindSession();
 }
 

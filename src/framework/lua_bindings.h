@@ -14,6 +14,7 @@ void BindMsgAssetRes();
 void BindMonoBase();  // MonoBase and the six listener bases
 void BindManagers();  // ManagerBase, the six managers, MsgCenter
 void BindGameUrl();
+void BindVersionInfo();  // the account service's version record
 void BindSession();
 
 }  // namespace framework

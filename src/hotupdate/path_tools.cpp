@@ -20,21 +20,7 @@ ConstValue* lastConstValue = nullptr;
 }  // namespace
 
 std::string IPathTools::PlatformFolderName(engine::PlatformKind kind) {
-  using engine::PlatformKind;
-  switch (kind) {
-    case PlatformKind::OSXEditor:
-    case PlatformKind::OSXPlayer:
-      return "OSX";
-    case PlatformKind::WindowsPlayer:
-    case PlatformKind::WindowsEditor:
-      return "Windows";
-    case PlatformKind::IPhonePlayer:
-      return "Ios";
-    case PlatformKind::Android:
-      return "Android";
-    default:
-      return {};
-  }
+  return engine::PlatformFolderName(kind);
 }
 
 std::string IPathTools::GetPlatformFolderName() {

@@ -15,8 +15,9 @@
 namespace {
 
 TEST(ServeCommand, ServesTheVersionRecordUnderTheKeyItWrote) {
-  testsupport::RunningProgram program(CLIENT_PROGRAM, {"serve", "--seconds", "3", "--account-one-send"},
-                                      {.mergeErrors = true, .timeLimit = std::chrono::seconds(20)});
+  testsupport::RunningProgram program(
+      CLIENT_PROGRAM, {"serve", "--seconds", "3", "--account-one-send"},
+      {.input = {}, .mergeErrors = true, .timeLimit = std::chrono::seconds(20)});
   ASSERT_TRUE(program.Started());
   int loginPort = 0, gamePort = 0, accountPort = 0;
   char keyFile[4096] = {};

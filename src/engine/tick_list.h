@@ -22,6 +22,7 @@ class TickList {
   void Add(std::uint64_t order, Component* component) {
     if (entries_.empty() || entries_.back().order < order) {
       entries_.push_back(Entry{order, component});
+      ++reshapes_;
       return;
     }
     auto it = Find(order);
@@ -30,7 +31,7 @@ class TickList {
       return;
     }
     entries_.insert(it, Entry{order, component});
-    ++shifts_;
+    ++reshapes_;
   }
 
   // Leaves a hole where `component` was listed (it must be the one listed at `order`).
@@ -43,18 +44,26 @@ class TickList {
 
   // Calls `visit(component)` for every listed component whose order is below `end` (those attached
   // before the phase began), in order, also when the visits add or remove entries.
+  //
+  // The walk keeps its own view of the array and checks one counter after a visit: removals and refills
+  // change entries in place, which the view sees, and only an append or an insertion (which may move the
+  // array or shift the entries behind the visited one) makes it look again, finding its place by order.
   template <class Visit>
   void ForEach(std::uint64_t end, Visit&& visit) {
-    std::size_t i = 0;
-    while (i < entries_.size()) {
-      const Entry entry = entries_[i];
+    const Entry* next = entries_.data();
+    const Entry* last = next + entries_.size();
+    std::uint64_t reshapes = reshapes_;
+    while (next != last) {
+      const Entry entry = *next++;
       if (entry.order >= end) break;
-      ++i;
-      if (i + kPrefetchAhead < entries_.size()) Prefetch(entries_[i + kPrefetchAhead].component);
+      if (last - next > static_cast<std::ptrdiff_t>(kPrefetchAhead)) Prefetch(next[kPrefetchAhead].component);
       if (!entry.component) continue;
-      const std::uint64_t shifts = shifts_;
       visit(entry.component);
-      if (shifts != shifts_) i = static_cast<std::size_t>(FindAfter(entry.order) - entries_.begin());
+      if (reshapes != reshapes_) {
+        reshapes = reshapes_;
+        next = entries_.data() + (FindAfter(entry.order) - entries_.begin());
+        last = entries_.data() + entries_.size();
+      }
     }
   }
 
@@ -65,12 +74,14 @@ class TickList {
                                   [](const Entry& e) { return e.component == nullptr; }),
                    entries_.end());
     holes_ = false;
+    ++reshapes_;
   }
 
   std::size_t Size() const { return entries_.size(); }  // holes included
   void Clear() {
     entries_.clear();
     holes_ = false;
+    ++reshapes_;
   }
 
  private:
@@ -100,7 +111,7 @@ class TickList {
   }
 
   std::vector<Entry> entries_;
-  std::uint64_t shifts_ = 0;  // insertions before the last entry so far
+  std::uint64_t reshapes_ = 0;  // appends, insertions, compactions and clears so far
   bool holes_ = false;
 };
 

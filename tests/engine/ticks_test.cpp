@@ -156,6 +156,33 @@ TEST(TicksTest, TicksTakenDuringAPhaseCountFromTheComponentsNotYetReached) {
                           "a.LateUpdate", "early.LateUpdate", "b.LateUpdate", "late.LateUpdate"));
 }
 
+// A visit that lists so many new components that the phase's list must move to a larger array: the walk
+// goes on from its place in the moved array, and the new ones wait for the next frame.
+TEST(TicksTest, AVisitThatOutgrowsTheListKeepsTheWalkInPlace) {
+  constexpr int kAdded = 200;
+  Journal journal;
+  Engine engine;
+  GameObject* object = GameObject::Create("o");
+  Probe* a = object->AddComponent<Probe>(journal, "a");
+  object->AddComponent<Probe>(journal, "b");
+  engine.Step(kNoFixedStep);
+  GameObject* crowd = GameObject::Create("crowd");
+  bool added = false;
+  a->react = [&](Probe&, std::string_view hook) {
+    if (hook != "Update" || added) return;
+    added = true;
+    for (int i = 0; i < kAdded; ++i)
+      crowd->AddComponent<Quiet>(&journal);
+  };
+  journal.Take();
+  engine.Step(kNoFixedStep);
+  EXPECT_THAT(journal.Take(), ElementsAre("a.Update", "b.Update", "a.LateUpdate", "b.LateUpdate"));
+  engine.Step(kNoFixedStep);
+  std::vector<std::string> expected(kAdded, "quiet.Start");
+  expected.insert(expected.end(), {"a.Update", "b.Update", "a.LateUpdate", "b.LateUpdate"});
+  EXPECT_EQ(journal.Take(), expected);
+}
+
 // The cached "ticks this frame" state follows every way a component can stop or start ticking.
 TEST(TicksTest, EveryChangeOfStateStartsOrStopsTheTicks) {
   Journal journal;

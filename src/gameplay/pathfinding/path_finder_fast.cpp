@@ -4,9 +4,13 @@
 #include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <stdexcept>
 #include <type_traits>
+
+#include <sys/mman.h>
 
 #include "gameplay/pathfinding/heuristic.h"
 #include "gameplay/pathfinding/line_of_sight.h"
@@ -34,6 +38,45 @@ struct PushRecord {
   int32_t previous;
 };
 
+// A zero-filled array of a fixed count for the calc grid, placed on 2 MiB boundaries and offered to the
+// kernel for huge pages. A short search on a large map reads a few cells from each of many rows, one
+// 4 KiB page apart per row in every array, so with small pages the misses of the address translation
+// cost more than the search's own work; with huge pages the whole calc grid of a 1024-cell map fits in a
+// handful of translations. Where huge pages are unavailable the hint is ignored and the array works as
+// any other.
+template <class T>
+class CalcArray {
+ public:
+  CalcArray() = default;
+  CalcArray(size_t count, T value) : count_(count) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    if (count == 0) return;
+    const size_t bytes = (count * sizeof(T) + kAlignment - 1) / kAlignment * kAlignment;
+    void* storage = std::aligned_alloc(kAlignment, bytes);
+    if (storage == nullptr) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+    madvise(storage, bytes, MADV_HUGEPAGE);
+#endif
+    data_.reset(static_cast<T*>(storage));
+    std::fill(data_.get(), data_.get() + count, value);
+  }
+  T* data() { return data_.get(); }
+  const T* data() const { return data_.get(); }
+  T* begin() { return data_.get(); }
+  T* end() { return data_.get() + count_; }
+  size_t size() const { return count_; }
+  T& operator[](size_t i) { return data_[i]; }
+  const T& operator[](size_t i) const { return data_[i]; }
+
+ private:
+  static constexpr size_t kAlignment = size_t{1} << 21;
+  struct Free {
+    void operator()(T* p) const { std::free(p); }
+  };
+  std::unique_ptr<T[], Free> data_;
+  size_t count_ = 0;
+};
+
 // The calc grid, one entry per location in each of four arrays (a search reads mostly one of them at a
 // time: marks to test neighbours, F to order the open list). Instead of a status byte that must be
 // cleared before every search, `marks` holds the open or closed mark of the search that last touched the
@@ -43,12 +86,12 @@ class CalcGridStore {
   // Held for the whole search and for growth. Recursive so that an observer reaching back into the
   // engine on the same thread fails cleanly instead of deadlocking.
   std::recursive_mutex mutex;
-  std::vector<uint32_t> marks;
-  std::vector<int32_t> f;
-  std::vector<int32_t> g;
-  std::vector<uint32_t> parent;  // PX in the low 16 bits, PY in the high 16 bits
+  CalcArray<uint32_t> marks;
+  CalcArray<int32_t> f;
+  CalcArray<int32_t> g;
+  CalcArray<uint32_t> parent;  // PX in the low 16 bits, PY in the high 16 bits
   // The latest push of each location touched by the search (valid where the mark says touched).
-  std::vector<int32_t> lastPush;
+  CalcArray<int32_t> lastPush;
   // Open list storage, kept between searches so that a search allocates nothing once warm.
   std::vector<HeapEntry> heap;
   std::vector<PushRecord> pushes;
@@ -58,11 +101,11 @@ class CalcGridStore {
   size_t Size() const { return marks.size(); }
   void Ensure(size_t cells) {
     if (marks.size() >= cells) return;
-    marks = std::vector<uint32_t>(cells, 0);
-    f = std::vector<int32_t>(cells, 0);
-    g = std::vector<int32_t>(cells, 0);
-    parent = std::vector<uint32_t>(cells, 0);
-    lastPush = std::vector<int32_t>(cells, -1);
+    marks = CalcArray<uint32_t>(cells, 0);
+    f = CalcArray<int32_t>(cells, 0);
+    g = CalcArray<int32_t>(cells, 0);
+    parent = CalcArray<uint32_t>(cells, 0);
+    lastPush = CalcArray<int32_t>(cells, -1);
   }
   // Starts a search; returns its open mark, the closed mark being the next value.
   uint32_t BeginSearch() {

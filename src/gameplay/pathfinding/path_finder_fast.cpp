@@ -77,18 +77,24 @@ class CalcArray {
   size_t count_ = 0;
 };
 
-// The calc grid, one entry per location in each of four arrays (a search reads mostly one of them at a
-// time: marks to test neighbours, F to order the open list). Instead of a status byte that must be
-// cleared before every search, `marks` holds the open or closed mark of the search that last touched the
-// location; any other value reads as untouched, and then F, G and the parent are never read.
+// The part of a calc grid record that every neighbour test reads: the mark and G side by side, so that
+// testing a neighbour and comparing its cost touch one cache line. Instead of a status byte that must be
+// cleared before every search, `mark` holds the open or closed mark of the search that last touched the
+// location; any other value reads as untouched, and then G, F and the parent are never read.
+struct CellState {
+  uint32_t mark = 0;
+  int32_t g = 0;
+};
+
+// The calc grid, one entry per location in each of its arrays (F and the parent are written when a
+// neighbour improves and read again only when the path is rebuilt).
 class CalcGridStore {
  public:
   // Held for the whole search and for growth. Recursive so that an observer reaching back into the
   // engine on the same thread fails cleanly instead of deadlocking.
   std::recursive_mutex mutex;
-  CalcArray<uint32_t> marks;
+  CalcArray<CellState> states;
   CalcArray<int32_t> f;
-  CalcArray<int32_t> g;
   CalcArray<uint32_t> parent;  // PX in the low 16 bits, PY in the high 16 bits
   // The latest push of each location touched by the search (valid where the mark says touched).
   CalcArray<int32_t> lastPush;
@@ -98,19 +104,18 @@ class CalcGridStore {
   // Searches running on the locking thread (more than one only when an observer starts another).
   int depth = 0;
 
-  size_t Size() const { return marks.size(); }
+  size_t Size() const { return states.size(); }
   void Ensure(size_t cells) {
-    if (marks.size() >= cells) return;
-    marks = CalcArray<uint32_t>(cells, 0);
+    if (states.size() >= cells) return;
+    states = CalcArray<CellState>(cells, CellState{});
     f = CalcArray<int32_t>(cells, 0);
-    g = CalcArray<int32_t>(cells, 0);
     parent = CalcArray<uint32_t>(cells, 0);
     lastPush = CalcArray<int32_t>(cells, -1);
   }
   // Starts a search; returns its open mark, the closed mark being the next value.
   uint32_t BeginSearch() {
     if (generation_ >= 0x7FFFFFF0u) {
-      std::fill(marks.begin(), marks.end(), 0);
+      std::fill(states.begin(), states.end(), CellState{});
       generation_ = 0;
     }
     ++generation_;
@@ -210,9 +215,8 @@ std::optional<PathNodes> PathFinderFast::FindPath(Point2D start, Point2D end) {
     return std::nullopt;
   }
   const uint32_t closeMark = openMark + 1;
-  uint32_t* const marks = store.marks.data();
+  CellState* const states = store.states.data();
   int32_t* const fs = store.f.data();
-  int32_t* const gs = store.g.data();
   uint32_t* const parents = store.parent.data();
   std::vector<HeapEntry>& heap = store.heap;
   std::vector<PushRecord>& pushes = store.pushes;
@@ -320,10 +324,10 @@ std::optional<PathNodes> PathFinderFast::FindPath(Point2D start, Point2D end) {
   const int32_t searchLimit = mSearchLimit;
 
   const int32_t startLocation = (start.Y << log2) + start.X;
-  gs[startLocation] = 0;
+  states[startLocation].g = 0;
   fs[startLocation] = estimate;
   parents[startLocation] = PackCell(static_cast<uint16_t>(start.X), static_cast<uint16_t>(start.Y));
-  marks[startLocation] = openMark;
+  states[startLocation].mark = openMark;
   push(startLocation, estimate, false);
 
   // The loop in two builds: one for MapTool's settings (no observer, no extra costs, no tie breaker,
@@ -340,21 +344,21 @@ std::optional<PathNodes> PathFinderFast::FindPath(Point2D start, Point2D end) {
     int32_t closeNodeCounter = 0;
     while (!heap.empty() && !StopRequested()) {
       const int32_t location = pop();
-      if (marks[location] == closeMark) continue;
+      if (states[location].mark == closeMark) continue;
 
       const uint16_t locationX = static_cast<uint16_t>(location & mGridXMinus1);
       const uint16_t locationY = static_cast<uint16_t>(location >> log2);
       if (progressOn) Report(0, 0, locationX, locationY, PathFinderNodeType::Current, -1, -1);
 
       if (location == endLocation) {
-        marks[location] = closeMark;
+        states[location].mark = closeMark;
         return Outcome::kFound;
       }
       if (closeNodeCounter > searchLimit) return Outcome::kLimit;
       if (punishChangeOn) mHoriz = locationX - CellX(parents[location]);
       const int64_t cross = tieBreakerOn ? TieBreakerCross(locationX, locationY, start, end) : 0;
       // The expanded cell's own cost does not change while its neighbours are visited.
-      const int32_t currentG = gs[location];
+      const int32_t currentG = states[location].g;
 
       const size_t cell = static_cast<size_t>(locationX) * gridY + locationY;
       // Which rows lead to an open cell inside the grid, one bit per row. The rows are then visited in
@@ -374,7 +378,7 @@ std::optional<PathNodes> PathFinderFast::FindPath(Point2D start, Point2D end) {
         const uint16_t newY = static_cast<uint16_t>(locationY + direction[i][1]);
         const uint8_t value = cells[cell + cellStep[i]];
         const int32_t newLocation = location + locationStep[i];
-        const uint32_t mark = marks[newLocation];
+        const uint32_t mark = states[newLocation].mark;
         if (mark == closeMark && !reopen) continue;
 
         int32_t newG = Add32(currentG, StepCost(value, heavyOn && i >= kDiagonalRowStart));
@@ -386,10 +390,10 @@ std::optional<PathNodes> PathFinderFast::FindPath(Point2D start, Point2D end) {
         if (punishOn) newG = Add32(newG, GetPunishNum(newX, newY));
 
         const bool touched = mark == openMark || mark == closeMark;
-        if (touched && gs[newLocation] <= newG) continue;
+        if (touched && states[newLocation].g <= newG) continue;
 
         parents[newLocation] = PackCell(locationX, locationY);
-        gs[newLocation] = newG;
+        states[newLocation].g = newG;
         int32_t h = kPlain ? Heuristic(HeuristicFormula::Manhattan, estimate, newX, newY, end.X, end.Y)
                            : Heuristic(formula, estimate, newX, newY, end.X, end.Y);
         if (tieBreakerOn) h = ApplyTieBreaker(h, cross);
@@ -398,14 +402,14 @@ std::optional<PathNodes> PathFinderFast::FindPath(Point2D start, Point2D end) {
         // An open location always has an entry waiting; a closed one may have older duplicates.
         if (touched) patchKeys(newLocation, newF);
         push(newLocation, newF, touched);
-        marks[newLocation] = openMark;
+        states[newLocation].mark = openMark;
         if (progressOn) Report(locationX, locationY, newX, newY, PathFinderNodeType::Open, newF, newG);
       }
 
       closeNodeCounter++;
-      marks[location] = closeMark;
+      states[location].mark = closeMark;
       if (progressOn)
-        Report(0, 0, locationX, locationY, PathFinderNodeType::Close, fs[location], gs[location]);
+        Report(0, 0, locationX, locationY, PathFinderNodeType::Close, fs[location], states[location].g);
     }
     return Outcome::kExhausted;
   };
@@ -431,7 +435,7 @@ std::optional<PathNodes> PathFinderFast::FindPath(Point2D start, Point2D end) {
   const size_t limit = static_cast<size_t>(gridX) * gridY;
   auto nodeAt = [&](int32_t x, int32_t y) {
     const int32_t l = (y << log2) + x;
-    return PathFinderNode{fs[l], gs[l], 0, x, y, CellX(parents[l]), CellY(parents[l])};
+    return PathFinderNode{fs[l], states[l].g, 0, x, y, CellX(parents[l]), CellY(parents[l])};
   };
   PathFinderNode node = nodeAt(end.X, end.Y);
   while (node.X != node.PX || node.Y != node.PY) {
@@ -538,19 +542,19 @@ size_t PathFinderFast::CalcGridSize() {
 const void* PathFinderFast::CalcGridStorage() {
   CalcGridStore& store = Store();
   std::lock_guard lock(store.mutex);
-  return store.marks.data();
+  return store.states.data();
 }
 
 PathFinderNodeFast PathFinderFast::CalcGridRecord(size_t location) {
   CalcGridStore& store = Store();
   std::lock_guard lock(store.mutex);
   if (location >= store.Size() || !store.Searched()) return {};
-  const uint32_t mark = store.marks[location];
+  const uint32_t mark = store.states[location].mark;
   const uint32_t open = store.OpenMark();
   const uint8_t status = mark == open ? 1 : (mark == open + 1 ? 2 : 0);
   if (status == 0) return {};
   const uint32_t parent = store.parent[location];
-  return PathFinderNodeFast{store.f[location], store.g[location], CellX(parent), CellY(parent), status};
+  return PathFinderNodeFast{store.f[location], store.states[location].g, CellX(parent), CellY(parent), status};
 }
 
 }  // namespace gameplay::AStar

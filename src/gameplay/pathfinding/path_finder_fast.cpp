@@ -331,7 +331,7 @@ std::optional<PathNodes> PathFinderFast::FindPath(Point2D start, Point2D end) {
   push(startLocation, estimate, false);
 
   // The loop in two builds: one for MapTool's settings (no observer, no extra costs, no tie breaker,
-  // Manhattan estimate), where the checks of the other settings drop out of the inner loop, and one for
+  // Manhattan estimate, diagonals), where the checks of the other settings drop out of the inner loop, and one for
   // everything else. Both follow the same steps.
   enum class Outcome { kFound, kExhausted, kLimit };
   auto search = [&](auto plainSettings) {
@@ -365,11 +365,25 @@ std::optional<PathNodes> PathFinderFast::FindPath(Point2D start, Point2D end) {
       // table order, as the plain loop visits them, but a blocked neighbour costs no branch: on mazes
       // half the neighbours are blocked, at random.
       uint32_t openRows = 0;
-      for (int i = 0; i < rows; i++) {
-        const uint16_t newX = static_cast<uint16_t>(locationX + direction[i][0]);
-        const uint16_t newY = static_cast<uint16_t>(locationY + direction[i][1]);
-        const bool inside = newX < gridX && newY < gridY;
-        openRows |= static_cast<uint32_t>(inside && cells[inside ? cell + cellStep[i] : cell] != 0) << i;
+      if constexpr (kPlain) {
+        // All eight rows of the fixed table, unrolled: a row stays inside when each axis it moves along
+        // does, so four bound checks serve all rows, and the steps fold into constants.
+        const bool west = locationX > 0, east = locationX + 1 < gridX;
+        const bool north = locationY > 0, south = locationY + 1 < gridY;
+#pragma GCC unroll 8
+        for (int i = 0; i < 8; i++) {
+          const int dx = kDirections[i][0], dy = kDirections[i][1];
+          const bool inside = (dx < 0 ? west : dx > 0 ? east : true) && (dy < 0 ? north : dy > 0 ? south : true);
+          const ptrdiff_t step = static_cast<ptrdiff_t>(dx) * gridY + dy;
+          openRows |= static_cast<uint32_t>(inside && cells[inside ? cell + step : cell] != 0) << i;
+        }
+      } else {
+        for (int i = 0; i < rows; i++) {
+          const uint16_t newX = static_cast<uint16_t>(locationX + direction[i][0]);
+          const uint16_t newY = static_cast<uint16_t>(locationY + direction[i][1]);
+          const bool inside = newX < gridX && newY < gridY;
+          openRows |= static_cast<uint32_t>(inside && cells[inside ? cell + cellStep[i] : cell] != 0) << i;
+        }
       }
       while (openRows != 0) {
         const int i = std::countr_zero(openRows);
@@ -414,7 +428,7 @@ std::optional<PathNodes> PathFinderFast::FindPath(Point2D start, Point2D end) {
     return Outcome::kExhausted;
   };
   const bool plainSettings = !progress && !punishChange && !punish && !heavy && !tieBreaker &&
-                             formula == HeuristicFormula::Manhattan;
+                             formula == HeuristicFormula::Manhattan && rows == 8 && direction == kDirections;
   const Outcome outcome = plainSettings ? search(std::true_type{}) : search(std::false_type{});
   if (outcome == Outcome::kLimit) {
     mStopped = true;

@@ -368,14 +368,24 @@ std::optional<PathNodes> PathFinderFast::FindPath(Point2D start, Point2D end) {
       if constexpr (kPlain) {
         // All eight rows of the fixed table, unrolled: a row stays inside when each axis it moves along
         // does, so four bound checks serve all rows, and the steps fold into constants.
+        // Away from the border, where nearly every cell lies, no row needs its checks at all.
         const bool west = locationX > 0, east = locationX + 1 < gridX;
         const bool north = locationY > 0, south = locationY + 1 < gridY;
+        if (west && east && north && south) {
 #pragma GCC unroll 8
-        for (int i = 0; i < 8; i++) {
-          const int dx = kDirections[i][0], dy = kDirections[i][1];
-          const bool inside = (dx < 0 ? west : dx > 0 ? east : true) && (dy < 0 ? north : dy > 0 ? south : true);
-          const ptrdiff_t step = static_cast<ptrdiff_t>(dx) * gridY + dy;
-          openRows |= static_cast<uint32_t>(inside && cells[inside ? cell + step : cell] != 0) << i;
+          for (int i = 0; i < 8; i++) {
+            const ptrdiff_t step = static_cast<ptrdiff_t>(kDirections[i][0]) * gridY + kDirections[i][1];
+            openRows |= static_cast<uint32_t>(cells[cell + step] != 0) << i;
+          }
+        } else {
+#pragma GCC unroll 8
+          for (int i = 0; i < 8; i++) {
+            const int dx = kDirections[i][0], dy = kDirections[i][1];
+            const bool inside =
+                (dx < 0 ? west : dx > 0 ? east : true) && (dy < 0 ? north : dy > 0 ? south : true);
+            const ptrdiff_t step = static_cast<ptrdiff_t>(dx) * gridY + dy;
+            openRows |= static_cast<uint32_t>(inside && cells[inside ? cell + step : cell] != 0) << i;
+          }
         }
       } else {
         for (int i = 0; i < rows; i++) {

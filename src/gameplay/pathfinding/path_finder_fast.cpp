@@ -1,5 +1,7 @@
 #include "gameplay/pathfinding/path_finder_fast.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -9,8 +11,6 @@
 #include <new>
 #include <stdexcept>
 #include <type_traits>
-
-#include <sys/mman.h>
 
 #include "gameplay/pathfinding/heuristic.h"
 #include "gameplay/pathfinding/line_of_sight.h"
@@ -60,13 +60,27 @@ class CalcArray {
     data_.reset(static_cast<T*>(storage));
     std::fill(data_.get(), data_.get() + count, value);
   }
-  T* data() { return data_.get(); }
-  const T* data() const { return data_.get(); }
-  T* begin() { return data_.get(); }
-  T* end() { return data_.get() + count_; }
-  size_t size() const { return count_; }
-  T& operator[](size_t i) { return data_[i]; }
-  const T& operator[](size_t i) const { return data_[i]; }
+  T* data() {
+    return data_.get();
+  }
+  const T* data() const {
+    return data_.get();
+  }
+  T* begin() {
+    return data_.get();
+  }
+  T* end() {
+    return data_.get() + count_;
+  }
+  size_t size() const {
+    return count_;
+  }
+  T& operator[](size_t i) {
+    return data_[i];
+  }
+  const T& operator[](size_t i) const {
+    return data_[i];
+  }
 
  private:
   static constexpr size_t kAlignment = size_t{1} << 21;
@@ -331,8 +345,8 @@ std::optional<PathNodes> PathFinderFast::FindPath(Point2D start, Point2D end) {
   push(startLocation, estimate, false);
 
   // The loop in two builds: one for MapTool's settings (no observer, no extra costs, no tie breaker,
-  // Manhattan estimate, diagonals), where the checks of the other settings drop out of the inner loop, and one for
-  // everything else. Both follow the same steps.
+  // Manhattan estimate, diagonals), where the checks of the other settings drop out of the inner loop, and
+  // one for everything else. Both follow the same steps.
   enum class Outcome { kFound, kExhausted, kLimit };
   auto search = [&](auto plainSettings) {
     constexpr bool kPlain = decltype(plainSettings)::value;
@@ -381,8 +395,12 @@ std::optional<PathNodes> PathFinderFast::FindPath(Point2D start, Point2D end) {
 #pragma GCC unroll 8
           for (int i = 0; i < 8; i++) {
             const int dx = kDirections[i][0], dy = kDirections[i][1];
-            const bool inside =
-                (dx < 0 ? west : dx > 0 ? east : true) && (dy < 0 ? north : dy > 0 ? south : true);
+            const bool inside = (dx < 0   ? west
+                                 : dx > 0 ? east
+                                          : true) &&
+                                (dy < 0   ? north
+                                 : dy > 0 ? south
+                                          : true);
             const ptrdiff_t step = static_cast<ptrdiff_t>(dx) * gridY + dy;
             openRows |= static_cast<uint32_t>(inside && cells[inside ? cell + step : cell] != 0) << i;
           }
@@ -578,7 +596,8 @@ PathFinderNodeFast PathFinderFast::CalcGridRecord(size_t location) {
   const uint8_t status = mark == open ? 1 : (mark == open + 1 ? 2 : 0);
   if (status == 0) return {};
   const uint32_t parent = store.parent[location];
-  return PathFinderNodeFast{store.f[location], store.states[location].g, CellX(parent), CellY(parent), status};
+  return PathFinderNodeFast{store.f[location], store.states[location].g, CellX(parent), CellY(parent),
+                            status};
 }
 
 }  // namespace gameplay::AStar

@@ -276,11 +276,12 @@ std::optional<PathNodes> PathFinderFast::FindPath(Point2D start, Point2D end) {
       const size_t l = 2 * p + 1;
       if (l >= count) break;
       const size_t r = l + 1;
-      // Written as selects, not branches: which child wins is a coin toss the branch predictor loses.
+      // Written as masks, not branches: which child wins is a coin toss the branch predictor loses, and
+      // the compiler turns plain conditional choices back into jumps.
       const int32_t fl = heap[l].f;
-      size_t c = fl < f ? l : p;
-      const int32_t fc = fl < f ? fl : f;
-      if (r < count) c = heap[r].f < fc ? r : c;
+      size_t c = p + ((l - p) & (size_t{0} - static_cast<size_t>(fl < f)));
+      const int32_t fc = std::min(fl, f);
+      if (r < count) c += (r - c) & (size_t{0} - static_cast<size_t>(heap[r].f < fc));
       if (c == p) break;
       heap[p] = heap[c];
       pushes[heap[p].push].position = static_cast<int32_t>(p);

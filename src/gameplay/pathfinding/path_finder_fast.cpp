@@ -346,8 +346,8 @@ std::optional<PathNodes> PathFinderFast::FindPath(Point2D start, Point2D end) {
   push(startLocation, estimate, false);
 
   // The loop in two builds: one for MapTool's settings (no observer, no extra costs, no tie breaker,
-  // Manhattan estimate, diagonals), where the checks of the other settings drop out of the inner loop, and
-  // one for everything else. Both follow the same steps.
+  // Manhattan estimate, diagonals, closed cells reopened), where the checks of the other settings drop out of
+  // the inner loop, and one for everything else. Both follow the same steps.
   enum class Outcome { kFound, kExhausted, kLimit };
   auto search = [&](auto plainSettings) {
     constexpr bool kPlain = decltype(plainSettings)::value;
@@ -356,6 +356,7 @@ std::optional<PathNodes> PathFinderFast::FindPath(Point2D start, Point2D end) {
     const bool punishOn = !kPlain && punish;
     const bool heavyOn = !kPlain && heavy;
     const bool tieBreakerOn = !kPlain && tieBreaker;
+    const bool reopenOn = kPlain || reopen;
     int32_t closeNodeCounter = 0;
     while (!heap.empty() && !StopRequested()) {
       const int32_t location = pop();
@@ -422,7 +423,7 @@ std::optional<PathNodes> PathFinderFast::FindPath(Point2D start, Point2D end) {
         const uint8_t value = cells[cell + cellStep[i]];
         const int32_t newLocation = location + locationStep[i];
         const uint32_t mark = states[newLocation].mark;
-        if (mark == closeMark && !reopen) continue;
+        if (!reopenOn && mark == closeMark) continue;
 
         int32_t newG = Add32(currentG, StepCost(value, heavyOn && i >= kDiagonalRowStart));
         if (punishChangeOn) {
@@ -432,8 +433,10 @@ std::optional<PathNodes> PathFinderFast::FindPath(Point2D start, Point2D end) {
         }
         if (punishOn) newG = Add32(newG, GetPunishNum(newX, newY));
 
-        const bool touched = mark == openMark || mark == closeMark;
-        if (touched && states[newLocation].g <= newG) continue;
+        // Open or closed in this search, the closed mark being the open one plus one. G is read either way
+        // (an untouched location's G is stale, and discarded), so the test costs one branch, not two.
+        const bool touched = mark - openMark <= 1u;
+        if (touched & (states[newLocation].g <= newG)) continue;
 
         parents[newLocation] = PackCell(locationX, locationY);
         states[newLocation].g = newG;
@@ -457,7 +460,8 @@ std::optional<PathNodes> PathFinderFast::FindPath(Point2D start, Point2D end) {
     return Outcome::kExhausted;
   };
   const bool plainSettings = !progress && !punishChange && !punish && !heavy && !tieBreaker &&
-                             formula == HeuristicFormula::Manhattan && rows == 8 && direction == kDirections;
+                             formula == HeuristicFormula::Manhattan && rows == 8 &&
+                             direction == kDirections && reopen;
   const Outcome outcome = plainSettings ? search(std::true_type{}) : search(std::false_type{});
   if (outcome == Outcome::kLimit) {
     mStopped = true;

@@ -43,7 +43,8 @@ struct PushRecord {
 // 4 KiB page apart per row in every array, so with small pages the misses of the address translation
 // cost more than the search's own work; with huge pages the whole calc grid of a 1024-cell map fits in a
 // handful of translations. Where huge pages are unavailable the hint is ignored and the array works as
-// any other.
+// any other. An array smaller than one huge page stays on ordinary pages: a small map's calc grid is
+// cheap to translate anyway, and a huge page would hold 2 MiB of memory for it.
 template <class T>
 class CalcArray {
  public:
@@ -51,11 +52,14 @@ class CalcArray {
   CalcArray(size_t count, T value) : count_(count) {
     static_assert(std::is_trivially_copyable_v<T>);
     if (count == 0) return;
-    const size_t bytes = (count * sizeof(T) + kAlignment - 1) / kAlignment * kAlignment;
-    void* storage = std::aligned_alloc(kAlignment, bytes);
+    const bool huge = count * sizeof(T) >= kHugePage;
+    const size_t alignment = huge ? kHugePage : kCacheLine;
+    // aligned_alloc wants a size that is a multiple of the alignment.
+    const size_t bytes = (count * sizeof(T) + alignment - 1) / alignment * alignment;
+    void* storage = std::aligned_alloc(alignment, bytes);
     if (storage == nullptr) throw std::bad_alloc();
 #ifdef MADV_HUGEPAGE
-    madvise(storage, bytes, MADV_HUGEPAGE);
+    if (huge) madvise(storage, bytes, MADV_HUGEPAGE);
 #endif
     data_.reset(static_cast<T*>(storage));
     std::fill(data_.get(), data_.get() + count, value);
@@ -83,7 +87,8 @@ class CalcArray {
   }
 
  private:
-  static constexpr size_t kAlignment = size_t{1} << 21;
+  static constexpr size_t kHugePage = size_t{1} << 21;
+  static constexpr size_t kCacheLine = 64;
   struct Free {
     void operator()(T* p) const { std::free(p); }
   };

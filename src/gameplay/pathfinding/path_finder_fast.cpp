@@ -1,10 +1,14 @@
 #include "gameplay/pathfinding/path_finder_fast.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <stdexcept>
 #include <type_traits>
 
@@ -34,40 +38,103 @@ struct PushRecord {
   int32_t previous;
 };
 
-// The calc grid, one entry per location in each of four arrays (a search reads mostly one of them at a
-// time: marks to test neighbours, F to order the open list). Instead of a status byte that must be
-// cleared before every search, `marks` holds the open or closed mark of the search that last touched the
-// location; any other value reads as untouched, and then F, G and the parent are never read.
+// A zero-filled array of a fixed count for the calc grid, placed on 2 MiB boundaries and offered to the
+// kernel for huge pages. A short search on a large map reads a few cells from each of many rows, one
+// 4 KiB page apart per row in every array, so with small pages the misses of the address translation
+// cost more than the search's own work; with huge pages the whole calc grid of a 1024-cell map fits in a
+// handful of translations. Where huge pages are unavailable the hint is ignored and the array works as
+// any other. An array smaller than one huge page stays on ordinary pages: a small map's calc grid is
+// cheap to translate anyway, and a huge page would hold 2 MiB of memory for it.
+template <class T>
+class CalcArray {
+ public:
+  CalcArray() = default;
+  CalcArray(size_t count, T value) : count_(count) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    if (count == 0) return;
+    const bool huge = count * sizeof(T) >= kHugePage;
+    const size_t alignment = huge ? kHugePage : kCacheLine;
+    // aligned_alloc wants a size that is a multiple of the alignment.
+    const size_t bytes = (count * sizeof(T) + alignment - 1) / alignment * alignment;
+    void* storage = std::aligned_alloc(alignment, bytes);
+    if (storage == nullptr) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+    if (huge) madvise(storage, bytes, MADV_HUGEPAGE);
+#endif
+    data_.reset(static_cast<T*>(storage));
+    std::fill(data_.get(), data_.get() + count, value);
+  }
+  T* data() {
+    return data_.get();
+  }
+  const T* data() const {
+    return data_.get();
+  }
+  T* begin() {
+    return data_.get();
+  }
+  T* end() {
+    return data_.get() + count_;
+  }
+  size_t size() const {
+    return count_;
+  }
+  T& operator[](size_t i) {
+    return data_[i];
+  }
+  const T& operator[](size_t i) const {
+    return data_[i];
+  }
+
+ private:
+  static constexpr size_t kHugePage = size_t{1} << 21;
+  static constexpr size_t kCacheLine = 64;
+  struct Free {
+    void operator()(T* p) const { std::free(p); }
+  };
+  std::unique_ptr<T[], Free> data_;
+  size_t count_ = 0;
+};
+
+// The part of a calc grid record that every neighbour test reads: the mark and G side by side, so that
+// testing a neighbour and comparing its cost touch one cache line. Instead of a status byte that must be
+// cleared before every search, `mark` holds the open or closed mark of the search that last touched the
+// location; any other value reads as untouched, and then G, F and the parent are never read.
+struct CellState {
+  uint32_t mark = 0;
+  int32_t g = 0;
+};
+
+// The calc grid, one entry per location in each of its arrays (F and the parent are written when a
+// neighbour improves and read again only when the path is rebuilt).
 class CalcGridStore {
  public:
   // Held for the whole search and for growth. Recursive so that an observer reaching back into the
   // engine on the same thread fails cleanly instead of deadlocking.
   std::recursive_mutex mutex;
-  std::vector<uint32_t> marks;
-  std::vector<int32_t> f;
-  std::vector<int32_t> g;
-  std::vector<uint32_t> parent;  // PX in the low 16 bits, PY in the high 16 bits
+  CalcArray<CellState> states;
+  CalcArray<int32_t> f;
+  CalcArray<uint32_t> parent;  // PX in the low 16 bits, PY in the high 16 bits
   // The latest push of each location touched by the search (valid where the mark says touched).
-  std::vector<int32_t> lastPush;
+  CalcArray<int32_t> lastPush;
   // Open list storage, kept between searches so that a search allocates nothing once warm.
   std::vector<HeapEntry> heap;
   std::vector<PushRecord> pushes;
   // Searches running on the locking thread (more than one only when an observer starts another).
   int depth = 0;
 
-  size_t Size() const { return marks.size(); }
+  size_t Size() const { return states.size(); }
   void Ensure(size_t cells) {
-    if (marks.size() >= cells) return;
-    marks = std::vector<uint32_t>(cells, 0);
-    f = std::vector<int32_t>(cells, 0);
-    g = std::vector<int32_t>(cells, 0);
-    parent = std::vector<uint32_t>(cells, 0);
-    lastPush = std::vector<int32_t>(cells, -1);
+    if (states.size() >= cells) return;
+    states = CalcArray<CellState>(cells, CellState{});
+    f = CalcArray<int32_t>(cells, 0);
+    parent = CalcArray<uint32_t>(cells, 0);
+    lastPush = CalcArray<int32_t>(cells, -1);
   }
   // Starts a search; returns its open mark, the closed mark being the next value.
   uint32_t BeginSearch() {
     if (generation_ >= 0x7FFFFFF0u) {
-      std::fill(marks.begin(), marks.end(), 0);
+      std::fill(states.begin(), states.end(), CellState{});
       generation_ = 0;
     }
     ++generation_;
@@ -167,9 +234,8 @@ std::optional<PathNodes> PathFinderFast::FindPath(Point2D start, Point2D end) {
     return std::nullopt;
   }
   const uint32_t closeMark = openMark + 1;
-  uint32_t* const marks = store.marks.data();
+  CellState* const states = store.states.data();
   int32_t* const fs = store.f.data();
-  int32_t* const gs = store.g.data();
   uint32_t* const parents = store.parent.data();
   std::vector<HeapEntry>& heap = store.heap;
   std::vector<PushRecord>& pushes = store.pushes;
@@ -215,11 +281,12 @@ std::optional<PathNodes> PathFinderFast::FindPath(Point2D start, Point2D end) {
       const size_t l = 2 * p + 1;
       if (l >= count) break;
       const size_t r = l + 1;
-      // Written as selects, not branches: which child wins is a coin toss the branch predictor loses.
+      // Written as masks, not branches: which child wins is a coin toss the branch predictor loses, and
+      // the compiler turns plain conditional choices back into jumps.
       const int32_t fl = heap[l].f;
-      size_t c = fl < f ? l : p;
-      const int32_t fc = fl < f ? fl : f;
-      if (r < count) c = heap[r].f < fc ? r : c;
+      size_t c = p + ((l - p) & (size_t{0} - static_cast<size_t>(fl < f)));
+      const int32_t fc = std::min(fl, f);
+      if (r < count) c += (r - c) & (size_t{0} - static_cast<size_t>(heap[r].f < fc));
       if (c == p) break;
       heap[p] = heap[c];
       pushes[heap[p].push].position = static_cast<int32_t>(p);
@@ -277,15 +344,15 @@ std::optional<PathNodes> PathFinderFast::FindPath(Point2D start, Point2D end) {
   const int32_t searchLimit = mSearchLimit;
 
   const int32_t startLocation = (start.Y << log2) + start.X;
-  gs[startLocation] = 0;
+  states[startLocation].g = 0;
   fs[startLocation] = estimate;
   parents[startLocation] = PackCell(static_cast<uint16_t>(start.X), static_cast<uint16_t>(start.Y));
-  marks[startLocation] = openMark;
+  states[startLocation].mark = openMark;
   push(startLocation, estimate, false);
 
   // The loop in two builds: one for MapTool's settings (no observer, no extra costs, no tie breaker,
-  // Manhattan estimate), where the checks of the other settings drop out of the inner loop, and one for
-  // everything else. Both follow the same steps.
+  // Manhattan estimate, diagonals, closed cells reopened), where the checks of the other settings drop out of
+  // the inner loop, and one for everything else. Both follow the same steps.
   enum class Outcome { kFound, kExhausted, kLimit };
   auto search = [&](auto plainSettings) {
     constexpr bool kPlain = decltype(plainSettings)::value;
@@ -294,35 +361,64 @@ std::optional<PathNodes> PathFinderFast::FindPath(Point2D start, Point2D end) {
     const bool punishOn = !kPlain && punish;
     const bool heavyOn = !kPlain && heavy;
     const bool tieBreakerOn = !kPlain && tieBreaker;
+    const bool reopenOn = kPlain || reopen;
     int32_t closeNodeCounter = 0;
     while (!heap.empty() && !StopRequested()) {
       const int32_t location = pop();
-      if (marks[location] == closeMark) continue;
+      if (states[location].mark == closeMark) continue;
 
       const uint16_t locationX = static_cast<uint16_t>(location & mGridXMinus1);
       const uint16_t locationY = static_cast<uint16_t>(location >> log2);
       if (progressOn) Report(0, 0, locationX, locationY, PathFinderNodeType::Current, -1, -1);
 
       if (location == endLocation) {
-        marks[location] = closeMark;
+        states[location].mark = closeMark;
         return Outcome::kFound;
       }
       if (closeNodeCounter > searchLimit) return Outcome::kLimit;
       if (punishChangeOn) mHoriz = locationX - CellX(parents[location]);
       const int64_t cross = tieBreakerOn ? TieBreakerCross(locationX, locationY, start, end) : 0;
       // The expanded cell's own cost does not change while its neighbours are visited.
-      const int32_t currentG = gs[location];
+      const int32_t currentG = states[location].g;
 
       const size_t cell = static_cast<size_t>(locationX) * gridY + locationY;
       // Which rows lead to an open cell inside the grid, one bit per row. The rows are then visited in
       // table order, as the plain loop visits them, but a blocked neighbour costs no branch: on mazes
       // half the neighbours are blocked, at random.
       uint32_t openRows = 0;
-      for (int i = 0; i < rows; i++) {
-        const uint16_t newX = static_cast<uint16_t>(locationX + direction[i][0]);
-        const uint16_t newY = static_cast<uint16_t>(locationY + direction[i][1]);
-        const bool inside = newX < gridX && newY < gridY;
-        openRows |= static_cast<uint32_t>(inside && cells[inside ? cell + cellStep[i] : cell] != 0) << i;
+      if constexpr (kPlain) {
+        // All eight rows of the fixed table, unrolled: a row stays inside when each axis it moves along
+        // does, so four bound checks serve all rows, and the steps fold into constants.
+        // Away from the border, where nearly every cell lies, no row needs its checks at all.
+        const bool west = locationX > 0, east = locationX + 1 < gridX;
+        const bool north = locationY > 0, south = locationY + 1 < gridY;
+        if (west && east && north && south) {
+#pragma GCC unroll 8
+          for (int i = 0; i < 8; i++) {
+            const ptrdiff_t step = static_cast<ptrdiff_t>(kDirections[i][0]) * gridY + kDirections[i][1];
+            openRows |= static_cast<uint32_t>(cells[cell + step] != 0) << i;
+          }
+        } else {
+#pragma GCC unroll 8
+          for (int i = 0; i < 8; i++) {
+            const int dx = kDirections[i][0], dy = kDirections[i][1];
+            const bool inside = (dx < 0   ? west
+                                 : dx > 0 ? east
+                                          : true) &&
+                                (dy < 0   ? north
+                                 : dy > 0 ? south
+                                          : true);
+            const ptrdiff_t step = static_cast<ptrdiff_t>(dx) * gridY + dy;
+            openRows |= static_cast<uint32_t>(inside && cells[inside ? cell + step : cell] != 0) << i;
+          }
+        }
+      } else {
+        for (int i = 0; i < rows; i++) {
+          const uint16_t newX = static_cast<uint16_t>(locationX + direction[i][0]);
+          const uint16_t newY = static_cast<uint16_t>(locationY + direction[i][1]);
+          const bool inside = newX < gridX && newY < gridY;
+          openRows |= static_cast<uint32_t>(inside && cells[inside ? cell + cellStep[i] : cell] != 0) << i;
+        }
       }
       while (openRows != 0) {
         const int i = std::countr_zero(openRows);
@@ -331,8 +427,8 @@ std::optional<PathNodes> PathFinderFast::FindPath(Point2D start, Point2D end) {
         const uint16_t newY = static_cast<uint16_t>(locationY + direction[i][1]);
         const uint8_t value = cells[cell + cellStep[i]];
         const int32_t newLocation = location + locationStep[i];
-        const uint32_t mark = marks[newLocation];
-        if (mark == closeMark && !reopen) continue;
+        const uint32_t mark = states[newLocation].mark;
+        if (!reopenOn && mark == closeMark) continue;
 
         int32_t newG = Add32(currentG, StepCost(value, heavyOn && i >= kDiagonalRowStart));
         if (punishChangeOn) {
@@ -342,11 +438,13 @@ std::optional<PathNodes> PathFinderFast::FindPath(Point2D start, Point2D end) {
         }
         if (punishOn) newG = Add32(newG, GetPunishNum(newX, newY));
 
-        const bool touched = mark == openMark || mark == closeMark;
-        if (touched && gs[newLocation] <= newG) continue;
+        // Open or closed in this search, the closed mark being the open one plus one. G is read either way
+        // (an untouched location's G is stale, and discarded), so the test costs one branch, not two.
+        const bool touched = mark - openMark <= 1u;
+        if (touched & (states[newLocation].g <= newG)) continue;
 
         parents[newLocation] = PackCell(locationX, locationY);
-        gs[newLocation] = newG;
+        states[newLocation].g = newG;
         int32_t h = kPlain ? Heuristic(HeuristicFormula::Manhattan, estimate, newX, newY, end.X, end.Y)
                            : Heuristic(formula, estimate, newX, newY, end.X, end.Y);
         if (tieBreakerOn) h = ApplyTieBreaker(h, cross);
@@ -355,19 +453,20 @@ std::optional<PathNodes> PathFinderFast::FindPath(Point2D start, Point2D end) {
         // An open location always has an entry waiting; a closed one may have older duplicates.
         if (touched) patchKeys(newLocation, newF);
         push(newLocation, newF, touched);
-        marks[newLocation] = openMark;
+        states[newLocation].mark = openMark;
         if (progressOn) Report(locationX, locationY, newX, newY, PathFinderNodeType::Open, newF, newG);
       }
 
       closeNodeCounter++;
-      marks[location] = closeMark;
+      states[location].mark = closeMark;
       if (progressOn)
-        Report(0, 0, locationX, locationY, PathFinderNodeType::Close, fs[location], gs[location]);
+        Report(0, 0, locationX, locationY, PathFinderNodeType::Close, fs[location], states[location].g);
     }
     return Outcome::kExhausted;
   };
   const bool plainSettings = !progress && !punishChange && !punish && !heavy && !tieBreaker &&
-                             formula == HeuristicFormula::Manhattan;
+                             formula == HeuristicFormula::Manhattan && rows == 8 &&
+                             direction == kDirections && reopen;
   const Outcome outcome = plainSettings ? search(std::true_type{}) : search(std::false_type{});
   if (outcome == Outcome::kLimit) {
     mStopped = true;
@@ -388,7 +487,7 @@ std::optional<PathNodes> PathFinderFast::FindPath(Point2D start, Point2D end) {
   const size_t limit = static_cast<size_t>(gridX) * gridY;
   auto nodeAt = [&](int32_t x, int32_t y) {
     const int32_t l = (y << log2) + x;
-    return PathFinderNode{fs[l], gs[l], 0, x, y, CellX(parents[l]), CellY(parents[l])};
+    return PathFinderNode{fs[l], states[l].g, 0, x, y, CellX(parents[l]), CellY(parents[l])};
   };
   PathFinderNode node = nodeAt(end.X, end.Y);
   while (node.X != node.PX || node.Y != node.PY) {
@@ -495,19 +594,20 @@ size_t PathFinderFast::CalcGridSize() {
 const void* PathFinderFast::CalcGridStorage() {
   CalcGridStore& store = Store();
   std::lock_guard lock(store.mutex);
-  return store.marks.data();
+  return store.states.data();
 }
 
 PathFinderNodeFast PathFinderFast::CalcGridRecord(size_t location) {
   CalcGridStore& store = Store();
   std::lock_guard lock(store.mutex);
   if (location >= store.Size() || !store.Searched()) return {};
-  const uint32_t mark = store.marks[location];
+  const uint32_t mark = store.states[location].mark;
   const uint32_t open = store.OpenMark();
   const uint8_t status = mark == open ? 1 : (mark == open + 1 ? 2 : 0);
   if (status == 0) return {};
   const uint32_t parent = store.parent[location];
-  return PathFinderNodeFast{store.f[location], store.g[location], CellX(parent), CellY(parent), status};
+  return PathFinderNodeFast{store.f[location], store.states[location].g, CellX(parent), CellY(parent),
+                            status};
 }
 
 }  // namespace gameplay::AStar

@@ -84,11 +84,11 @@ TEST(FileIoTest, SwapInFolderExchangesWholeFolders) {
 
 TEST(FileIoTest, ConfinementRefusesNamesLeavingTheRoot) {
   testsupport::TempDir dir, outside;
-  WriteText(dir / "root/a/b.txt", "b");
+  WriteText(dir / "bundle/a/b.txt", "b");
   WriteText(outside / "secret.txt", "s");
-  fs::create_directory_symlink(outside.Path(), dir / "root/out");
-  fs::create_directory_symlink(dir / "root/a", dir / "root/alias");
-  const fs::path root = dir / "root";
+  fs::create_directory_symlink(outside.Path(), dir / "bundle/out");
+  fs::create_directory_symlink(dir / "bundle/a", dir / "bundle/alias");
+  const fs::path root = dir / "bundle";
   const fs::path real = fs::canonical(root);
   struct Case {
     std::string name;
@@ -98,7 +98,7 @@ TEST(FileIoTest, ConfinementRefusesNamesLeavingTheRoot) {
            Case{"a/b.txt", real / "a/b.txt"},
            Case{"alias/b.txt", real / "a/b.txt"},  // a link that stays inside
            Case{"a/not-yet.txt", real / "a/not-yet.txt"},
-           Case{"../root/a/b.txt", std::nullopt},
+           Case{"../bundle/a/b.txt", std::nullopt},
            Case{"a/../../x", std::nullopt},
            Case{"/etc/passwd", std::nullopt},
            Case{"out/secret.txt", std::nullopt},  // a link pointing out

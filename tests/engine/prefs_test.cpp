@@ -149,6 +149,8 @@ TEST_F(PrefsTest, AFileThatIsNoDatabaseIsLeftAloneAndValuesLiveInMemory) {
 // Runs `check` in a child process for which `folder` and everything in it is read-only, and returns
 // what it reports ("" when all held). Root writes anywhere, so a root test run drops to the unprivileged
 // user "nobody" (65534) in the child; the parent waits at most 20 s.
+constexpr const char* kUnreachable = "the unprivileged user cannot reach the folder";
+
 std::string InReadOnlyFolder(const std::filesystem::path& folder, const std::function<std::string()>& check) {
   namespace fs = std::filesystem;
   for (const auto& entry : fs::directory_iterator(folder))
@@ -164,6 +166,9 @@ std::string InReadOnlyFolder(const std::filesystem::path& folder, const std::fun
     close(report[0]);
     std::string result;
     if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) result = "cannot drop privileges";
+    // A root whose own folders are closed to other users (some build chroots make "/" 0700) leaves the
+    // unprivileged user nothing to read: that machine cannot show the case at all.
+    if (result.empty() && access(folder.c_str(), R_OK | X_OK) != 0) result = kUnreachable;
     if (result.empty()) result = check();
     if (result.empty()) result = "ok";
     ssize_t written = write(report[1], result.data(), result.size());
@@ -211,6 +216,7 @@ TEST_F(PrefsTest, AReadOnlyDataFolderKeepsTheStoredValuesAndSaysChangesWillNotPe
     if (prefs.GetString("name") != "changed") return "the run cannot change a value";
     return "";
   });
+  if (problem == kUnreachable) GTEST_SKIP() << problem << " on this machine";
   EXPECT_EQ(problem, "");
   std::stringstream after;
   after << std::ifstream(file, std::ios::binary).rdbuf();

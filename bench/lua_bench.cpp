@@ -22,11 +22,11 @@
 #include "engine/text_asset.h"
 #include "framework/msg_center.h"
 #include "framework/register.h"
-#include "framework/session.h"
 #include "lua/lua_behaviour.h"
 #include "lua/lua_interface.h"
 #include "lua/register.h"
 #include "script/lua_env.h"
+#include "script/main_env.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ struct Scene {
     framework::RegisterComponents();
     lua::RegisterComponents();
     engine::GameObject::Create("Bus")->AddComponent<framework::MsgCenter>();
-    lua_State* L = framework::Session::Instance().LuaEnv().State();
+    lua_State* L = script::MainEnv::Get().State();
     auto script =
         engine::TextAsset::Create("behaviour.lua.txt", "local n = 0 function update() n = n + 1 end");
     for (int i = 0; i < kBehaviours; ++i) {
@@ -92,7 +92,7 @@ void BM_FrameOf1000Behaviours(benchmark::State& state) {
 
 void BM_RawCallsOf1000Updates(benchmark::State& state) {
   Scene& scene = Scene::Get();
-  lua_State* L = framework::Session::Instance().LuaEnv().State();
+  lua_State* L = script::MainEnv::Get().State();
   for (auto _ : state) {
     for (int ref : scene.updateRefs) {
       lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
@@ -118,7 +118,7 @@ void BM_SendLuaEventMsgRoundTrip(benchmark::State& state) {
 
 void BM_RawCallOfAnEmptyFunction(benchmark::State& state) {
   Scene& scene = Scene::Get();
-  lua_State* L = framework::Session::Instance().LuaEnv().State();
+  lua_State* L = script::MainEnv::Get().State();
   for (auto _ : state) {
     lua_rawgeti(L, LUA_REGISTRYINDEX, scene.emptyRef);
     if (lua_pcall(L, 0, 0, 0) != LUA_OK) lua_pop(L, 1);

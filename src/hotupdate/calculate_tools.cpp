@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "engine/archive.h"
+#include "engine/archive_names.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/text_asset.h"
@@ -235,7 +236,7 @@ std::shared_ptr<engine::Archive> CalculateTools::RecordBundle() {
   static std::shared_ptr<engine::Archive> recordAb;
   std::string root = IPathTools::GetAssetBundlePath();
   if (root.empty()) return nullptr;
-  std::string path = (std::filesystem::path(root) / kRecordBundle).string();
+  std::string path = (std::filesystem::path(root) / engine::kRecordBundle).string();
   if (recordAb && recordAb->Path() == path) return recordAb;
   std::string error;
   auto opened = engine::Archive::LoadFromFile(path, &error);
@@ -259,12 +260,12 @@ std::optional<std::string> CalculateTools::ReadRecordText(std::string_view asset
 }
 
 std::vector<std::string> CalculateTools::ReadLuaScriptList() {
-  auto text = ReadRecordText(kScriptList);
+  auto text = ReadRecordText(engine::kScriptListAsset);
   return text ? SplitLines(*text) : std::vector<std::string>{};
 }
 
 std::map<std::string, std::string> CalculateTools::ReadRecord(std::string_view fileName) {
-  std::string asset = std::string(fileName) + std::string(kRecordSuffix);
+  std::string asset = std::string(fileName) + std::string(engine::kSceneRecordSuffix);
   auto text = ReadRecordText(asset);
   return text ? ParseRecord(*text, asset) : std::map<std::string, std::string>{};
 }

@@ -19,10 +19,6 @@ namespace hotupdate {
 
 class CalculateTools {
  public:
-  static constexpr std::string_view kRecordBundle = "recordfiles.ld";
-  static constexpr std::string_view kScriptList = "LuaScriptList";
-  static constexpr std::string_view kRecordSuffix = "Record.txt";
-
   // Milliseconds of "1970-01-01 08:00" (ConvertToTicks), computed on first use.
   static std::int64_t UnixStartTicks();
 

@@ -1,5 +1,6 @@
 #include "hotupdate/script_requests.h"
 
+#include "engine/archive_names.h"
 #include "engine/game_object.h"
 #include "engine/log.h"
 #include "framework/events.h"
@@ -18,7 +19,7 @@ ScriptListEntry ParseScriptListEntry(std::string_view entry) {
     parsed.kind = ScriptListEntry::Kind::Pb;
   std::size_t first = entry.find('/');
   if (first == std::string_view::npos) {
-    parsed.bundle = std::string(kScriptScene);
+    parsed.bundle = std::string(engine::kScriptScene);
     parsed.asset = std::string(entry);
   } else {
     parsed.bundle = std::string(entry.substr(0, first));
@@ -55,7 +56,7 @@ void HotUpdateTool::CacheLuaScript() {
   }
   for (std::size_t i = 0; i < entries.size(); ++i) {
     framework::MsgAssetRes request(true, framework::MsgId(framework::AssetEvent::LoadLuaScript),
-                                   std::string(kScriptScene), parsed[i].bundle, parsed[i].asset,
+                                   std::string(engine::kScriptScene), parsed[i].bundle, parsed[i].asset,
                                    framework::MsgId(framework::LuaEvent::LoadLuaScript), nullptr, entries[i]);
     host->SendToMsg(request);
   }

@@ -17,7 +17,4 @@ struct ScriptListEntry {
 // "Config/" anywhere makes a configuration text; else "Protobuf/" a protocol text; else a script.
 ScriptListEntry ParseScriptListEntry(std::string_view entry);
 
-// The scene every script-cache request names.
-inline constexpr std::string_view kScriptScene = "LuaScript";
-
 }  // namespace hotupdate

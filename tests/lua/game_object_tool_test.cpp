@@ -13,7 +13,10 @@
 #include "engine/mesh_renderer.h"
 #include "engine/resources.h"
 #include "engine/sorting_group.h"
+#include "engine/template_asset.h"
 #include "engine/text.h"
+#include "engine/texture.h"
+#include "framework/asset_reply.h"
 #include "framework/component_bases.h"
 #include "framework/msg_asset_res.h"
 #include "host_fixture.h"
@@ -35,6 +38,37 @@ class RequestLog : public framework::AssetBase {
     auto* request = dynamic_cast<framework::MsgAssetRes*>(&msg);
     ASSERT_NE(request, nullptr) << "message " << msg.msgID << " is not an MsgAssetRes";
     requests.push_back(*request);
+  }
+};
+
+// Answers every load at once, as the loader does for an open archive: a template named after the
+// resource for 15000, a 2 by 1 texture for 15006, every field of the request copied.
+class InstantAnswers : public framework::AssetBase {
+  ENGINE_COMPONENT(InstantAnswers)
+
+ public:
+  void Awake() override {
+    msgIDs = {9001};
+    RegistSelf(this);
+  }
+  void ProcessEvent(framework::MsgBase& msg) override {
+    auto& request = dynamic_cast<framework::MsgAssetRes&>(msg);
+    framework::AssetReply reply;
+    reply.msgID = request.backMsgID;
+    if (request.backMsgID == 15006) {
+      reply.value.push_back(
+          engine::Texture::Create(request.resName, 2, 1, std::vector<std::uint8_t>(8, 255)));
+    } else {
+      reply.value.push_back(
+          engine::TemplateAsset::Create(request.resName, nlohmann::json{{"name", request.resName}}));
+    }
+    reply.parentObj = request.parentObj;
+    reply.objName = request.objName;
+    reply.data = request.data;
+    reply.sceneName = request.sceneName;
+    reply.bundleName = request.bundleName;
+    reply.resName = request.resName;
+    SendMsg(reply);
   }
 };
 
@@ -106,6 +140,28 @@ TEST_F(GameObjectToolTest, EveryAssetRequestCarriesExactlyTheFieldsOfItsOperatio
       EXPECT_EQ(r.parentObj.Get(), holder_) << c.call;
     }
   }
+  EXPECT_EQ(Errors(), std::vector<std::string>{});
+}
+
+TEST_F(GameObjectToolTest, TheLoadRepliesComeBackToTheHostBesideTheTool) {
+  engine::Destroy(requests_->GetGameObject());
+  engine_->Step();
+  engine::GameObject::Create("Answers")->AddComponent<InstantAnswers>();
+  auto* image = holder_->AddComponent<engine::Image>();
+  main_ = Add<LuaInterface>("Main2", R"(
+    function gameEvent(id, object, text) note(id, object.name, object.parent and object.parent.name, text) end
+    function start()
+      local tool = self.gameObject:GetComponent('GameObjectTool')
+      tool:InstantiateObj(true, 'Main', 'ui', 'Shop', GameObject.Find('Holder'), 'ShopWindow')
+      tool:InstantiateObjWithArg(true, 'Main', 'ui', 'Bag', nil, 'BagWindow', 'x')
+      tool:InstantiateImage('Main', 'icons', 'sword', GameObject.Find('Holder'))
+    end
+  )",
+                            [](LuaInterface& host) { host.GetGameObject()->AddComponent<GameObjectTool>(); });
+  engine_->Step();
+  EXPECT_EQ(Journal(), (std::vector<std::string>{"15000 ShopWindow Holder ", "15000 BagWindow nil "}));
+  ASSERT_NE(image->sprite, nullptr);
+  EXPECT_EQ(image->sprite->Name(), "sword");
   EXPECT_EQ(Errors(), std::vector<std::string>{});
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio_source.h"
 #include "engine/image.h"
 #include "engine/rect_transform.h"
 #include "engine/slider.h"
@@ -67,6 +68,7 @@ TEST_F(TweenLuaTest, ASequencePlaysItsSecondStepFromWhereTheFirstLeftAndCallsBac
 TEST_F(TweenLuaTest, EveryKindOfTargetMoves) {
   panel_->AddComponent<engine::RectTransform>();
   auto* slider = panel_->AddComponent<engine::Slider>();
+  auto* source = panel_->AddComponent<engine::AudioSource>();
   engine::GameObject* label = engine::GameObject::Create("Label");
   auto* text = label->AddComponent<engine::Text>();
   text->text = "";
@@ -78,6 +80,7 @@ TEST_F(TweenLuaTest, EveryKindOfTargetMoves) {
     Tween.ColorTo(panel, 0, 0.5, 1, 0.5, 1):SetEase(Ease.Linear)
     Tween.ColorTo(label, 1, 1, 1, 1, 1)
     Tween.SliderValueTo(panel, 0.5, 1):SetEase(Ease.Linear)
+    Tween.VolumeTo(panel:GetComponent('AudioSource'), 0.5, 1):SetEase(Ease.Linear)
     Tween.TextTo(label, 'abcd', 1):SetEase(Ease.Linear)
     speed = 0
     Tween.FloatTo(panel, function() return speed end, function(v) speed = v end, 8, 1):SetEase(Ease.Linear)
@@ -88,12 +91,19 @@ TEST_F(TweenLuaTest, EveryKindOfTargetMoves) {
   EXPECT_EQ(panel_->GetComponent<engine::RectTransform>()->anchoredPosition, glm::vec2(5, 10));
   EXPECT_EQ(image_->color, glm::vec4(0.5f, 0.75f, 1, 0.75f));
   EXPECT_EQ(slider->Value(), 0.25f);
+  EXPECT_EQ(source->Volume(), 0.75f);
   EXPECT_EQ(text->text, "ab");
   Run("assert(speed == 4, speed)");
   Frames(2, [] { return 0; });
   EXPECT_EQ(text->color, glm::vec4(1));
   EXPECT_EQ(tween::ActiveCount(), 0u);
   EXPECT_EQ(Errors(), std::vector<std::string>{});
+}
+
+TEST_F(TweenLuaTest, SnappingRoundsTheValuesOnTheWay) {
+  auto* rect = panel_->AddComponent<engine::RectTransform>();
+  Run("Tween.AnchorPosYTo(panel, 10, 1):SetEase(Ease.Linear):SetSnapping(true)");
+  EXPECT_EQ(Frames(4, [&] { return rect->anchoredPosition.y; }), (std::vector<float>{3, 5, 8, 10}));
 }
 
 TEST_F(TweenLuaTest, KillStopsWhereTheTweenIsWithoutItsCallback) {

@@ -4,12 +4,14 @@
 #include "engine/text_asset.h"
 #include "framework/lua_bindings.h"
 #include "framework/mono_base.h"
+#include "lua/game_object_tool.h"
 #include "lua/injection.h"
 #include "lua/long_press.h"
 #include "lua/lua_behaviour.h"
 #include "lua/lua_delay_action.h"
 #include "lua/lua_interface.h"
 #include "lua/scroll_rect_behaviour.h"
+#include "lua/text_animation_tool.h"
 
 namespace lua {
 
@@ -51,6 +53,8 @@ void RegisterTypes() {
       .Field("luaScript", &ScrollRectBehaviour::luaScript)
       .Field("injections", &ScrollRectBehaviour::injections)
       .Field("durTime", &ScrollRectBehaviour::durTime);
+  registry.Register<GameObjectTool>();
+  registry.Register<TextAnimationTool>();
 }
 
 }  // namespace
@@ -64,6 +68,9 @@ void RegisterComponents() {
   BindLuaDelayAction();
   BindLongPress();
   BindScrollRectBehaviour();
+  BindTween();
+  BindGameObjectTool();
+  BindTextAnimationTool();
 }
 
 }  // namespace lua

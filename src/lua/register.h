@@ -15,5 +15,9 @@ void BindLuaBehaviour();
 void BindLuaDelayAction();
 void BindLongPress();
 void BindScrollRectBehaviour();
+void BindGameObjectTool();
+void BindTextAnimationTool();
+// The tweens of src/tween, which know nothing of Lua (tween_lua.cpp).
+void BindTween();
 
 }  // namespace lua

@@ -13,9 +13,12 @@
 #include "engine/assets.h"
 #include "engine/engine.h"
 #include "engine/game_object.h"
+#include "engine/image.h"
 #include "engine/log.h"
+#include "engine/rect_transform.h"
 #include "engine/register.h"
 #include "engine/scroll_rect.h"
+#include "engine/sorting_group.h"
 #include "engine/text.h"
 #include "engine/text_asset.h"
 #include "framework/msg_center.h"
@@ -25,11 +28,13 @@
 #include "gameplay/pathfinding/register.h"
 #include "hotupdate/hot_update_tool.h"
 #include "hotupdate/register.h"
+#include "lua/game_object_tool.h"
 #include "lua/long_press.h"
 #include "lua/lua_behaviour.h"
 #include "lua/lua_interface.h"
 #include "lua/register.h"
 #include "lua/scroll_rect_behaviour.h"
+#include "lua/text_animation_tool.h"
 #include "net/net_tool.h"
 #include "net/register.h"
 
@@ -72,10 +77,16 @@ void RunExample(const std::string& code) {
   engine::GameObject* map = engine::GameObject::Create("Map");
   engine::GameObject::Create("Origin", map);
   map->AddComponent<gameplay::MapTool>();
+  engine::GameObject* icon = engine::GameObject::Create("Icon");
+  icon->AddComponent<engine::RectTransform>();
+  icon->AddComponent<engine::Image>();
+  icon->AddComponent<engine::SortingGroup>();
   engine::GameObject* main = engine::GameObject::Create("Main");
   main->SetActive(false);
   main->AddComponent<hotupdate::HotUpdateTool>();
   main->AddComponent<net::NetTool>()->selfObj = main;
+  main->AddComponent<lua::GameObjectTool>();
+  main->AddComponent<lua::TextAnimationTool>();
   main->AddComponent<lua::LuaInterface>()->luaScript = engine::TextAsset::Create("main.lua.txt", code);
   main->SetActive(true);
   for (int i = 0; i < 3; ++i)

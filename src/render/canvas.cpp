@@ -62,6 +62,15 @@ bool Canvas::Bounds(const PixelRect& rect, int& x0, int& y0, int& x1, int& y1) c
 void Canvas::FillRect(const PixelRect& rect, glm::vec4 color) {
   int x0, y0, x1, y1;
   if (!Bounds(rect, x0, y0, x1, y1)) return;
+  if (color.a >= 1.0f) {  // opaque: the same bytes as blending, without the per-pixel arithmetic
+    const std::uint8_t rgb[3] = {ToByte(color.r), ToByte(color.g), ToByte(color.b)};
+    for (int y = y0; y < y1; ++y) {
+      std::uint8_t* p = &pixels_[(static_cast<std::size_t>(y) * width_ + x0) * 4];
+      for (int x = x0; x < x1; ++x, p += 4)
+        std::copy(rgb, rgb + 3, p);
+    }
+    return;
+  }
   for (int y = y0; y < y1; ++y)
     for (int x = x0; x < x1; ++x)
       Blend(x, y, color);

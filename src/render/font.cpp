@@ -30,7 +30,11 @@ struct Character {
 int DecodeUtf8(std::string_view text, std::size_t& at) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   const unsigned char lead = byte(at);
-  int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+  int length = lead < 0x80           ? 1
+               : (lead >> 5) == 0x6  ? 2
+               : (lead >> 4) == 0xE  ? 3
+               : (lead >> 3) == 0x1E ? 4
+                                     : 0;
   if (length == 0 || at + length > text.size()) {
     ++at;
     return 0xFFFD;
@@ -116,9 +120,10 @@ std::unique_ptr<Font> Font::Load(const std::filesystem::path& path) {
   std::error_code error;
   if (!std::filesystem::exists(path, error)) {
     if (path == kDefaultPath)
-      engine::log::Error("render: the font {} is missing: install the package fonts-dejavu-core "
-                         "(scripts/setup.sh does), or name a TrueType font file with --render-font",
-                         path.string());
+      engine::log::Error(
+          "render: the font {} is missing: install the package fonts-dejavu-core "
+          "(scripts/setup.sh does), or name a TrueType font file with --render-font",
+          path.string());
     else
       engine::log::Error("render: the font {} is missing", path.string());
     return nullptr;
@@ -183,8 +188,8 @@ using Line = std::vector<PlacedGlyph>;
 // Breaks `characters` into lines no wider than `width` (a word longer than a line is cut where it
 // passes the edge); advances come from `advance(previousGlyph, glyph)`.
 template <class Advance>
-std::vector<Line> BreakLines(const std::vector<Character>& characters, const stbtt_fontinfo& info, float width,
-                             Advance&& advance) {
+std::vector<Line> BreakLines(const std::vector<Character>& characters, const stbtt_fontinfo& info,
+                             float width, Advance&& advance) {
   std::vector<Line> lines;
   Line line;
   float pen = 0;

@@ -14,8 +14,8 @@ std::unique_ptr<FrameRecorder> FrameRecorder::Start(const RecordOptions& options
                                                     engine::Engine& engine) {
   if (options.width < 1 || options.height < 1 || options.width > Canvas::kMaxSide ||
       options.height > Canvas::kMaxSide) {
-    engine::log::Error("render: a picture of {}x{} pixels is refused: each side must be 1 to {}", options.width,
-                       options.height, Canvas::kMaxSide);
+    engine::log::Error("render: a picture of {}x{} pixels is refused: each side must be 1 to {}",
+                       options.width, options.height, Canvas::kMaxSide);
     return nullptr;
   }
   if (options.every == 0) {
@@ -31,7 +31,8 @@ std::unique_ptr<FrameRecorder> FrameRecorder::Start(const RecordOptions& options
                        error ? error.message() : "it is not a folder");
     return nullptr;
   }
-  return std::unique_ptr<FrameRecorder>(new FrameRecorder(options, std::move(drawers), std::move(font), engine));
+  return std::unique_ptr<FrameRecorder>(
+      new FrameRecorder(options, std::move(drawers), std::move(font), engine));
 }
 
 FrameRecorder::FrameRecorder(const RecordOptions& options, Drawers drawers, std::unique_ptr<Font> font,
@@ -67,7 +68,8 @@ void FrameRecorder::Capture(std::uint64_t frame) {
 
 void FrameRecorder::Finish() {
   Capture(engine_.FrameCount());
-  engine::log::Info("render: {} pictures in {}", written_, options_.folder.string());
+  engine::log::Info("render: {} {} in {}", written_, written_ == 1 ? "picture" : "pictures",
+                    options_.folder.string());
 }
 
 }  // namespace render

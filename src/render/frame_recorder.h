@@ -39,7 +39,8 @@ class FrameRecorder {
   FrameRecorder(const FrameRecorder&) = delete;
   FrameRecorder& operator=(const FrameRecorder&) = delete;
 
-  // Draws the frame the engine is on when it was not drawn yet, and logs "render: N pictures in FOLDER".
+  // Draws the frame the engine is on when it was not drawn yet, and logs "render: N pictures in FOLDER" ("1
+  // picture").
   void Finish();
   std::uint64_t PicturesWritten() const { return written_; }
   // The file of frame `frame` in `folder`.

@@ -17,9 +17,11 @@ std::vector<std::uint8_t> EncodePng(const Canvas& canvas) {
   std::vector<std::uint8_t> bytes;
   const auto append = [](void* context, void* data, int size) {
     auto* out = static_cast<std::vector<std::uint8_t>*>(context);
-    out->insert(out->end(), static_cast<const std::uint8_t*>(data), static_cast<const std::uint8_t*>(data) + size);
+    out->insert(out->end(), static_cast<const std::uint8_t*>(data),
+                static_cast<const std::uint8_t*>(data) + size);
   };
-  if (!stbi_write_png_to_func(append, &bytes, canvas.Width(), canvas.Height(), 3, rgb.data(), canvas.Width() * 3))
+  if (!stbi_write_png_to_func(append, &bytes, canvas.Width(), canvas.Height(), 3, rgb.data(),
+                              canvas.Width() * 3))
     return {};
   return bytes;
 }
@@ -30,8 +32,8 @@ bool WritePng(const std::filesystem::path& path, const Canvas& canvas) {
     engine::log::Error("render: the picture {} cannot be encoded", path.string());
     return false;
   }
-  return engine::WriteFileAtomically(
-      path, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
+  return engine::WriteFileAtomically(path,
+                                     std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
 }
 
 }  // namespace render

@@ -10,27 +10,34 @@
 namespace render {
 namespace {
 
-// One step of a drawing order: units compare by sorting order, then by when the walk met them.
+// Where a unit stands among the units of its group: by sorting order, then by when the walk met it.
 struct SortKey {
   int order;
   std::uint64_t seen;
   auto operator<=>(const SortKey&) const = default;
 };
 
-// The keys of the sorting groups a component sits in, outermost first; the scene itself is scope 0.
-using Scope = std::vector<SortKey>;
+// A unit of a group: one component to draw, or a nested group drawn whole.
+struct Entry {
+  SortKey key;
+  bool group;
+  std::size_t index;  // into the items or the groups
+};
+
+// The scene (group 0) or the subtree of one SortingGroup.
+struct Group {
+  std::vector<Entry> entries;
+};
 
 struct Visit {
   const engine::GameObject* object;
   UiRect local;  // the rectangle children are laid out in, in `placement`'s space
   Placement placement;
-  bool inCanvas;       // below a RectTransform: the next one is laid out, not the screen
-  std::size_t scope;   // index into the scopes
+  bool inCanvas;      // below a RectTransform: the next one is laid out, not the screen
+  std::size_t group;  // the group the object's components and children go to
 };
 
 struct Item {
-  std::size_t scope;
-  SortKey key;
   const engine::Component* component;
   const Drawers::Draw* draw;
   const engine::GameObject* object;
@@ -38,26 +45,13 @@ struct Item {
   bool ownRect;
 };
 
-// Lexicographic over the scope's keys followed by the item's own.
-bool DrawnBefore(const std::vector<Scope>& scopes, const Item& a, const Item& b) {
-  const Scope& sa = scopes[a.scope];
-  const Scope& sb = scopes[b.scope];
-  const std::size_t na = sa.size() + 1, nb = sb.size() + 1;
-  for (std::size_t i = 0; i < std::min(na, nb); ++i) {
-    const SortKey& ka = i < sa.size() ? sa[i] : a.key;
-    const SortKey& kb = i < sb.size() ? sb[i] : b.key;
-    if (ka != kb) return ka < kb;
-  }
-  return na < nb;
-}
-
 }  // namespace
 
 void DrawScene(const std::vector<engine::GameObject*>& roots, const Drawers& drawers, const Font* font,
                Canvas& canvas) {
   const float screenHeight = static_cast<float>(canvas.Height());
   const UiRect screen{{0.0f, 0.0f}, {static_cast<float>(canvas.Width()), screenHeight}};
-  std::vector<Scope> scopes{Scope{}};
+  std::vector<Group> groups(1);
   std::vector<Item> items;
   std::uint64_t seen = 0;
 
@@ -81,26 +75,43 @@ void DrawScene(const std::vector<engine::GameObject*>& roots, const Drawers& dra
       ownRect = at.inCanvas;  // the canvas itself is the screen, no element of it
       at.inCanvas = true;
     }
-    if (const auto* group = object.GetComponent<engine::SortingGroup>(); group && group->IsActiveAndEnabled()) {
-      Scope scope = scopes[at.scope];
-      scope.push_back({group->sortingOrder, seen++});
-      scopes.push_back(std::move(scope));
-      at.scope = scopes.size() - 1;
+    if (const auto* group = object.GetComponent<engine::SortingGroup>();
+        group && group->IsActiveAndEnabled()) {
+      groups[at.group].entries.push_back({{group->sortingOrder, seen++}, true, groups.size()});
+      at.group = groups.size();
+      groups.emplace_back();
     }
     const PixelRect rect = ToPixels(at.placement.Map(at.local), screenHeight);
     for (const auto& component : object.Components()) {
       if (!component->IsActiveAndEnabled() || component->IsDestroying()) continue;
-      if (const Drawers::Draw* draw = drawers.For(*component))
-        items.push_back({at.scope, {0, seen++}, component.get(), draw, &object, rect, ownRect});
+      if (const Drawers::Draw* draw = drawers.For(*component)) {
+        groups[at.group].entries.push_back({{0, seen++}, false, items.size()});
+        items.push_back({component.get(), draw, &object, rect, ownRect});
+      }
     }
     for (std::size_t i = object.ChildCount(); i-- > 0;)
-      pending.push_back({object.Child(i), at.local, at.placement, at.inCanvas, at.scope});
+      pending.push_back({object.Child(i), at.local, at.placement, at.inCanvas, at.group});
   }
 
-  std::sort(items.begin(), items.end(),
-            [&](const Item& a, const Item& b) { return DrawnBefore(scopes, a, b); });
-  for (const Item& item : items)
-    (*item.draw)(*item.component, DrawContext{canvas, font, item.rect, item.ownRect, *item.object});
+  for (Group& group : groups)
+    std::sort(group.entries.begin(), group.entries.end(),
+              [](const Entry& a, const Entry& b) { return a.key < b.key; });
+  // Each group's units in order, a nested group's own units in its place.
+  std::vector<std::pair<std::size_t, std::size_t>> open{{0, 0}};  // (group, next entry)
+  while (!open.empty()) {
+    auto& [group, next] = open.back();
+    if (next == groups[group].entries.size()) {
+      open.pop_back();
+      continue;
+    }
+    const Entry entry = groups[group].entries[next++];
+    if (entry.group) {
+      open.push_back({entry.index, 0});
+    } else {
+      const Item& item = items[entry.index];
+      (*item.draw)(*item.component, DrawContext{canvas, font, item.rect, item.ownRect, *item.object});
+    }
+  }
 }
 
 }  // namespace render

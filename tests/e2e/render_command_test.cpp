@@ -46,11 +46,19 @@ class RenderCommand : public ::testing::Test {
   void SetUp() override { std::ofstream(dir_ / "ui.scene.json") << kScene; }
   e2etest::ClientRun Render(const std::string& folder, const std::string& size = "160x90",
                             std::vector<std::string> extra = {}) {
-    std::vector<std::string> args{"run",          "--scene",        (dir_ / "ui.scene.json").string(),
-                                  "--frames",     "5",              "--data-dir",
-                                  (dir_ / "data").string(),         "--render",
-                                  folder,         "--render-every", "2",
-                                  "--render-size", size};
+    std::vector<std::string> args{"run",
+                                  "--scene",
+                                  (dir_ / "ui.scene.json").string(),
+                                  "--frames",
+                                  "5",
+                                  "--data-dir",
+                                  (dir_ / "data").string(),
+                                  "--render",
+                                  folder,
+                                  "--render-every",
+                                  "2",
+                                  "--render-size",
+                                  size};
     args.insert(args.end(), extra.begin(), extra.end());
     return RunClient(args);
   }
@@ -74,7 +82,7 @@ TEST_F(RenderCommand, WritesTheFramesAsAPlayerSeesThem) {
   ASSERT_NE(picture, nullptr);
   EXPECT_EQ(picture->Width(), 160);
   EXPECT_EQ(picture->Height(), 90);
-  EXPECT_EQ(picture->Pixel(5, 5), (glm::u8vec4{0, 0, 51, 255}));     // the backdrop; the cover is inactive
+  EXPECT_EQ(picture->Pixel(5, 5), (glm::u8vec4{0, 0, 51, 255}));      // the backdrop; the cover is inactive
   EXPECT_EQ(picture->Pixel(115, 60), (glm::u8vec4{255, 0, 0, 255}));  // the panel: x 40..120, y 25..65
   int white = 0;  // the title's glyphs, inside the panel only
   for (int y = 0; y < 90; ++y)
@@ -96,7 +104,8 @@ TEST_F(RenderCommand, RefusedPictureOptionsEndTheRunBeforeItStarts) {
   const std::string font = (dir_ / "none.ttf").string();
   e2etest::ClientRun noFont = Render(frames, "160x90", {"--render-font", font});
   EXPECT_EQ(noFont.code, 2);
-  EXPECT_TRUE(InOrder(noFont.lines, {"[error] render: the font " + font + " is missing"})) << Joined(noFont.lines);
+  EXPECT_TRUE(InOrder(noFont.lines, {"[error] render: the font " + font + " is missing"}))
+      << Joined(noFont.lines);
 
   e2etest::ClientRun badSize = Render(frames, "wide");
   EXPECT_EQ(badSize.code, 2);

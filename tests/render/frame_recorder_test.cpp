@@ -1,5 +1,7 @@
 // Recording a stepped engine: which frames become pictures, what each shows, and the refusals.
 
+#include "render/frame_recorder.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,7 +14,6 @@
 #include "engine/image.h"
 #include "engine/log.h"
 #include "engine/texture.h"
-#include "render/frame_recorder.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -92,7 +93,8 @@ TEST(FrameRecorderTest, RefusedOptionsAndAMissingFontSayWhy) {
     return render::FrameRecorder::Start(options, render::Drawers::Standard(), engine);
   };
   EXPECT_EQ(start([](auto& o) { o.width = 0; }), nullptr);
-  EXPECT_TRUE(log.Contains(LogLevel::Error, "render: a picture of 0x540 pixels is refused: each side must be 1 to 8192"));
+  EXPECT_TRUE(log.Contains(LogLevel::Error,
+                           "render: a picture of 0x540 pixels is refused: each side must be 1 to 8192"));
   EXPECT_EQ(start([](auto& o) { o.every = 0; }), nullptr);
   EXPECT_TRUE(log.Contains(LogLevel::Error, "render: pictures every 0 frames are refused"));
 
@@ -110,8 +112,8 @@ TEST(FrameRecorderTest, RefusedOptionsAndAMissingFontSayWhy) {
   render::RecordOptions options;
   options.folder = folder / "taken";
   EXPECT_EQ(render::FrameRecorder::Start(options, render::Drawers::Standard(), engine), nullptr);
-  EXPECT_TRUE(log.Contains(LogLevel::Error,
-                           "render: the folder " + options.folder.string() + " cannot be made: Not a directory"))
+  EXPECT_TRUE(log.Contains(
+      LogLevel::Error, "render: the folder " + options.folder.string() + " cannot be made: Not a directory"))
       << testing::PrintToString(log.Texts(LogLevel::Error));
 }
 

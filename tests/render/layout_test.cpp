@@ -1,8 +1,8 @@
 // Screen rectangles from RectTransform fields: anchors, pivot, size, position, and scale through parents.
 
-#include <gtest/gtest.h>
-
 #include "render/layout.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -22,17 +22,25 @@ TEST(LayoutTest, AnchorsPivotPositionAndSizeAgainstTheParent) {
     UiRect expected;
   };
   const Case cases[] = {
-      {"fixed size in the middle", Rect({0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {40, 20}),
+      {"fixed size in the middle",
+       Rect({0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {40, 20}),
        {{280, 140}, {40, 20}}},
-      {"moved by the anchored position", Rect({0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {10, -5}, {40, 20}),
+      {"moved by the anchored position",
+       Rect({0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {10, -5}, {40, 20}),
        {{290, 135}, {40, 20}}},
-      {"top-left corner, pivot top-left", Rect({0, 1}, {0, 1}, {0, 1}, {0, 0}, {60, 30}), {{100, 220}, {60, 30}}},
+      {"top-left corner, pivot top-left",
+       Rect({0, 1}, {0, 1}, {0, 1}, {0, 0}, {60, 30}),
+       {{100, 220}, {60, 30}}},
       {"stretched over the parent", Rect({0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}), parent},
-      {"stretched with a margin of 10", Rect({0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-20, -20}),
+      {"stretched with a margin of 10",
+       Rect({0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-20, -20}),
        {{110, 60}, {380, 180}}},
-      {"a bottom bar: stretched across, 30 high", Rect({0, 0}, {1, 0}, {0.5f, 0}, {0, 5}, {0, 30}),
+      {"a bottom bar: stretched across, 30 high",
+       Rect({0, 0}, {1, 0}, {0.5f, 0}, {0, 5}, {0, 30}),
        {{100, 55}, {400, 30}}},
-      {"pivot on the right edge", Rect({1, 0.5f}, {1, 0.5f}, {1, 0.5f}, {0, 0}, {50, 10}), {{450, 145}, {50, 10}}},
+      {"pivot on the right edge",
+       Rect({1, 0.5f}, {1, 0.5f}, {1, 0.5f}, {0, 0}, {50, 10}),
+       {{450, 145}, {50, 10}}},
   };
   for (const Case& c : cases)
     EXPECT_EQ(render::LayOut(parent, c.rect), c.expected) << c.what;
@@ -51,7 +59,8 @@ TEST(LayoutTest, TheFieldsOfARectTransform) {
 TEST(LayoutTest, ScaleActsAboutThePivotAndCarriesToTheChildren) {
   const UiRect screen{{0, 0}, {200, 100}};
   // A 40 × 20 panel in the middle, scaled twice about its centre: 80 × 40 around (100, 50).
-  const UiRect panel = render::LayOut(screen, Rect({0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {40, 20}));
+  const UiRect panel =
+      render::LayOut(screen, Rect({0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {40, 20}));
   const Placement scaled = Placement{}.Child(panel, {0.5f, 0.5f}, {2, 2});
   EXPECT_EQ(scaled.Map(panel), (UiRect{{60, 30}, {80, 40}}));
   // A child filling the panel's left half fills the scaled panel's left half.

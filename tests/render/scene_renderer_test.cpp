@@ -1,6 +1,8 @@
 // Scenes built here, drawn, encoded as PNG, read back (stb_image, through engine::Texture) and checked
 // pixel by pixel where each element must or must not show.
 
+#include "render/scene_renderer.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -16,7 +18,6 @@
 #include "gameplay/pathfinding/map_tool.h"
 #include "render/pathfinding/map_drawer.h"
 #include "render/png.h"
-#include "render/scene_renderer.h"
 
 namespace {
 
@@ -104,7 +105,8 @@ TEST_F(SceneRendererTest, ImagesTextsInactiveObjectsAndSortingGroups) {
   high->AddComponent<engine::SortingGroup>()->sortingOrder = 1;
   Paint(high, kCyan);
   // A white label in the top-left corner, 60 × 30.
-  auto* label = Element(canvas_, "Label", {0, 0}, {60, 30}, {0, 1}, {0, 1}, {0, 1})->AddComponent<engine::Text>();
+  auto* label =
+      Element(canvas_, "Label", {0, 0}, {60, 30}, {0, 1}, {0, 1}, {0, 1})->AddComponent<engine::Text>();
   label->text = "HH";
   label->fontSize = 20;
   label->color = kWhite;
@@ -153,7 +155,7 @@ TEST_F(SceneRendererTest, HierarchyOrderColourAlphaAndWhatIsLeftOut) {
   // Half-transparent blue over the red backdrop.
   Paint(Element(canvas_, "Glass", {-90, 0}, {10, 10}), {0, 0, 1, 0.5f});  // x 5..15
   // A disabled image, and an image filled to a quarter from the left.
-  Paint(Element(canvas_, "Off", {90, 0}, {10, 10}), kWhite)->SetEnabled(false);  // x 185..195
+  Paint(Element(canvas_, "Off", {90, 0}, {10, 10}), kWhite)->SetEnabled(false);        // x 185..195
   Paint(Element(canvas_, "Bar", {0, -45}, {200, 10}), kYellow)->SetFillAmount(0.25f);  // y 90..100
   // A mesh renderer shows its first material's colour over its rectangle; without one it shows nothing.
   Element(canvas_, "Mesh", {-90, 30}, {10, 10})->AddComponent<engine::MeshRenderer>()->materials = {
@@ -190,8 +192,8 @@ TEST_F(SceneRendererTest, SpritesAreStretchedOverTheirRectangleAndTinted) {
 }
 
 TEST_F(SceneRendererTest, ScaledPanelsScaleTheirContents) {
-  GameObject* panel = Element(canvas_, "Panel", {0, 0}, {40, 20});  // x 80..120, y 40..60
-  panel->GetTransform().SetLocalScale({2, 2, 1});                 // x 60..140, y 30..70
+  GameObject* panel = Element(canvas_, "Panel", {0, 0}, {40, 20});           // x 80..120, y 40..60
+  panel->GetTransform().SetLocalScale({2, 2, 1});                            // x 60..140, y 30..70
   Paint(Element(panel, "Left", {0, 0}, {0, 0}, {0, 0}, {0.5f, 1}), kGreen);  // x 60..100
   auto picture = Picture();
   EXPECT_EQ(picture->Pixel(61, 31), (u8vec4{0, 255, 0, 255}));
@@ -202,17 +204,20 @@ TEST_F(SceneRendererTest, ScaledPanelsScaleTheirContents) {
 
 TEST_F(SceneRendererTest, TextsWrapTakeTheirColourAndAlphaAndColourTags) {
   // "HH HH" is wider than 40 pixels at 20: the second word goes to a second line.
-  auto* wrapped = Element(canvas_, "Wrapped", {0, 0}, {40, 60}, {0, 1}, {0, 1}, {0, 1})->AddComponent<engine::Text>();
+  auto* wrapped =
+      Element(canvas_, "Wrapped", {0, 0}, {40, 60}, {0, 1}, {0, 1}, {0, 1})->AddComponent<engine::Text>();
   wrapped->text = "HH HH";
   wrapped->fontSize = 20;
   wrapped->color = kWhite;
   // Half-transparent white over black: grey glyphs. A colour tag: green glyphs, and the tag itself
   // takes no room (the word starts at the rectangle's left edge).
-  auto* faded = Element(canvas_, "Faded", {100, 0}, {100, 30}, {0, 1}, {0, 1}, {0, 1})->AddComponent<engine::Text>();
+  auto* faded =
+      Element(canvas_, "Faded", {100, 0}, {100, 30}, {0, 1}, {0, 1}, {0, 1})->AddComponent<engine::Text>();
   faded->text = "HH";
   faded->fontSize = 20;
   faded->color = {1, 1, 1, 0.5f};
-  auto* tagged = Element(canvas_, "Tagged", {100, -50}, {100, 30}, {0, 1}, {0, 1}, {0, 1})->AddComponent<engine::Text>();
+  auto* tagged =
+      Element(canvas_, "Tagged", {100, -50}, {100, 30}, {0, 1}, {0, 1}, {0, 1})->AddComponent<engine::Text>();
   tagged->text = "<color=#00FF00>HH</color>";
   tagged->fontSize = 20;
   tagged->color = kWhite;
@@ -247,6 +252,47 @@ TEST_F(SceneRendererTest, AMapDrawsItsCellsThroughItsOwnDrawer) {
   EXPECT_EQ(picture->Pixel(75, 25), Rgb(render::kBlockedCell));
   EXPECT_EQ(picture->Pixel(25, 75), Rgb(render::kBlockedCell));
   EXPECT_NE(picture->Pixel(50, 25), Rgb(render::kBlockedCell));  // the line between two cells
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SceneRendererTest, AGroupsOrderCountsAmongTheUnitsOfItsEnclosingGroupOnly) {
+  GameObject* outer = Element(canvas_, "Outer", {0, 0}, {0, 0}, {0, 0}, {1, 1});
+  outer->AddComponent<engine::SortingGroup>()->sortingOrder = 0;
+  GameObject* top = Element(outer, "Top", {-50, 0}, {100, 100});  // x 0..100
+  top->AddComponent<engine::SortingGroup>()->sortingOrder = 10;
+  Paint(top, kRed);
+  Paint(Element(outer, "Plain", {0, 0}, {100, 100}), kGreen);             // x 50..150, order 0 inside Outer
+  GameObject* sibling = Element(canvas_, "Sibling", {60, 0}, {80, 100});  // x 120..200
+  sibling->AddComponent<engine::SortingGroup>()->sortingOrder = 1;
+  Paint(sibling, kBlue);
+  // A disabled group sorts nothing: its object is drawn in hierarchy order like any other.
+  GameObject* off = Element(canvas_, "Off", {-95, 0}, {10, 10});  // x 0..10
+  auto* offGroup = off->AddComponent<engine::SortingGroup>();
+  offGroup->sortingOrder = -5;
+  offGroup->SetEnabled(false);
+  Paint(off, kYellow);
+
+  auto picture = Picture();
+  EXPECT_EQ(picture->Pixel(25, 20), (u8vec4{255, 0, 0, 255}));
+  EXPECT_EQ(picture->Pixel(75, 50), (u8vec4{255, 0, 0, 255}));  // Top covers the later Plain
+  EXPECT_EQ(picture->Pixel(110, 50), (u8vec4{0, 255, 0, 255}));
+  EXPECT_EQ(picture->Pixel(130, 50), (u8vec4{0, 0, 255, 255}));  // Sibling's 1 beats Outer's 0
+  EXPECT_EQ(picture->Pixel(5, 50), (u8vec4{255, 255, 0, 255}));
+}
+
+TEST_F(SceneRendererTest, AChainOfAnyDepthIsDrawnWithoutDeepCalls) {
+  // 200,000 objects, each the child of the one before and each a sorting group of its own, an image at
+  // the bottom: a recursive walk or copied sort keys would run out of stack or memory here.
+  GameObject* parent = canvas_;
+  for (int i = 0; i < 200000; ++i) {
+    parent = GameObject::Create("Link", parent);
+    parent->AddComponent<engine::SortingGroup>()->sortingOrder = i % 3;
+  }
+  Paint(parent, kBlue);  // no RectTransform on the way: the whole picture
+  EXPECT_EQ(Picture()->Pixel(100, 50), (u8vec4{0, 0, 255, 255}));
 }
 
 }  // namespace

@@ -161,6 +161,7 @@ float Font::LineHeight(int fontSize) const {
 }
 
 const Font::Glyph& Font::GlyphFor(int glyphIndex, int fontSize) const {
+  if (glyphs_.size() >= kMaxCachedGlyphs && !glyphs_.contains({glyphIndex, fontSize})) glyphs_.clear();
   auto [at, added] = glyphs_.try_emplace({glyphIndex, fontSize});
   if (!added) return at->second;
   const float scale = stbtt_ScaleForMappingEmToPixels(&impl_->info, fontSize);
@@ -260,7 +261,8 @@ void Font::DrawText(Canvas& canvas, const PixelRect& rect, std::string_view text
   const float glyphHeight = static_cast<float>(ascent - descent) * scale;
   for (std::size_t row = 0; row < lines.size(); ++row) {
     const float top = static_cast<float>(row) * lineHeight;
-    if (row > 0 && top + glyphHeight > rect.height) break;
+    if ((row > 0 && top + glyphHeight > rect.height) || rect.y + top > static_cast<float>(canvas.Height()))
+      break;
     const int baseline = static_cast<int>(std::lround(rect.y + top + static_cast<float>(ascent) * scale));
     for (const PlacedGlyph& placed : lines[row]) {
       const Glyph& glyph = GlyphFor(placed.glyph, fontSize);

@@ -53,7 +53,10 @@ class Font {
   const Glyph& GlyphFor(int glyphIndex, int fontSize) const;
 
   std::unique_ptr<Impl> impl_;
-  mutable std::map<std::pair<int, int>, Glyph> glyphs_;  // by (glyph index, size)
+  // By (glyph index, size); emptied when it reaches kMaxCachedGlyphs, so that texts cycling through many
+  // sizes cannot make it grow without end.
+  static constexpr std::size_t kMaxCachedGlyphs = 4096;
+  mutable std::map<std::pair<int, int>, Glyph> glyphs_;
 };
 
 }  // namespace render

@@ -201,13 +201,15 @@ std::vector<Line> BreakLines(const std::vector<Character>& characters, const stb
     line.clear();
     pen = 0;
     lastSpace = -1;
-    previous = 0;
   };
-  for (const Character& c : characters) {
+  for (Character c : characters) {
     if (c.codepoint == '\n') {
       finish();
+      previous = 0;
       continue;
     }
+    if (c.codepoint == '\t') c.codepoint = ' ';
+    if (c.codepoint < 0x20 || c.codepoint == 0x7F) continue;  // "\r" and the other controls show nothing
     const int glyph = stbtt_FindGlyphIndex(&info, c.codepoint);
     const float step = advance(previous, glyph);
     previous = glyph;

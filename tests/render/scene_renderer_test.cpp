@@ -236,6 +236,24 @@ TEST_F(SceneRendererTest, TextsWrapTakeTheirColourAndAlphaAndColourTags) {
   EXPECT_EQ(CountNear(*oneLine, 0, 25, 90, 60, kWhite), 0);
 }
 
+TEST_F(SceneRendererTest, LineEndsAndTabsShowNoGlyphs) {
+  auto* text = Element(canvas_, "Label", {0, 0}, {180, 80})->AddComponent<engine::Text>();
+  text->color = kWhite;
+  text->text = "HH \nHH";
+  Picture();
+  const std::vector<std::uint8_t> plain = png_;
+  text->text = "HH\t\r\nHH";  // a tab is a space; a carriage return shows nothing (no missing-glyph box)
+  Picture();
+  EXPECT_EQ(png_, plain);
+  text->text = "HH\x01\nHH";  // nor does another control character
+  Picture();
+  EXPECT_EQ(png_, plain);
+  // A character the font lacks does show, as the font's missing-glyph box.
+  text->text = "HH\xE4\xB8\xAD\nHH";
+  Picture();
+  EXPECT_NE(png_, plain);
+}
+
 TEST_F(SceneRendererTest, AMapDrawsItsCellsThroughItsOwnDrawer) {
   // A 4 × 2 map over the whole 200 × 100 picture: cells of 50 × 50, column from the left, row from the top.
   auto* map = GameObject::Create("Map")->AddComponent<gameplay::MapTool>();

@@ -270,6 +270,20 @@ TEST_F(SceneRendererTest, AMapDrawsItsCellsThroughItsOwnDrawer) {
   EXPECT_EQ(picture->Pixel(75, 25), Rgb(render::kBlockedCell));
   EXPECT_EQ(picture->Pixel(25, 75), Rgb(render::kBlockedCell));
   EXPECT_NE(picture->Pixel(50, 25), Rgb(render::kBlockedCell));  // the line between two cells
+
+  // A map with more cells than the picture has pixels: each pixel shows the cell under its centre, with
+  // no lines. Columns 0 to 9 of rows 0 to 4 are open: pixel (0, 0) shows cell (2, 2), (1, 0) cell (7, 2),
+  // (0, 1) cell (2, 7).
+  map->Init(nullptr, 1000, 500);
+  for (int x = 0; x < 10; ++x)
+    for (int y = 0; y < 5; ++y)
+      map->UpdateMap(x, y, 1);
+  auto fine = Picture(drawers);
+  EXPECT_EQ(fine->Pixel(0, 0), Rgb(render::kOpenCell));
+  EXPECT_EQ(fine->Pixel(1, 0), Rgb(render::kOpenCell));
+  EXPECT_EQ(fine->Pixel(2, 0), Rgb(render::kBlockedCell));
+  EXPECT_EQ(fine->Pixel(0, 1), Rgb(render::kBlockedCell));
+  EXPECT_EQ(CountNear(*fine, 0, 0, 200, 100, render::kBlockedCell), 200 * 100 - 2);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "app/command.h"
 #include "app/default_data_dir.h"
 #include "app/register_all.h"
+#include "app/run_render.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/scene.h"
@@ -30,6 +31,7 @@ struct RunArgs {
   std::string settingsFile;
   std::string logLevel;
   std::vector<std::string> overrides;
+  RenderArgs render;
 };
 
 std::atomic<bool> stopRequested{false};
@@ -83,6 +85,8 @@ int Run(const RunArgs& args) {
       return 1;
     }
     engine::log::Info("scene {} loaded", args.scene);
+    std::unique_ptr<render::FrameRecorder> recorder;
+    if (!StartRendering(args.render, engine, recorder)) return 2;
 
     stopRequested.store(false);
     std::signal(SIGINT, RequestStop);
@@ -92,6 +96,7 @@ int Run(const RunArgs& args) {
       if (stopRequested.load()) engine.Quit();
     });
     std::uint64_t frames = engine.Run(args.frames);
+    if (recorder) recorder->Finish();
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
     engine::log::Info("ran {} frames at {} fps", frames, engine.Application().TargetFrameRate());
@@ -113,6 +118,7 @@ CommandRunner MakeRun(CLI::App& command) {
   command.add_option("--settings", args->settingsFile, "Settings file (JSON, see docs/settings.md)");
   command.add_option("--log-level", args->logLevel, "info, warning or error (setting logLevel)");
   command.add_option("--set", args->overrides, "Override one setting: KEY=VALUE (repeatable)");
+  AddRenderOptions(command, args->render);
   command.footer("Settings: defaults, then --settings FILE, then the options above (docs/settings.md).");
   return [args] { return Run(*args); };
 }

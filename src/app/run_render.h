@@ -1,0 +1,30 @@
+#pragma once
+// The picture options of `run`: --render DIR writes what a player would see to DIR/frame_NNNNNN.png
+// every --render-every frames and at the end (render/frame_recorder.h), on a canvas of --render-size
+// pixels, texts in the --render-font TrueType font.
+
+#include <CLI/CLI.hpp>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/engine.h"
+#include "render/frame_recorder.h"
+
+namespace app {
+
+struct RenderArgs {
+  std::string folder;  // empty: no pictures
+  std::uint64_t every = render::RecordOptions{}.every;
+  std::string size = "960x540";
+  std::string font = render::Font::kDefaultPath;
+};
+
+void AddRenderOptions(CLI::App& command, RenderArgs& args);
+
+// Starts recording on `engine` when --render was given, with the standard drawers and those of the
+// gameplay modules. False (already logged) when the options are refused or recording cannot start.
+bool StartRendering(const RenderArgs& args, engine::Engine& engine,
+                    std::unique_ptr<render::FrameRecorder>& recorder);
+
+}  // namespace app

@@ -31,6 +31,10 @@ dataDir=""
 runArgs=()
 while (($# > 0)); do
   case "$1" in
+    -h | --help)
+      sed -n '2,/^set -euo/{/^set -euo/d;s/^# \{0,1\}//;p}' "$0"
+      exit 0
+      ;;
     --clean) clean=1 ;;
     --data-dir)
       (($# >= 2)) || fail arguments "--data-dir needs a folder"

@@ -137,6 +137,7 @@ int ClosedPort() {
 }
 
 TEST(DemoRun, AFailingStepEndsTheRunWithExitCodeOneNamingTheStep) {
+  testsupport::TempDir empty;  // a data folder the archives are never put in
   struct Case {
     const char* what;
     std::string serveOptions;
@@ -149,6 +150,11 @@ TEST(DemoRun, AFailingStepEndsTheRunWithExitCodeOneNamingTheStep) {
        {"--set", "accountPort=" + std::to_string(ClosedPort())},
        "version",
        "no answer within 3 s"},
+      {"no archives in the data folder",
+       "",
+       {"--set", "dataDir=" + empty.String()},
+       "scripts",
+       "no script list in " + empty.String() + "/AssetBundles/Android (are the archives there?)"},
       {"version refused",
        "--version-code 503",
        {},

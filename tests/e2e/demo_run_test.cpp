@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -186,6 +188,52 @@ TEST(DemoRun, AFailingStepEndsTheRunWithExitCodeOneNamingTheStep) {
     EXPECT_EQ(Starting(run.lines, "[info] demo: all "), std::vector<std::string>{}) << c.what;
     ExpectServersStopped(run);
   }
+}
+
+// The client invocation of scripts/demo.sh, with a server this test starts and kills in the middle of
+// the run: the step running then fails at once, naming itself, instead of waiting.
+TEST(DemoRun, AServerKilledMidRunFailsTheStepThatWasRunning) {
+  testsupport::TempDir data, keys;
+  const std::filesystem::path package = std::filesystem::path(CLIENT_BINARY_DIR) / "demo" / "package";
+  std::filesystem::create_directories(data / "AssetBundles");
+  std::filesystem::copy(package / "AssetBundles" / "Android", data / "AssetBundles" / "Android",
+                        std::filesystem::copy_options::recursive);
+  // Every write of the servers waits 300 ms, so the echo of the first request is still on its way when
+  // the servers die.
+  const std::string key = (keys / "account-client.pem").string();
+  testsupport::RunningProgram serve(
+      CLIENT_PROGRAM,
+      {"serve", "--seconds", "60", "--error-reply", "9:6:7", "--delay-ms", "300", "--account-key", key},
+      {.input = "", .mergeErrors = true, .timeLimit = std::chrono::seconds(60)});
+  ASSERT_TRUE(serve.Started());
+  int accountPort = 0;
+  for (std::string line; accountPort == 0 && !(line = serve.Line()).empty();)
+    std::sscanf(line.c_str(), "serve: account service 127.0.0.1:%d", &accountPort);
+  ASSERT_GT(accountPort, 0);
+
+  testsupport::RunningProgram client(
+      CLIENT_PROGRAM,
+      {"run", "--scene", std::string(CLIENT_SOURCE_DIR) + "/content/demo/start.scene.json", "--data-dir",
+       data.String(), "--set", "packageDir=" + package.string(), "--set",
+       "accountPort=" + std::to_string(accountPort), "--set", "rsaPrivateKeyFile=" + key},
+      {.input = "", .mergeErrors = true, .timeLimit = std::chrono::seconds(60)});
+  ASSERT_TRUE(client.Started());
+  bool requested = false;
+  for (std::string line; !requested && !(line = serve.Line()).empty();)
+    requested = line == "game: request module 9 message 5, 15 bytes";
+  ASSERT_TRUE(requested);
+  serve.Kill();
+  serve.Wait();
+
+  const testsupport::ProgramResult run = client.Wait();
+  const std::vector<std::string> lines = run.OutLines();
+  EXPECT_EQ(run.code, 1) << Joined(lines);
+  const std::vector<std::string> failed = Starting(lines, "[error] demo: step 'requests' failed after ");
+  ASSERT_EQ(failed.size(), 1u) << Joined(lines);
+  EXPECT_TRUE(failed[0].ends_with(": the connection ended: data is error!")) << failed[0];
+  EXPECT_TRUE(InOrder(lines, {"[error] demo: stopped at step 'requests' (8 of 10); exit code 1",
+                              "[info] application quit, exit code 1"}))
+      << Joined(lines);
 }
 
 TEST(DemoRun, AClientProgramThatIsMissingIsNamedAsTheBuildStep) {

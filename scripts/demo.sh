@@ -1,7 +1,139 @@
 #!/usr/bin/env bash
-# The main job on a fresh machine: installs what is missing, builds, runs the demo game headless.
+# The main job on a fresh machine: installs what is missing, builds, and runs the demo game headless
+# against the substitute servers, end to end, until it ends by itself.
+#
+#   scripts/demo.sh [--clean] [--data-dir DIR] [RUN OPTION...]
+#
+#   --clean         start from an empty data folder (no archives, no stored values)
+#   --data-dir DIR  the client's data folder (default build/release/demo/data, kept between runs)
+#   RUN OPTION      anything else goes to `client run` (client run --help)
+#
+# It starts `client serve` (account, login and game servers on free loopback ports), puts the packaged
+# archives in the data folder, then runs the client on content/demo/start.scene.json. The client's start
+# script logs every step with its time, a summary, and quits: the exit code is 0 when every step was
+# done and 1 when one failed (the log names it). Whatever happens, the servers are stopped on the way out.
+#
+# The servers' and the client's logs are kept in build/release/demo/logs (serve.log, client.log).
+#
+# For tests: DEMO_CLIENT=PROGRAM runs that client program and skips the set-up and the build (its
+# build folder holds the packed demo content); DEMO_SERVE_OPTIONS adds options to `client serve`;
+# DEMO_LOG_DIR puts the two logs elsewhere.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
-scripts/build.sh release client
-exec build/release/src/client run --scene content/demo/start.scene.json "$@"
+
+fail() {
+  echo "demo: step '$1' failed: $2" >&2
+  exit 1
+}
+
+clean=0
+dataDir=""
+runArgs=()
+while (($# > 0)); do
+  case "$1" in
+    -h | --help)
+      sed -n '2,/^set -euo/{/^set -euo/d;s/^# \{0,1\}//;p}' "$0"
+      exit 0
+      ;;
+    --clean) clean=1 ;;
+    --data-dir)
+      (($# >= 2)) || fail arguments "--data-dir needs a folder"
+      dataDir=$2
+      shift
+      ;;
+    --data-dir=*) dataDir=${1#--data-dir=} ;;
+    *) runArgs+=("$1") ;;
+  esac
+  shift
+done
+
+if [[ -z "${DEMO_CLIENT:-}" ]]; then
+  scripts/setup.sh
+  scripts/build.sh release client demo_content
+  client=build/release/src/client
+else
+  client=$DEMO_CLIENT
+fi
+[[ -x "$client" ]] || fail build "no client program at $client"
+build=$(cd "$(dirname "$client")/.." && pwd)
+demo=$build/demo
+package=$demo/package
+[[ -f "$package/AssetBundles/Android/Versions.txt" ]] ||
+  fail build "no packed demo content in $package (build the target demo_content)"
+dataDir=${dataDir:-$demo/data}
+logDir=${DEMO_LOG_DIR:-$demo/logs}
+mkdir -p "$logDir"
+
+# Everything started here is stopped on the way out, by its own pid, however the script ends.
+servePid=""
+keyDir=""
+stopServers() {
+  if [[ -n "$servePid" ]] && kill -0 "$servePid" 2>/dev/null; then
+    kill "$servePid" 2>/dev/null || true
+    wait "$servePid" 2>/dev/null || true
+  fi
+  if [[ -n "$keyDir" ]]; then rm -rf "$keyDir"; fi
+}
+trap stopServers EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# Step 'servers': the substitute servers on free loopback ports. Echo Fail (module 9, message 6) is
+# answered with error code 7, so the game's requests show an error reply too. --seconds bounds them
+# even if this script were killed without its trap.
+keyDir=$(mktemp -d "${TMPDIR:-/tmp}/vellandor-demo-XXXXXX")
+serveLog=$logDir/serve.log
+read -r -a serveOptions <<<"${DEMO_SERVE_OPTIONS:-}"
+"$client" serve --seconds 600 --error-reply 9:6:7 --account-key "$keyDir/account-client.pem" \
+  "${serveOptions[@]}" >"$serveLog" 2>&1 &
+servePid=$!
+accountPort=""
+for _ in $(seq 100); do
+  accountPort=$(sed -n 's/^serve: account service 127\.0\.0\.1:\([0-9]*\), private key .*/\1/p' "$serveLog")
+  [[ -n "$accountPort" ]] && break
+  kill -0 "$servePid" 2>/dev/null || break
+  sleep 0.1
+done
+[[ -n "$accountPort" ]] || fail servers "client serve did not come up within 10 s; its log: $serveLog"
+echo "demo: servers up: $(grep '^serve: login server' "$serveLog" | sed 's/^serve: //'), account service 127.0.0.1:$accountPort (log: $serveLog)"
+
+# Step 'data folder': fresh (--clean) or kept from the last run.
+if ((clean)); then rm -rf "$dataDir"; fi
+mkdir -p "$dataDir"
+
+# Until the hot-update download is built, the packaged archives are put in the data folder here when
+# the data folder's version list differs from the package's (what the client's own download will do by
+# comparing the server's, the packaged and the local version lists). This block goes when it lands.
+bundles=$dataDir/AssetBundles/Android
+if cmp -s "$package/AssetBundles/Android/Versions.txt" "$bundles/Versions.txt"; then
+  echo "demo: archives in $bundles are current"
+else
+  mkdir -p "$dataDir/AssetBundles"
+  rm -rf "$bundles.new"
+  cp -R "$package/AssetBundles/Android" "$bundles.new"
+  rm -rf "$bundles"
+  mv "$bundles.new" "$bundles"
+  echo "demo: packaged archives placed in $bundles"
+fi
+
+# Step 'client': the real client; its start script ends the run. The run's own bound (the steps' time-outs
+# are much shorter) only guards against a client that stopped quitting. Its log is kept beside the
+# servers' log.
+clientLog=$logDir/client.log
+set +e
+timeout --foreground 300 "$client" run --scene content/demo/start.scene.json --data-dir "$dataDir" \
+  --set "packageDir=$package" --set "accountPort=$accountPort" \
+  --set "rsaPrivateKeyFile=$keyDir/account-client.pem" "${runArgs[@]}" 2>&1 | tee "$clientLog"
+code=${PIPESTATUS[0]}
+set -e
+failedStep=$(sed -n "s/^.*demo: step '\([^']*\)' failed after.*/\1/p" "$clientLog" | head -n 1)
+case $code in
+  0) echo "demo: finished, every step done (log: $clientLog)" ;;
+  124) fail client "the client did not end within 300 s (log: $clientLog)" ;;
+  *)
+    if [[ -n "$failedStep" ]]; then
+      fail "$failedStep" "the client stopped there with exit code $code (log: $clientLog)"
+    fi
+    fail client "the client ended with exit code $code (log: $clientLog)"
+    ;;
+esac

@@ -1,0 +1,251 @@
+// The demo game end to end, the way the README's first command runs it: scripts/demo.sh starts the
+// substitute servers, puts the packed demo archives in a data folder and runs the real client on the
+// demo's start scene, whose scripts log every step and a summary and quit. A step that fails ends the
+// run with exit code 1 and names the step; the servers are stopped either way.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/client_run.h"
+#include "support/program.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using e2etest::InOrder;
+using e2etest::Joined;
+
+// The steps of the start script, in the order the summary lists them.
+const std::vector<std::string> kSteps = {"title", "version", "server",   "scripts", "game",
+                                         "login", "auth",    "requests", "map",     "window"};
+
+struct DemoRun {
+  int code = -1;
+  std::vector<std::string> lines;
+  std::string serveLog;
+};
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// scripts/demo.sh with this build's client (no set-up, no build), its logs in `logs`.
+DemoRun RunDemo(const testsupport::TempDir& logs, const std::vector<std::string>& args,
+                const std::string& serveOptions = "") {
+  std::vector<std::string> command = {"DEMO_CLIENT=" + std::string(CLIENT_PROGRAM),
+                                      "DEMO_LOG_DIR=" + logs.String(), "DEMO_SERVE_OPTIONS=" + serveOptions,
+                                      "bash", std::string(CLIENT_SOURCE_DIR) + "/scripts/demo.sh"};
+  command.insert(command.end(), args.begin(), args.end());
+  const testsupport::ProgramResult run = testsupport::RunProgram(
+      "/usr/bin/env", command, {.input = "", .mergeErrors = true, .timeLimit = std::chrono::seconds(60)});
+  return {run.code, run.OutLines(), ReadFile(logs / "serve.log")};
+}
+
+bool StartsWith(const std::string& line, const std::string& prefix) {
+  return line.rfind(prefix, 0) == 0;
+}
+
+// The lines that begin with `prefix`, in order.
+std::vector<std::string> Starting(const std::vector<std::string>& lines, const std::string& prefix) {
+  std::vector<std::string> found;
+  std::copy_if(lines.begin(), lines.end(), std::back_inserter(found),
+               [&](const std::string& line) { return StartsWith(line, prefix); });
+  return found;
+}
+
+// The servers were stopped in order before the script ended: their last line is serve's own.
+void ExpectServersStopped(const DemoRun& run) {
+  EXPECT_TRUE(run.serveLog.ends_with("serve: stopped\n")) << run.serveLog;
+}
+
+TEST(DemoRun, EveryStepIsDoneAndSummedUpAndASecondRunFindsTheArchivesCurrent) {
+  testsupport::TempDir data, logs;
+  const std::string bundles = (data / "demo" / "AssetBundles" / "Android").string();
+  DemoRun first = RunDemo(logs, {"--clean", "--data-dir", (data / "demo").string()});
+  ASSERT_EQ(first.code, 0) << Joined(first.lines);
+
+  std::vector<std::string> done;
+  for (const std::string& step : kSteps)
+    done.push_back("[info] demo: " + step + " done in ");
+  auto at = first.lines.begin();
+  for (const std::string& prefix : done) {
+    at = std::find_if(at, first.lines.end(),
+                      [&](const std::string& line) { return StartsWith(line, prefix); });
+    ASSERT_NE(at, first.lines.end()) << prefix << "\n" << Joined(first.lines);
+  }
+  // The summary: one line a step, numbered, in order, then the total.
+  const std::vector<std::string> summary = Starting(first.lines, "[info] demo: ");
+  auto heading = std::find(summary.begin(), summary.end(), "[info] demo: summary");
+  ASSERT_NE(heading, summary.end()) << Joined(first.lines);
+  ASSERT_GE(summary.end() - heading, static_cast<long>(kSteps.size()) + 2);
+  for (std::size_t i = 0; i < kSteps.size(); ++i) {
+    const std::string number = (i + 1 < 10 ? " " : "") + std::to_string(i + 1);
+    EXPECT_TRUE(StartsWith(heading[1 + i], "[info] demo: " + number + " " + kSteps[i] + " "))
+        << heading[1 + i];
+  }
+  EXPECT_TRUE(StartsWith(heading[1 + kSteps.size()], "[info] demo: all 10 steps done in "))
+      << heading[1 + kSteps.size()];
+
+  EXPECT_TRUE(InOrder(first.lines,
+                      {"demo: packaged archives placed in " + bundles, "[info] application quit, exit code 0",
+                       "demo: finished, every step done (log: " + (logs / "client.log").string() + ")"}))
+      << Joined(first.lines);
+  // What the steps found, as the scripts report it.
+  for (const std::string& detail :
+       {std::string("[info] demo: requests done in "), std::string("[info] demo: map done in ")}) {
+    EXPECT_EQ(Starting(first.lines, detail).size(), 1u) << detail;
+  }
+  const std::string map = Starting(first.lines, "[info] demo: map done in ").at(0);
+  EXPECT_NE(map.find("path |1_7|"), std::string::npos) << map;
+  EXPECT_NE(map.find("|13_5 ("), std::string::npos) << map;
+  EXPECT_EQ(Starting(first.lines, "[error]"), std::vector<std::string>{});
+  ExpectServersStopped(first);
+  EXPECT_NE(first.serveLog.find("game: auth accepted: user demo-device subid 10001 index 1 player hero"),
+            std::string::npos);
+
+  DemoRun second = RunDemo(logs, {"--data-dir", (data / "demo").string()});
+  EXPECT_EQ(second.code, 0) << Joined(second.lines);
+  EXPECT_TRUE(
+      InOrder(second.lines, {"demo: archives in " + bundles + " are current", "[info] demo: summary"}))
+      << Joined(second.lines);
+  ExpectServersStopped(second);
+}
+
+// A loopback port nothing listens on: bound by us, then let go.
+int ClosedPort() {
+  const int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  getsockname(s, reinterpret_cast<sockaddr*>(&address), &size);
+  close(s);
+  return ntohs(address.sin_port);
+}
+
+TEST(DemoRun, AFailingStepEndsTheRunWithExitCodeOneNamingTheStep) {
+  testsupport::TempDir empty;  // a data folder the archives are never put in
+  struct Case {
+    const char* what;
+    std::string serveOptions;
+    std::vector<std::string> runOptions;
+    std::string step;
+    std::string reason;
+  } cases[] = {
+      {"no account service",
+       "",
+       {"--set", "accountPort=" + std::to_string(ClosedPort())},
+       "version",
+       "no answer within 3 s"},
+      {"no archives in the data folder",
+       "",
+       {"--set", "dataDir=" + empty.String()},
+       "scripts",
+       "no script list in " + empty.String() + "/AssetBundles/Android (are the archives there?)"},
+      {"version refused",
+       "--version-code 503",
+       {},
+       "version",
+       "the account service refused the version request"},
+      {"login refused", "--crlf", {}, "login", "the connection ended: data is error!"},
+      {"authentication answered otherwise",
+       "--auth-reply nope",
+       {},
+       "auth",
+       "the game server answered \"nope\""},
+  };
+  for (const Case& c : cases) {
+    testsupport::TempDir data, logs;
+    std::vector<std::string> args = {"--data-dir", data.String()};
+    args.insert(args.end(), c.runOptions.begin(), c.runOptions.end());
+    DemoRun run = RunDemo(logs, args, c.serveOptions);
+    EXPECT_EQ(run.code, 1) << c.what << "\n" << Joined(run.lines);
+    const std::vector<std::string> failed =
+        Starting(run.lines, "[error] demo: step '" + c.step + "' failed after ");
+    ASSERT_EQ(failed.size(), 1u) << c.what << "\n" << Joined(run.lines);
+    EXPECT_TRUE(failed[0].ends_with(": " + c.reason)) << c.what << ": " << failed[0];
+    EXPECT_TRUE(InOrder(run.lines, {"[info] demo: summary", "[info] application quit, exit code 1"}))
+        << c.what << "\n"
+        << Joined(run.lines);
+    EXPECT_TRUE(StartsWith(run.lines.back(),
+                           "demo: step '" + c.step + "' failed: the client stopped there with exit code 1"))
+        << c.what << ": " << run.lines.back();
+    EXPECT_EQ(Starting(run.lines, "[info] demo: all "), std::vector<std::string>{}) << c.what;
+    ExpectServersStopped(run);
+  }
+}
+
+// The client invocation of scripts/demo.sh, with a server this test starts and kills in the middle of
+// the run: the step running then fails at once, naming itself, instead of waiting.
+TEST(DemoRun, AServerKilledMidRunFailsTheStepThatWasRunning) {
+  testsupport::TempDir data, keys;
+  const std::filesystem::path package = std::filesystem::path(CLIENT_BINARY_DIR) / "demo" / "package";
+  std::filesystem::create_directories(data / "AssetBundles");
+  std::filesystem::copy(package / "AssetBundles" / "Android", data / "AssetBundles" / "Android",
+                        std::filesystem::copy_options::recursive);
+  // Every write of the servers waits 300 ms, so the echo of the first request is still on its way when
+  // the servers die.
+  const std::string key = (keys / "account-client.pem").string();
+  testsupport::RunningProgram serve(
+      CLIENT_PROGRAM,
+      {"serve", "--seconds", "60", "--error-reply", "9:6:7", "--delay-ms", "300", "--account-key", key},
+      {.input = "", .mergeErrors = true, .timeLimit = std::chrono::seconds(60)});
+  ASSERT_TRUE(serve.Started());
+  int accountPort = 0;
+  for (std::string line; accountPort == 0 && !(line = serve.Line()).empty();)
+    std::sscanf(line.c_str(), "serve: account service 127.0.0.1:%d", &accountPort);
+  ASSERT_GT(accountPort, 0);
+
+  testsupport::RunningProgram client(
+      CLIENT_PROGRAM,
+      {"run", "--scene", std::string(CLIENT_SOURCE_DIR) + "/content/demo/start.scene.json", "--data-dir",
+       data.String(), "--set", "packageDir=" + package.string(), "--set",
+       "accountPort=" + std::to_string(accountPort), "--set", "rsaPrivateKeyFile=" + key},
+      {.input = "", .mergeErrors = true, .timeLimit = std::chrono::seconds(60)});
+  ASSERT_TRUE(client.Started());
+  bool requested = false;
+  for (std::string line; !requested && !(line = serve.Line()).empty();)
+    requested = line == "game: request module 9 message 5, 15 bytes";
+  ASSERT_TRUE(requested);
+  serve.Kill();
+  serve.Wait();
+
+  const testsupport::ProgramResult run = client.Wait();
+  const std::vector<std::string> lines = run.OutLines();
+  EXPECT_EQ(run.code, 1) << Joined(lines);
+  const std::vector<std::string> failed = Starting(lines, "[error] demo: step 'requests' failed after ");
+  ASSERT_EQ(failed.size(), 1u) << Joined(lines);
+  EXPECT_TRUE(failed[0].ends_with(": the connection ended: data is error!")) << failed[0];
+  EXPECT_TRUE(InOrder(lines, {"[error] demo: stopped at step 'requests' (8 of 10); exit code 1",
+                              "[info] application quit, exit code 1"}))
+      << Joined(lines);
+}
+
+TEST(DemoRun, AClientProgramThatIsMissingIsNamedAsTheBuildStep) {
+  testsupport::TempDir logs;
+  const testsupport::ProgramResult run =
+      testsupport::RunProgram("/usr/bin/env",
+                              {"DEMO_CLIENT=" + (logs / "no-client").string(), "bash",
+                               std::string(CLIENT_SOURCE_DIR) + "/scripts/demo.sh"},
+                              {.input = "", .mergeErrors = true, .timeLimit = std::chrono::seconds(20)});
+  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(run.OutLines(), std::vector<std::string>{"demo: step 'build' failed: no client program at " +
+                                                     (logs / "no-client").string()});
+}
+
+}  // namespace

@@ -21,6 +21,9 @@
 #include "framework/msg_center.h"
 #include "framework/register.h"
 #include "framework/start_up.h"
+#include "gameplay/movement/lua_fighter.h"
+#include "gameplay/movement/register.h"
+#include "gameplay/movement/story_board.h"
 #include "gameplay/pathfinding/map_tool.h"
 #include "gameplay/pathfinding/register.h"
 #include "hotupdate/hot_update_tool.h"
@@ -72,6 +75,10 @@ void RunExample(const std::string& code) {
   engine::GameObject* map = engine::GameObject::Create("Map");
   engine::GameObject::Create("Origin", map);
   map->AddComponent<gameplay::MapTool>();
+  engine::GameObject* screen = engine::GameObject::Create("Screen");
+  engine::GameObject::Create("TargetPos", screen);
+  AddScripted<gameplay::Entity::LuaFighter>("Hero", "function moveCompleted(cell) lastCell = cell end",
+                                            engine::GameObject::Create("Layer", screen));
   engine::GameObject* main = engine::GameObject::Create("Main");
   main->SetActive(false);
   main->AddComponent<hotupdate::HotUpdateTool>();
@@ -80,6 +87,7 @@ void RunExample(const std::string& code) {
   main->SetActive(true);
   for (int i = 0; i < 3; ++i)
     engine.Step();
+  gameplay::StoryBoard::RemoveAll();
 }
 
 TEST(ScriptingDocTest, EveryExampleRuns) {
@@ -89,6 +97,7 @@ TEST(ScriptingDocTest, EveryExampleRuns) {
   net::RegisterComponents();
   hotupdate::RegisterComponents();
   gameplay::RegisterPathfindingComponents();
+  gameplay::RegisterMovementComponents();
   std::vector<std::string> examples = Examples();
   ASSERT_GE(examples.size(), 20u);
   for (const std::string& example : examples) {

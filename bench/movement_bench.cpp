@@ -48,7 +48,8 @@ struct Map {
     engine::RegisterComponents();
     gameplay::RegisterMovementComponents();
     script::MainEnv::Get();
-    gameplay::MyDateTime::SetClocks({[] { return counter; }, [] { return gameplay::MyDateTime::Before1970Ticks; }});
+    gameplay::MyDateTime::SetClocks(
+        {[] { return counter; }, [] { return gameplay::MyDateTime::Before1970Ticks; }});
     gameplay::MyDateTime::Init();
     mapObject = engine::GameObject::Create("Map");
     tool = mapObject->AddComponent<gameplay::MapTool>();
@@ -99,7 +100,8 @@ void BM_FrameOfPlainLoop(benchmark::State& state) {
     const double x = p.x * kSize, y = p.y * kSize;
     const float px = static_cast<float>(9000000 - 1) * kSize, py = static_cast<float>(64 - 1) * kSize;
     walks.push_back({&transform, x, y, x, y, static_cast<std::int32_t>(kSize * px + kSize * 0.5f),
-                     static_cast<std::int32_t>(kSize * py + kSize * 0.5f), counter, kSize * 5.0, 20, 1, kSize});
+                     static_cast<std::int32_t>(kSize * py + kSize * 0.5f), counter, kSize * 5.0, 20, 1,
+                     kSize});
   }
   for (auto _ : state) {
     counter += kFrameMs;
@@ -133,6 +135,6 @@ int main(int argc, char** argv) {
   engine::log::EnableConsole(false);
   return bench::RunWithRatios(
       argc, argv, bench::Clock::kCpu,
-      {bench::Ratio::Time("frame of 1000 walking figures / frame of a plain stepping loop", "BM_FrameOfStoryBoards",
-                          "BM_FrameOfPlainLoop", bench::Goal::AtMost(2))});
+      {bench::Ratio::Time("frame of 1000 walking figures / frame of a plain stepping loop",
+                          "BM_FrameOfStoryBoards", "BM_FrameOfPlainLoop", bench::Goal::AtMost(2))});
 }

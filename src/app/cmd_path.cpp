@@ -29,9 +29,10 @@ CommandRunner MakePath(CLI::App& command) {
       ->required();
   command.add_option("--render", args->renderFile, "Also write a PNG of the map with every answered path")
       ->option_text("OUT.png");
-  command.add_option("--walk", args->walk,
-                     "Walk a figure along the path of one query instead of reading queries: it prints the "
-                     "path, then \"frame N T X Y\" after every frame and each cell the figure reaches")
+  command
+      .add_option("--walk", args->walk,
+                  "Walk a figure along the path of one query instead of reading queries: it prints the "
+                  "path, then \"frame N T X Y\" after every frame and each cell the figure reaches")
       ->option_text("\"plain|fast SX SY EX EY\"");
   command.add_option("--size", args->walkOptions.size, "Walk: the cell size (StartStoryBoard's size)")
       ->capture_default_str();
@@ -39,7 +40,8 @@ CommandRunner MakePath(CLI::App& command) {
       ->capture_default_str();
   command.add_option("--move-speed", args->walkOptions.moveSpeed, "Walk: the figure's MoveSpeed")
       ->capture_default_str();
-  command.add_option("--fps", args->walkOptions.framesPerSecond, "Walk: frames per second")->capture_default_str();
+  command.add_option("--fps", args->walkOptions.framesPerSecond, "Walk: frames per second")
+      ->capture_default_str();
   command.add_option("--max-frames", args->walkOptions.maxFrames, "Walk: give up after this many frames")
       ->capture_default_str();
   command.footer(

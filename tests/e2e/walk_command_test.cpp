@@ -28,10 +28,11 @@ TEST(WalkCommand, AFigureWalksThePathFrameByFrameAndTheTrailIsDrawn) {
   testsupport::TempDir dir;
   std::ofstream(dir / "row.txt") << "4 1\n....\n";
   const std::string png = (dir / "walk.png").string();
-  const testsupport::ProgramResult run = testsupport::RunProgram(
-      CLIENT_PROGRAM,
-      {"path", (dir / "row.txt").string(), "--walk", "plain 0 0 3 0", "--size", "10", "--fps", "40", "--render", png},
-      {.input = ""});
+  const testsupport::ProgramResult run =
+      testsupport::RunProgram(CLIENT_PROGRAM,
+                              {"path", (dir / "row.txt").string(), "--walk", "plain 0 0 3 0", "--size", "10",
+                               "--fps", "40", "--render", png},
+                              {.input = ""});
   ASSERT_EQ(run.code, 0) << run.err;
   const std::vector<std::string> lines = run.OutLines();
   // Cell 0 is at local -9.5 (row 0 of a one-row map at 10.5); 25 position units, 2.5 local, a frame.
@@ -40,10 +41,10 @@ TEST(WalkCommand, AFigureWalksThePathFrameByFrameAndTheTrailIsDrawn) {
   EXPECT_EQ(lines[1], "frame 1 0.025 -7 10.5");
   // A step that ends exactly on a cell does not reach it yet (the cell is not beyond the step): the
   // next frame reports it and goes on by a whole step.
-  EXPECT_TRUE(e2etest::InOrder(lines, {"frame 4 0.1 0.5 10.5", "frame 5 0.125 3 10.5", "moving 1_0",
-                                       "frame 8 0.2 10.5 10.5", "frame 9 0.225 13 10.5", "moving 2_0",
-                                       "frame 12 0.3 20.5 10.5", "frame 13 0.325 20.5 10.5", "moving 3_0",
-                                       "moveCompleted 3_0"}))
+  EXPECT_TRUE(e2etest::InOrder(
+      lines, {"frame 4 0.1 0.5 10.5", "frame 5 0.125 3 10.5", "moving 1_0", "frame 8 0.2 10.5 10.5",
+              "frame 9 0.225 13 10.5", "moving 2_0", "frame 12 0.3 20.5 10.5", "frame 13 0.325 20.5 10.5",
+              "moving 3_0", "moveCompleted 3_0"}))
       << e2etest::Joined(lines);
   EXPECT_EQ(lines.back(), "moveCompleted 3_0");
   EXPECT_THAT(WalkLines(run), ElementsAre("path |0_0|1_0|2_0|3_0", "moving 1_0", "moving 2_0", "moving 3_0",

@@ -37,8 +37,9 @@ void LuaFighter::UpdateView() {
   engine::GameObject* marker = screen ? screen->FindChild("TargetPos") : nullptr;
   if (!marker) {
     if (!toldNoView_) {
-      engine::log::Info("LuaFighter on '{}': no map layer with a TargetPos marker; the view does not follow it",
-                        entity->Path());
+      engine::log::Info(
+          "LuaFighter on '{}': no map layer with a TargetPos marker; the view does not follow it",
+          entity->Path());
       toldNoView_ = true;
     }
     return;

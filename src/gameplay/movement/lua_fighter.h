@@ -42,9 +42,9 @@ class LuaFighter : public engine::Component {
   std::vector<lua::StringInjection> stringInjections;
   script::Table scriptEnv;
 
-  std::string pathStr;        // the last cell text reached
-  std::int32_t size = 0;      // the position unit factor; 0 until the first walk sets it
-  double cx = 0;              // position units
+  std::string pathStr;    // the last cell text reached
+  std::int32_t size = 0;  // the position unit factor; 0 until the first walk sets it
+  double cx = 0;          // position units
   double cy = 0;
   std::vector<std::string> paths;  // kept for scripts
   double moveSpeed = 20;

@@ -20,9 +20,8 @@ void BindLuaFighter() {
       .Method("UpdatePathPoint", &LuaFighter::UpdatePathPoint)
       .Method("Moving", &LuaFighter::Moving)
       // The sender is the walk, which scripts do not hold; only the text is read.
-      .Method("MoveCompleted", [](LuaFighter& self, const std::optional<script::Table>& /*sender*/, const std::string& arg) {
-        self.MoveCompleted(arg);
-      })
+      .Method("MoveCompleted", [](LuaFighter& self, const std::optional<script::Table>& /*sender*/,
+                                  const std::string& arg) { self.MoveCompleted(arg); })
       .Property("CX", &LuaFighter::CX)
       .Property("CY", &LuaFighter::CY)
       .Property(

@@ -66,9 +66,10 @@ void StartStoryBoard(MapTool& map, engine::GameObject* /*mapObj*/, engine::GameO
   const std::string name = fighterObj->Name();
   StoryBoard::RemoveStoryBoardImmediately(name);
   auto board = std::make_shared<StoryBoard>(name);
-  board->Completed.push_back([fighter = engine::Ref<Entity::LuaFighter>(entity)](StoryBoard&, const std::string& arg) {
-    if (Entity::LuaFighter* alive = fighter.Get()) alive->MoveCompleted(arg);
-  });
+  board->Completed.push_back(
+      [fighter = engine::Ref<Entity::LuaFighter>(entity)](StoryBoard&, const std::string& arg) {
+        if (Entity::LuaFighter* alive = fighter.Get()) alive->MoveCompleted(arg);
+      });
   if (texts.size() >= 2) {
     texts.erase(texts.begin());
     points->erase(points->begin());

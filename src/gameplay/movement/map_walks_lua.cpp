@@ -10,9 +10,8 @@ void BindMapWalks() {
   script::Class<MapTool>::Extend()
       .Method("StartStoryBoard",
               [](MapTool& self, engine::GameObject* mapObj, engine::GameObject* fighterObj,
-                 const std::string& pathStr, float speed, float size) {
-                StartStoryBoard(self, mapObj, fighterObj, pathStr, speed, size);
-              })
+                 const std::string& pathStr, float speed,
+                 float size) { StartStoryBoard(self, mapObj, fighterObj, pathStr, speed, size); })
       .Method("StopMoving", [](MapTool&, engine::GameObject* fighterObj) { StopMoving(fighterObj); });
 }
 

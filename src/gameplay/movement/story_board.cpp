@@ -57,7 +57,8 @@ void StoryBoard::Binding(const std::shared_ptr<StoryBoard>& board) {
   board->lastRunTicks = TimeManager::GetCorrectLocalTime();
   Table& table = StoryBoardDict();
   if (!table.byName.emplace(board->name, board.get()).second) {
-    engine::log::Error("StoryBoard.Binding: '{}' is walking already; the new walk is not started", board->name);
+    engine::log::Error("StoryBoard.Binding: '{}' is walking already; the new walk is not started",
+                       board->name);
     return;
   }
   table.list.push_back(board);
@@ -83,8 +84,8 @@ void StoryBoard::Run(std::int64_t currentTicks) {
   // After RemovePaths the index can lie past the points left; the walk ended on the last of them.
   const std::size_t last = static_cast<std::size_t>(pathIndex - 1);
   const std::string arg = last < pathStrArray.size() ? pathStrArray[last]
-                          : pathStrArray.empty()      ? std::string()
-                                                      : pathStrArray.back();
+                          : pathStrArray.empty()     ? std::string()
+                                                     : pathStrArray.back();
   const auto handlers = Completed;
   for (const auto& handler : handlers)
     handler(*this, arg);

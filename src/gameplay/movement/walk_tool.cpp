@@ -65,9 +65,10 @@ int RunWalkTool(std::istream& mapIn, std::ostream& out, std::ostream& err, const
     err << "walk: a cell lies outside the " << grid.gridSizeXNum << " x " << grid.gridSizeYNum << " grid\n";
     return 1;
   }
-  const std::string pathText = query->kind == pathtool::QueryKind::Plain
-                                   ? grid.FindPath(query->startX, query->startY, query->endX, query->endY)
-                                   : grid.FindFastPath(query->startX, query->startY, query->endX, query->endY);
+  const std::string pathText =
+      query->kind == pathtool::QueryKind::Plain
+          ? grid.FindPath(query->startX, query->startY, query->endX, query->endY)
+          : grid.FindFastPath(query->startX, query->startY, query->endX, query->endY);
   out << "path " << pathText << "\n";
   if (pathText.empty()) {
     err << "walk: no path\n";
@@ -101,7 +102,8 @@ int RunWalkTool(std::istream& mapIn, std::ostream& out, std::ostream& err, const
   // Where a walk's target of that cell leaves a figure (StoryBoard::TargetOf, then UpdatePosition).
   const float half = options.size * 0.5f;
   auto placed = [&](std::int32_t v) {
-    return static_cast<float>(static_cast<std::int32_t>(options.size * static_cast<float>(v) + half)) / options.size;
+    return static_cast<float>(static_cast<std::int32_t>(options.size * static_cast<float>(v) + half)) /
+           options.size;
   };
   figure->GetTransform().SetLocalPosition({placed(start->front().x), placed(start->front().y), 0});
   figure->SetActive(true);

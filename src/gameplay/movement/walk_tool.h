@@ -17,11 +17,11 @@
 namespace gameplay::walktool {
 
 struct WalkOptions {
-  std::string mapName;     // for error texts
-  std::string query;       // "plain SX SY EX EY" or "fast SX SY EX EY"
-  float size = 10;         // StartStoryBoard's size: position units per local unit, and cell spacing
-  float speed = 1;         // StartStoryBoard's speed factor
-  double moveSpeed = 20;   // the figure's MoveSpeed
+  std::string mapName;    // for error texts
+  std::string query;      // "plain SX SY EX EY" or "fast SX SY EX EY"
+  float size = 10;        // StartStoryBoard's size: position units per local unit, and cell spacing
+  float speed = 1;        // StartStoryBoard's speed factor
+  double moveSpeed = 20;  // the figure's MoveSpeed
   double framesPerSecond = 40;
   std::int32_t maxFrames = 100000;
   std::string renderFile;  // empty: no picture

@@ -63,7 +63,8 @@ std::int32_t MyDateTime::StartTickCount() {
 std::int32_t MyDateTime::SystemTickCount() {
   timespec now{};
   clock_gettime(CLOCK_BOOTTIME, &now);
-  const auto ms = static_cast<std::uint64_t>(now.tv_sec) * 1000u + static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;
+  const auto ms =
+      static_cast<std::uint64_t>(now.tv_sec) * 1000u + static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(ms));
 }
 
@@ -72,9 +73,10 @@ std::int64_t MyDateTime::SystemLocalNowTicks() {
   const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
   std::tm local{};
   localtime_r(&seconds, &local);
-  const auto hundredNs = std::chrono::duration_cast<std::chrono::duration<std::int64_t, std::ratio<1, 10000000>>>(
-                             now.time_since_epoch())
-                             .count();
+  const auto hundredNs =
+      std::chrono::duration_cast<std::chrono::duration<std::int64_t, std::ratio<1, 10000000>>>(
+          now.time_since_epoch())
+          .count();
   return kUnixEpochTicks + hundredNs + static_cast<std::int64_t>(local.tm_gmtoff) * 10000000;
 }
 

@@ -24,8 +24,8 @@ class MyDateTime {
 
   // Where MyDateTime reads the time. An empty function means the system's own source.
   struct Clocks {
-    std::function<std::int32_t()> tickCount;       // milliseconds, counting from boot, wrapping
-    std::function<std::int64_t()> localNowTicks;   // the local wall clock in calendar ticks
+    std::function<std::int32_t()> tickCount;      // milliseconds, counting from boot, wrapping
+    std::function<std::int64_t()> localNowTicks;  // the local wall clock in calendar ticks
   };
   static void SetClocks(Clocks clocks);
   // Back to the system's sources (Init must be called again for a fresh start).

@@ -61,7 +61,9 @@ class WalkTest : public lua::testing::HostTest {
                                            float x = 0, float y = 0, engine::GameObject* parent = nullptr) {
     auto* fighter = Add<gameplay::Entity::LuaFighter>(
         name, code,
-        [&](gameplay::Entity::LuaFighter& f) { f.GetGameObject()->GetTransform().SetLocalPosition({x, y, 3}); },
+        [&](gameplay::Entity::LuaFighter& f) {
+          f.GetGameObject()->GetTransform().SetLocalPosition({x, y, 3});
+        },
         parent ? parent : layer, name + ".lua.txt");
     Env().Run(name + " = GameObject.Find('" + fighter->GetGameObject()->Path() + "')", "find");
     return fighter;

@@ -121,7 +121,9 @@ TEST_F(WalkTest, TheFigureKeepsTheSizeOfItsFirstWalk) {
   Script("map:StartStoryBoard(mapObj, Hero, '|1_10|2_10', 1, 10)");
   EXPECT_THAT(Frames(10), ElementsAre("1: size 10", "5: moving 2_10", "5: moveCompleted 2_10"));
   // At size 20 the cell (3, 10) is (40, 0), its target (810, 10); positions still divide by 10.
-  Script("map:StartStoryBoard(mapObj, Hero, '|1_10|3_10', 1, 20); note('size', Hero:GetComponent('LuaFighter').Size)");
+  Script(
+      "map:StartStoryBoard(mapObj, Hero, '|1_10|3_10', 1, 20); note('size', "
+      "Hero:GetComponent('LuaFighter').Size)");
   EXPECT_THAT(Journal(), ElementsAre("size 10"));
   Script("Hero:GetComponent('LuaFighter').Size = 30");
   EXPECT_EQ(hero->size, 10);
@@ -269,9 +271,10 @@ TEST_F(WalkTest, AFigureWithoutAMapLayerWalksWithoutMovingTheView) {
   EXPECT_THAT(Frames(5), ElementsAre("5: moving 2_10", "5: moveCompleted 2_10"));
   EXPECT_EQ(loner->cx, 105);
   EXPECT_EQ(tween::ActiveCount(), before);
-  EXPECT_THAT(capture_.Texts(engine::LogLevel::Info),
-              testing::Contains("LuaFighter on 'Screen/Loner': no map layer with a TargetPos marker; the view does "
-                                "not follow it"));
+  EXPECT_THAT(
+      capture_.Texts(engine::LogLevel::Info),
+      testing::Contains("LuaFighter on 'Screen/Loner': no map layer with a TargetPos marker; the view does "
+                        "not follow it"));
   EXPECT_THAT(Errors(), IsEmpty());
 }
 

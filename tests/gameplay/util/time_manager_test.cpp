@@ -1,6 +1,8 @@
 // The counter clock and the server clock on injected sources: no test waits. The wall clock is read
 // once at Init; the counter's 32-bit advance moves Now, also across the counter's wrap.
 
+#include "gameplay/util/time_manager.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -9,7 +11,6 @@
 
 #include "engine/log.h"
 #include "gameplay/util/my_date_time.h"
-#include "gameplay/util/time_manager.h"
 #include "hotupdate/calculate_tools.h"
 #include "script/class.h"
 #include "script/lua_env.h"
@@ -22,7 +23,8 @@ using gameplay::TimeManager;
 
 constexpr std::int64_t kTicksPerMs = 10000;
 // 2024-05-01 12:00:00.000 in calendar ticks.
-const std::int64_t kWallTicks = hotupdate::CalculateTools::ConvertToTicks("2024-05-01 12:00:00") * kTicksPerMs;
+const std::int64_t kWallTicks =
+    hotupdate::CalculateTools::ConvertToTicks("2024-05-01 12:00:00") * kTicksPerMs;
 
 class ClockTest : public ::testing::Test {
  protected:
@@ -58,11 +60,11 @@ TEST_F(ClockTest, TheAdvanceIsThe32BitDifference) {
   constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
   constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
   const Case cases[] = {
-      {kMax - 10, kMin + 9, 20},    // the counter wrapped: still 20 ms
-      {-5, 5, 10},                  // through zero
-      {0, kMax, kMax},              // the largest advance
-      {0, kMin, kMin},              // one more reads as far back
-      {100, 40, -60},               // a counter behind its start reads backwards
+      {kMax - 10, kMin + 9, 20},  // the counter wrapped: still 20 ms
+      {-5, 5, 10},                // through zero
+      {0, kMax, kMax},            // the largest advance
+      {0, kMin, kMin},            // one more reads as far back
+      {100, 40, -60},             // a counter behind its start reads backwards
   };
   for (const Case& c : cases) {
     counter = c.start;
@@ -80,7 +82,8 @@ TEST_F(ClockTest, TheServerClocksSubtractTheOffset) {
   EXPECT_EQ(TimeManager::GetCorrectLocalTime(), (now - MyDateTime::Before1970Ticks) / kTicksPerMs);
   // 2024-05-01 12:00:00.250 at UTC+8 is Unix 1714536000250.
   EXPECT_EQ(TimeManager::GetCorrectLocalTime(), 1714536000250);
-  const std::int64_t year2000 = hotupdate::CalculateTools::ConvertToTicks("2000-01-01 00:00:00") * kTicksPerMs;
+  const std::int64_t year2000 =
+      hotupdate::CalculateTools::ConvertToTicks("2000-01-01 00:00:00") * kTicksPerMs;
   EXPECT_EQ(TimeManager::GetTimeStamp(), (now - year2000) / kTicksPerMs);
 
   // The server is 1.5 ms and 3 ticks behind: the division truncates toward zero.

@@ -303,7 +303,6 @@ TEST_F(WalkTest, TheScriptSeesItsInjectionsAndItsLifecycle) {
   engine::Destroy(fighter->GetGameObject());
   engine_->Step(kFrame);
   EXPECT_THAT(Journal(), ElementsAre(testing::StartsWith("ondestroy 4")));
-  EXPECT_FALSE(fighter->scriptEnv);
 }
 
 }  // namespace

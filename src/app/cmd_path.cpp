@@ -1,5 +1,6 @@
 // `path`: answers path requests over a text map the way MapTool does, and can draw what it found, so that
-// level designers can see paths instead of reading them (docs/path.md).
+// level designers can see paths instead of reading them (docs/path.md); with --walk, a figure walks one
+// path frame by frame (docs/movement.md).
 #include <cstdint>
 #include <iostream>
 #include <memory>
@@ -8,6 +9,7 @@
 
 #include "app/command.h"
 #include "engine/file_io.h"
+#include "gameplay/movement/walk_tool.h"
 #include "gameplay/pathfinding/path_tool.h"
 
 namespace app {
@@ -16,6 +18,8 @@ namespace {
 struct PathArgs {
   std::string mapFile;
   std::string renderFile;
+  std::string walk;
+  gameplay::walktool::WalkOptions walkOptions;
 };
 
 CommandRunner MakePath(CLI::App& command) {
@@ -25,6 +29,21 @@ CommandRunner MakePath(CLI::App& command) {
       ->required();
   command.add_option("--render", args->renderFile, "Also write a PNG of the map with every answered path")
       ->option_text("OUT.png");
+  command
+      .add_option("--walk", args->walk,
+                  "Walk a figure along the path of one query instead of reading queries: it prints the "
+                  "path, then \"frame N T X Y\" after every frame and each cell the figure reaches")
+      ->option_text("\"plain|fast SX SY EX EY\"");
+  command.add_option("--size", args->walkOptions.size, "Walk: the cell size (StartStoryBoard's size)")
+      ->capture_default_str();
+  command.add_option("--speed", args->walkOptions.speed, "Walk: StartStoryBoard's speed factor")
+      ->capture_default_str();
+  command.add_option("--move-speed", args->walkOptions.moveSpeed, "Walk: the figure's MoveSpeed")
+      ->capture_default_str();
+  command.add_option("--fps", args->walkOptions.framesPerSecond, "Walk: frames per second")
+      ->capture_default_str();
+  command.add_option("--max-frames", args->walkOptions.maxFrames, "Walk: give up after this many frames")
+      ->capture_default_str();
   command.footer(
       "Queries come on standard input, one a line: \"plain SX SY EX EY\" (MapTool.FindPath) or \"fast SX SY "
       "EX "
@@ -41,6 +60,13 @@ CommandRunner MakePath(CLI::App& command) {
       return 1;
     }
     std::istringstream map(std::move(*text));
+    if (!args->walk.empty()) {
+      gameplay::walktool::WalkOptions options = args->walkOptions;
+      options.mapName = args->mapFile;
+      options.query = args->walk;
+      options.renderFile = args->renderFile;
+      return gameplay::walktool::RunWalkTool(map, std::cout, std::cerr, options);
+    }
     return gameplay::pathtool::RunPathTool(
         map, std::cin, std::cout, std::cerr,
         gameplay::pathtool::PathToolOptions{args->mapFile, args->renderFile});

@@ -36,6 +36,15 @@
 //
 // The builder exposes the class when it goes out of scope, into every open environment and every one
 // made later. Exposing a C++ type a second time does nothing, so binding functions may run repeatedly.
+//
+// A module above the class's own adds what belongs to it to the exposed class with Extend, which takes
+// the same member calls (not Base, Constructor or Factory, which belong to the class's own binding):
+//
+//   script::Class<MapTool>::Extend().Method("StartStoryBoard", &StartStoryBoard);
+//
+// The members reach every open environment at once. A member the class has already (the same name and
+// kind) stays as it is, so extending twice does nothing; extending a class not yet exposed is refused
+// with an error line.
 // Engine objects (GameObject, components) cross as weak handles: a member called on a destroyed object
 // raises a Lua error; a destroyed object passed where a pointer is expected arrives as nullptr.
 // Components inherit Component's members and GameObject Object's unless another base is given.
@@ -69,8 +78,15 @@ class Class {
       SetBase<engine::Object>();
     }
   }
+  // A builder that adds members to the exposed class of T (see above).
+  static Class Extend() { return Class(ExtendTag{}); }
+
   ~Class() {
     if (!info_) return;
+    if (extending_) {
+      detail::ClassRegistry::Instance().Extend(typeid(T), std::move(info_->members));
+      return;
+    }
     try {
       AddValueTypes();
       DescribeFromRegistry();
@@ -85,7 +101,7 @@ class Class {
   template <class B>
   Class& Base() {
     static_assert(std::is_base_of_v<B, T>, "Base<B>() needs a base class");
-    if (info_) {
+    if (info_ && !extending_) {
       if (defaultBase_) info_->bases.clear();
       defaultBase_ = false;
       AddBase<B>();
@@ -152,7 +168,7 @@ class Class {
   template <class F>
   Class& Factory(F factory) {
     static_assert(!detail::kEngineObject<T>, "engine objects are created through the engine");
-    if (info_) {
+    if (info_ && !extending_) {
       Add(detail::MemberKind::Constructor, detail::MakeCallable(info_->name, factory, 1), info_->name);
       auto call = detail::MakeCallable(info_->name, std::move(factory), 2);
       call->SetArgumentShift(1);
@@ -165,7 +181,7 @@ class Class {
   template <class... A>
   Class& Constructor() {
     static_assert(!detail::kEngineObject<T>, "engine objects are created through the engine");
-    if (info_) {
+    if (info_ && !extending_) {
       auto make = [](A... args) { return std::make_shared<T>(std::forward<A>(args)...); };
       Add(detail::MemberKind::Constructor, detail::MakeCallable(info_->name, make, 1), info_->name);
       auto call = detail::MakeCallable(info_->name, make, 2);
@@ -176,6 +192,17 @@ class Class {
   }
 
  private:
+  struct ExtendTag {};
+  explicit Class(ExtendTag) : extending_(true) {
+    const detail::ClassInfo* exposed = detail::ClassRegistry::Instance().Find(typeid(T));
+    if (!exposed) {
+      engine::log::Error(std::string("cannot extend C++ type ") + typeid(T).name() +
+                         " for Lua: it is not exposed yet");
+      return;
+    }
+    info_ = std::make_unique<detail::ClassInfo>(exposed->name, typeid(T));
+  }
+
   // Fields and values of T in the registry's terms: the member at an address, of a run-time type.
   using Address = std::function<void*(T&)>;
 
@@ -290,6 +317,7 @@ class Class {
 
   std::unique_ptr<detail::ClassInfo> info_;
   bool defaultBase_ = false;
+  bool extending_ = false;
 };
 
 }  // namespace script

@@ -1,5 +1,6 @@
 #include "script/class_info.h"
 
+#include <algorithm>
 #include <new>
 #include <random>
 
@@ -226,7 +227,43 @@ void ClassRegistry::Detach(lua_State* L) {
   std::erase(states_, L);
 }
 
+void ClassRegistry::Extend(std::type_index type, std::vector<Member> members) {
+  ClassInfo* info = byType_.at(type);
+  const std::size_t first = info->members.size();
+  for (Member& member : members) {
+    const bool present = std::any_of(info->members.begin(), info->members.end(), [&](const Member& old) {
+      return old.name == member.name && old.kind == member.kind;
+    });
+    if (!present) info->members.push_back(std::move(member));
+  }
+  for (lua_State* L : states_)
+    InstallMembers(L, *info, first);
+}
+
 void ClassRegistry::Install(lua_State* L, const ClassInfo& info) {
+  int top = lua_gettop(L);
+  InstallMembers(L, info, 0);
+  PushClassTable(L, info);
+  lua_pushglobaltable(L);
+  lua_pushstring(L, info.name.c_str());
+  lua_pushvalue(L, -3);
+  lua_rawset(L, -3);
+  lua_settop(L, top);
+
+  if (!info.bases.empty()) {
+    if (const ClassInfo* base = Find(info.bases.front().type)) Link(L, info, *base);
+  }
+  for (const auto& other : classes_) {
+    if (!other->bases.empty() && other->bases.front().type == info.type) {
+      lua_rawgetp(L, LUA_REGISTRYINDEX, other.get());
+      bool installed = lua_istable(L, -1);
+      lua_pop(L, 1);
+      if (installed) Link(L, *other, info);
+    }
+  }
+}
+
+void ClassRegistry::InstallMembers(lua_State* L, const ClassInfo& info, std::size_t first) {
   int top = lua_gettop(L);
   PushMetatable(L, info);
   int meta = lua_gettop(L);
@@ -234,7 +271,8 @@ void ClassRegistry::Install(lua_State* L, const ClassInfo& info) {
   int table = lua_gettop(L);
   lua_getmetatable(L, table);
   int tableMeta = lua_gettop(L);
-  for (const Member& member : info.members) {
+  for (std::size_t i = first; i < info.members.size(); ++i) {
+    const Member& member = info.members[i];
     PushNative(L, member.function.get());
     switch (member.kind) {
       case MemberKind::Method:
@@ -269,23 +307,7 @@ void ClassRegistry::Install(lua_State* L, const ClassInfo& info) {
     lua_rawset(L, -3);
     lua_pop(L, 1);
   }
-  lua_pushglobaltable(L);
-  lua_pushstring(L, info.name.c_str());
-  lua_pushvalue(L, table);
-  lua_rawset(L, -3);
   lua_settop(L, top);
-
-  if (!info.bases.empty()) {
-    if (const ClassInfo* base = Find(info.bases.front().type)) Link(L, info, *base);
-  }
-  for (const auto& other : classes_) {
-    if (!other->bases.empty() && other->bases.front().type == info.type) {
-      lua_rawgetp(L, LUA_REGISTRYINDEX, other.get());
-      bool installed = lua_istable(L, -1);
-      lua_pop(L, 1);
-      if (installed) Link(L, *other, info);
-    }
-  }
 }
 
 // Makes `derived`'s member tables fall back to `base`'s, so inherited members are found by Lua itself.

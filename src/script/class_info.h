@@ -64,6 +64,9 @@ class ClassRegistry {
   // Adds `info` unless its type is exposed already (then it is dropped and false is returned) and
   // installs it into every open environment.
   bool Add(std::unique_ptr<ClassInfo> info);
+  // Adds `members` to the exposed class of `type` (which must be exposed), except those it has already
+  // (the same name and kind), and installs them into every open environment.
+  void Extend(std::type_index type, std::vector<Member> members);
   bool Has(std::type_index type) const { return byType_.count(type) != 0; }
   const ClassInfo* Find(std::type_index type) const;
   const ClassInfo* FindByName(std::string_view name) const;
@@ -74,6 +77,8 @@ class ClassRegistry {
 
  private:
   void Install(lua_State* L, const ClassInfo& info);
+  // The metatable's and class table's entries of info.members[first...].
+  void InstallMembers(lua_State* L, const ClassInfo& info, std::size_t first);
   void Link(lua_State* L, const ClassInfo& derived, const ClassInfo& base);
 
   std::vector<std::unique_ptr<ClassInfo>> classes_;  // in the order they were exposed

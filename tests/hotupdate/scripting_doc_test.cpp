@@ -24,6 +24,9 @@
 #include "framework/msg_center.h"
 #include "framework/register.h"
 #include "framework/start_up.h"
+#include "gameplay/movement/lua_fighter.h"
+#include "gameplay/movement/register.h"
+#include "gameplay/movement/story_board.h"
 #include "gameplay/pathfinding/map_tool.h"
 #include "gameplay/pathfinding/register.h"
 #include "hotupdate/hot_update_tool.h"
@@ -81,6 +84,10 @@ void RunExample(const std::string& code) {
   icon->AddComponent<engine::RectTransform>();
   icon->AddComponent<engine::Image>();
   icon->AddComponent<engine::SortingGroup>();
+  engine::GameObject* screen = engine::GameObject::Create("Screen");
+  engine::GameObject::Create("TargetPos", screen);
+  AddScripted<gameplay::Entity::LuaFighter>("Hero", "function moveCompleted(cell) lastCell = cell end",
+                                            engine::GameObject::Create("Layer", screen));
   engine::GameObject* main = engine::GameObject::Create("Main");
   main->SetActive(false);
   main->AddComponent<hotupdate::HotUpdateTool>();
@@ -91,6 +98,7 @@ void RunExample(const std::string& code) {
   main->SetActive(true);
   for (int i = 0; i < 3; ++i)
     engine.Step();
+  gameplay::StoryBoard::RemoveAll();
 }
 
 TEST(ScriptingDocTest, EveryExampleRuns) {
@@ -100,6 +108,7 @@ TEST(ScriptingDocTest, EveryExampleRuns) {
   net::RegisterComponents();
   hotupdate::RegisterComponents();
   gameplay::RegisterPathfindingComponents();
+  gameplay::RegisterMovementComponents();
   std::vector<std::string> examples = Examples();
   ASSERT_GE(examples.size(), 20u);
   for (const std::string& example : examples) {

@@ -302,6 +302,11 @@ Picture Render(const PathMap& map, const std::vector<AnsweredPath>& paths) {
   return picture;
 }
 
+void DrawSegment(Picture& picture, double ax, double ay, double bx, double by, double radius,
+                 Picture::Colour colour) {
+  Canvas(picture).Segment(ax, ay, bx, by, radius, colour);
+}
+
 bool WritePng(const Picture& picture, const std::string& file, std::string* error) {
   if (picture.width <= 0 || picture.height <= 0) {
     *error = "nothing to draw";

@@ -76,6 +76,10 @@ inline constexpr Picture::Colour kEndColour{214, 45, 45};
 int32_t CellPixels(int32_t width, int32_t height);
 Picture Render(const PathMap& map, const std::vector<AnsweredPath>& paths);
 bool WritePng(const Picture& picture, const std::string& file, std::string* error);
+// The pixels whose centre lies within `radius` of the segment from (ax, ay) to (bx, by), in pixels from
+// the picture's top left (a disc when both ends are the same), for what other tools draw over a map.
+void DrawSegment(Picture& picture, double ax, double ay, double bx, double by, double radius,
+                 Picture::Colour colour);
 
 struct PathToolOptions {
   std::string mapName;     // for error texts

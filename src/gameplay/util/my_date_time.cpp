@@ -1,0 +1,83 @@
+#include "gameplay/util/my_date_time.h"
+
+#include <chrono>
+#include <ctime>
+#include <utility>
+
+namespace gameplay {
+
+namespace {
+
+// Ticks of 1970-01-01 00:00:00.
+constexpr std::int64_t kUnixEpochTicks = 621355968000000000;
+
+struct State {
+  MyDateTime::Clocks clocks;
+  std::int64_t startDateTime = 0;
+  std::int32_t startTickCount = 0;
+};
+
+State& Current() {
+  static State state;
+  return state;
+}
+
+std::int32_t TickCountNow() {
+  const auto& source = Current().clocks.tickCount;
+  return source ? source() : MyDateTime::SystemTickCount();
+}
+
+std::int64_t LocalNowTicks() {
+  const auto& source = Current().clocks.localNowTicks;
+  return source ? source() : MyDateTime::SystemLocalNowTicks();
+}
+
+}  // namespace
+
+void MyDateTime::SetClocks(Clocks clocks) {
+  Current().clocks = std::move(clocks);
+}
+
+void MyDateTime::Init() {
+  State& state = Current();
+  state.startDateTime = LocalNowTicks();
+  state.startTickCount = TickCountNow();
+}
+
+std::int64_t MyDateTime::Now() {
+  const State& state = Current();
+  // Unsigned subtraction wraps instead of overflowing; the cast back reads it as signed.
+  const auto advance = static_cast<std::int32_t>(static_cast<std::uint32_t>(TickCountNow()) -
+                                                 static_cast<std::uint32_t>(state.startTickCount));
+  return state.startDateTime + static_cast<std::int64_t>(advance) * kTicksPerMillisecond;
+}
+
+std::int64_t MyDateTime::StartDateTime() {
+  return Current().startDateTime;
+}
+
+std::int32_t MyDateTime::StartTickCount() {
+  return Current().startTickCount;
+}
+
+std::int32_t MyDateTime::SystemTickCount() {
+  timespec now{};
+  clock_gettime(CLOCK_BOOTTIME, &now);
+  const auto ms =
+      static_cast<std::uint64_t>(now.tv_sec) * 1000u + static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(ms));
+}
+
+std::int64_t MyDateTime::SystemLocalNowTicks() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  const auto hundredNs =
+      std::chrono::duration_cast<std::chrono::duration<std::int64_t, std::ratio<1, 10000000>>>(
+          now.time_since_epoch())
+          .count();
+  return kUnixEpochTicks + hundredNs + static_cast<std::int64_t>(local.tm_gmtoff) * 10000000;
+}
+
+}  // namespace gameplay

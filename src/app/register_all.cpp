@@ -4,6 +4,7 @@
 #include "engine/register.h"
 #include "framework/register.h"
 #include "gameplay/pathfinding/register.h"
+#include "gameplay/util/register.h"
 #include "hotupdate/register.h"
 #include "lua/register.h"
 #include "net/register.h"
@@ -18,6 +19,7 @@ void RegisterAllComponents() {
   hotupdate::RegisterComponents();
   assets::RegisterComponents();
   gameplay::RegisterPathfindingComponents();
+  gameplay::RegisterUtilComponents();
 }
 
 }  // namespace app

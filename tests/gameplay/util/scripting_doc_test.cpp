@@ -1,0 +1,70 @@
+// Runs every `lua util` example of docs/scripting.md as the main script of the scene its section
+// describes; an example passes when it logs no error (its asserts raise errors).
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/assets.h"
+#include "engine/image.h"
+#include "engine/log.h"
+#include "engine/rect_transform.h"
+#include "engine/slider.h"
+#include "engine/text_asset.h"
+#include "framework/msg_center.h"
+#include "lua/lua_interface.h"
+#include "support/temp_dir.h"
+#include "util_fixture.h"
+
+namespace gameplay {
+namespace {
+
+std::vector<std::string> Examples() {
+  std::ifstream file(std::string(CLIENT_SOURCE_DIR) + "/docs/scripting.md");
+  std::stringstream text;
+  text << file.rdbuf();
+  std::string page = text.str();
+  std::vector<std::string> examples;
+  std::regex block("```lua util\n([\\s\\S]*?)```");
+  for (std::sregex_iterator it(page.begin(), page.end(), block), end; it != end; ++it)
+    examples.push_back((*it)[1]);
+  return examples;
+}
+
+void RunExample(const std::string& code) {
+  engine::Engine engine;
+  testsupport::TempDir data;
+  engine.Application().SetPersistentDataPath(data.String());
+  engine::GameObject::Create("Bus")->AddComponent<framework::MsgCenter>();
+  engine::GameObject* canvas = engine::GameObject::Create("Canvas");
+  engine::GameObject* icon = engine::GameObject::Create("Icon", canvas);
+  icon->AddComponent<engine::Image>();
+  icon->AddComponent<engine::RectTransform>();
+  engine::GameObject::Create("Bar", canvas)->AddComponent<engine::Slider>();
+  engine::GameObject* main = engine::GameObject::Create("Main");
+  main->SetActive(false);
+  main->AddComponent<CommonTool>();
+  main->AddComponent<lua::LuaInterface>()->luaScript = engine::TextAsset::Create("main.lua.txt", code);
+  main->SetActive(true);
+  for (int i = 0; i < 3; ++i)
+    engine.Step();
+}
+
+TEST(UtilScriptingDocTest, EveryExampleRuns) {
+  RegisterUtilTestModules();
+  std::vector<std::string> examples = Examples();
+  ASSERT_GE(examples.size(), 2u);
+  for (const std::string& example : examples) {
+    engine::LogCapture capture;
+    RunExample(example);
+    EXPECT_EQ(capture.Texts(engine::LogLevel::Error), std::vector<std::string>{}) << example;
+  }
+  engine::Assets::Clear();
+}
+
+}  // namespace
+}  // namespace gameplay

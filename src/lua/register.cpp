@@ -4,6 +4,9 @@
 #include "engine/text_asset.h"
 #include "framework/lua_bindings.h"
 #include "framework/mono_base.h"
+#include "lua/channel_addiction.h"
+#include "lua/channel_session.h"
+#include "lua/channel_taptap.h"
 #include "lua/injection.h"
 #include "lua/long_press.h"
 #include "lua/lua_behaviour.h"
@@ -51,6 +54,17 @@ void RegisterTypes() {
       .Field("luaScript", &ScrollRectBehaviour::luaScript)
       .Field("injections", &ScrollRectBehaviour::injections)
       .Field("durTime", &ScrollRectBehaviour::durTime);
+  registry.Register<ChannelSession>()
+      .Field("userName", &ChannelSession::userName)
+      .Field("deviceID", &ChannelSession::deviceID)
+      .Field("avatar", &ChannelSession::avatar);
+  registry.Register<ChannelTapTap>();
+  registry.Register<ChannelAddiction>()
+      .Field("gameIdentifier", &ChannelAddiction::gameIdentifier)
+      .Field("useTimeLimit", &ChannelAddiction::useTimeLimit)
+      .Field("usePaymentLimit", &ChannelAddiction::usePaymentLimit)
+      .Field("showSwitchAccount", &ChannelAddiction::showSwitchAccount)
+      .Field("startup", &ChannelAddiction::startup);
 }
 
 }  // namespace
@@ -64,6 +78,9 @@ void RegisterComponents() {
   BindLuaDelayAction();
   BindLongPress();
   BindScrollRectBehaviour();
+  BindChannelSession();
+  BindChannelTapTap();
+  BindChannelAddiction();
 }
 
 }  // namespace lua

@@ -15,5 +15,8 @@ void BindLuaBehaviour();
 void BindLuaDelayAction();
 void BindLongPress();
 void BindScrollRectBehaviour();
+void BindChannelSession();
+void BindChannelTapTap();
+void BindChannelAddiction();
 
 }  // namespace lua

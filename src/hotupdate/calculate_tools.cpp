@@ -205,7 +205,8 @@ std::vector<std::string> CalculateTools::SplitLines(std::string_view text) {
   return lines;
 }
 
-CalculateTools::RecordEntries CalculateTools::ParseRecordEntries(std::string_view text, std::string_view name) {
+CalculateTools::RecordEntries CalculateTools::ParseRecordEntries(std::string_view text,
+                                                                 std::string_view name) {
   RecordEntries entries;
   std::set<std::string_view> seen;  // views into `lines`, which outlives it
   auto lines = SplitLines(text);

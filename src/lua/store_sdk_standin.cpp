@@ -98,7 +98,8 @@ void StandInStoreSdk::LogoutLogin() {
   signedIn_ = false;
 }
 
-void StandInStoreSdk::InitAntiAddiction(const AntiAddictionConfig& config, std::function<void(int code)> onResult,
+void StandInStoreSdk::InitAntiAddiction(const AntiAddictionConfig& config,
+                                        std::function<void(int code)> onResult,
                                         std::function<void(std::string)> onError) {
   Record(fmt::format("InitAntiAddiction {} {:d} {:d} {:d}", config.gameIdentifier, config.useTimeLimit,
                      config.usePaymentLimit, config.showSwitchAccount));

@@ -19,12 +19,12 @@ class StandInStoreSdk : public StoreSdk {
   struct Script {
     enum class Login { Success, Cancel, SdkFailure, OtherFailure };
     Login login = Login::Success;
-    int failureCode = 0;         // SdkFailure
-    std::string failureMessage;  // SdkFailure, OtherFailure; Cancel uses the SDK's own words
+    int failureCode = 0;          // SdkFailure
+    std::string failureMessage;   // SdkFailure, OtherFailure; Cancel uses the SDK's own words
     std::string accessTokenJson;  // empty: a fresh random token for each login
     bool profileFails = false;
     std::string profileJson = R"({"name":"Player","avatar":"","openid":"o","unionid":"u"})";
-    std::vector<int> addictionCodes = {500};  // reported in order after each start-up
+    std::vector<int> addictionCodes = {500};   // reported in order after each start-up
     std::vector<std::string> addictionErrors;  // reported through the error callback after them
   };
 

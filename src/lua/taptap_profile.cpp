@@ -12,8 +12,10 @@ std::optional<TapTapPropfile> TapTapPropfile::FromJson(std::string_view json, st
     return std::nullopt;
   }
   TapTapPropfile profile;
-  for (auto [key, field] : {std::pair{"name", &TapTapPropfile::name}, {"avatar", &TapTapPropfile::avatar},
-                            {"openid", &TapTapPropfile::openid}, {"unionid", &TapTapPropfile::unionid}}) {
+  for (auto [key, field] : {std::pair{"name", &TapTapPropfile::name},
+                            {"avatar", &TapTapPropfile::avatar},
+                            {"openid", &TapTapPropfile::openid},
+                            {"unionid", &TapTapPropfile::unionid}}) {
     auto it = document->find(key);
     if (it == document->end()) continue;
     if (!it->is_string()) {

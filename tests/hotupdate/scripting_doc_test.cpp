@@ -3,10 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <memory>
-#include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,19 +29,12 @@
 #include "lua/scroll_rect_behaviour.h"
 #include "net/net_tool.h"
 #include "net/register.h"
+#include "support/doc_examples.h"
 
 namespace {
 
 std::vector<std::string> Examples() {
-  std::ifstream file(std::string(CLIENT_SOURCE_DIR) + "/docs/scripting.md");
-  std::stringstream text;
-  text << file.rdbuf();
-  std::string page = text.str();
-  std::vector<std::string> examples;
-  std::regex block("```lua\n([\\s\\S]*?)```");
-  for (std::sregex_iterator it(page.begin(), page.end(), block), end; it != end; ++it)
-    examples.push_back((*it)[1]);
-  return examples;
+  return testsupport::DocExamples(std::string(CLIENT_SOURCE_DIR) + "/docs/scripting.md", "lua");
 }
 
 template <class T>

@@ -142,7 +142,8 @@ TEST_F(ChannelTest, OtherLoginFailuresAreLoggedOnlyWhenTheSdkNamesThem) {
   };
   const Case cases[] = {
       {Script::Login::SdkFailure,
-       {"encounter exception:40001 message:network down", "TapTap profile fetch failed: no player is signed in"}},
+       {"encounter exception:40001 message:network down",
+        "TapTap profile fetch failed: no player is signed in"}},
       {Script::Login::OtherFailure, {"TapTap profile fetch failed: no player is signed in"}},
   };
   for (const Case& c : cases) {
@@ -219,8 +220,8 @@ TEST_F(ChannelTest, StartupIsReportedAtOnceAndEachCodeIsActedOnTheNextFrame) {
                          "Code is:1001", "点击切换账号按钮", "Code is:1030", "未成年玩家当前无法进行游戏",
                          "Code is:1095", "未成年允许游戏弹窗", "Code is:4242",  // unlisted: only logged
                      }));
-  EXPECT_THAT(sdk_->Calls(), ElementsAre("InitAntiAddiction Hb3tYeRo8MnVcW1pAz 1 1 0", "StartupAntiAddiction 0 u_o",
-                                         "EnterGame"));
+  EXPECT_THAT(sdk_->Calls(), ElementsAre("InitAntiAddiction Hb3tYeRo8MnVcW1pAz 1 1 0",
+                                         "StartupAntiAddiction 0 u_o", "EnterGame"));
   EXPECT_FALSE(engine_.QuitRequested());
 }
 
@@ -248,11 +249,13 @@ TEST_F(ChannelTest, QuittingLogsOutOfBothAndDestroyingWithoutQuittingDoesNot) {
   spare->AddComponent<ChannelAddiction>();
   engine::Destroy(spare);
   engine_.Step();
-  EXPECT_THAT(sdk_->Calls(), ElementsAre("InitLogin Hb3tYeRo8MnVcW1pAz", "InitAntiAddiction Hb3tYeRo8MnVcW1pAz 1 1 0"));
+  EXPECT_THAT(sdk_->Calls(),
+              ElementsAre("InitLogin Hb3tYeRo8MnVcW1pAz", "InitAntiAddiction Hb3tYeRo8MnVcW1pAz 1 1 0"));
   engine_.Quit();
   engine_.DestroyAll();
-  EXPECT_THAT(sdk_->Calls(), ElementsAre("InitLogin Hb3tYeRo8MnVcW1pAz", "InitAntiAddiction Hb3tYeRo8MnVcW1pAz 1 1 0",
-                                         "LogoutLogin", "LeaveGame", "LogoutAntiAddiction"));
+  EXPECT_THAT(sdk_->Calls(),
+              ElementsAre("InitLogin Hb3tYeRo8MnVcW1pAz", "InitAntiAddiction Hb3tYeRo8MnVcW1pAz 1 1 0",
+                          "LogoutLogin", "LeaveGame", "LogoutAntiAddiction"));
 }
 
 TEST_F(ChannelTest, ScriptsDriveTheLoginAndReadTheSession) {
@@ -266,7 +269,8 @@ TEST_F(ChannelTest, ScriptsDriveTheLoginAndReadTheSession) {
     login:Login()
     kit = GameObject.Find('Kit'):GetComponent('ChannelAddiction')
     assert(kit.gameIdentifier == 'Hb3tYeRo8MnVcW1pAz' and kit.useTimeLimit and not kit.showSwitchAccount)
-  )", "test");
+  )",
+          "test");
   engine_.Step();
   engine_.Step();
   EXPECT_TRUE(env.Evaluate<bool>("return login:InitSuccess() and login.loginOK"));

@@ -132,7 +132,8 @@ std::vector<std::string> CommonTool::ReadRecord(std::string_view sceneName) {
   return names;
 }
 
-void CommonTool::DOImageFade(engine::GameObject* transform, float endValue, double durTime, double delayTime) {
+void CommonTool::DOImageFade(engine::GameObject* transform, float endValue, double durTime,
+                             double delayTime) {
   tween::FadeTo(ComponentOf<engine::Image>(transform), endValue, durTime).SetDelay(delayTime);
 }
 

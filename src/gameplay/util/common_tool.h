@@ -7,12 +7,11 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <glm/glm.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <glm/glm.hpp>
 
 #include "engine/component.h"
 #include "engine/game_object.h"
@@ -89,7 +88,8 @@ class CommonTool : public engine::Component {
   static void DoToSliderFloat(engine::GameObject* obj, float endProgress, double aniTime);
   // The anchored y of the object's RectTransform to endValue over duration, then back to startValue over
   // duration, each step eased out along a sine.
-  static void MoveUpDownInOutSine(engine::GameObject* itemObj, float startValue, float endValue, double duration);
+  static void MoveUpDownInOutSine(engine::GameObject* itemObj, float startValue, float endValue,
+                                  double duration);
   // The anchored position of the object's RectTransform to endPos over duration seconds, after delayTime.
   static void DOAnchorPos(engine::GameObject* obj, glm::vec2 endPos, double duration, double delayTime);
 };

@@ -7,7 +7,6 @@
 
 namespace gameplay {
 
-
 void BindCommonTool() {
   script::Class<CommonTool>("CommonTool")
       .StaticProperty("DR_UP", [] { return CommonTool::DR_UP; })
@@ -21,7 +20,9 @@ void BindCommonTool() {
       .StaticProperty("UnixStartTicks", [] { return hotupdate::CalculateTools::UnixStartTicks(); })
       .Static("ConvertToTicks", [](std::string_view str) { return CommonTool::ConvertToTicks(str); })
       .Property("angleValue",
-                [](const CommonTool& tool) { return std::vector<int>(tool.angleValue.begin(), tool.angleValue.end()); })
+                [](const CommonTool& tool) {
+                  return std::vector<int>(tool.angleValue.begin(), tool.angleValue.end());
+                })
       .Method("GetAngleByTan", &CommonTool::GetAngleByTan)
       .Method("GetAngle", [](CommonTool&, double dx, double dy) { return CommonTool::GetAngle(dx, dy); })
       .Method("UnixMSecondsNow", [](CommonTool&) { return CommonTool::UnixMSecondsNow(); })
@@ -31,7 +32,8 @@ void BindCommonTool() {
       .Method("IsActive", [](CommonTool&, engine::GameObject* obj) { return CommonTool::IsActive(obj); })
       .Method("GetBytes", [](CommonTool&, std::string_view str) { return CommonTool::GetBytes(str); })
       .Method("GetString", [](CommonTool&, std::string_view bytes) { return CommonTool::GetString(bytes); })
-      .Method("Base64Encode", [](CommonTool&, std::string_view value) { return CommonTool::Base64Encode(value); })
+      .Method("Base64Encode",
+              [](CommonTool&, std::string_view value) { return CommonTool::Base64Encode(value); })
       .Method("Base64Decode",
               [](CommonTool&, std::string_view value) {
                 auto decoded = CommonTool::Base64Decode(value);
@@ -45,21 +47,21 @@ void BindCommonTool() {
       .Method("GetMusicVolume", [](CommonTool&) { return CommonTool::GetMusicVolume(); })
       .Method("GetSoundVolume", [](CommonTool&) { return CommonTool::GetSoundVolume(); })
       .Method("DOImageFade",
-              [](CommonTool&, engine::GameObject* transform, float endValue, double durTime, double delayTime) {
-                CommonTool::DOImageFade(transform, endValue, durTime, delayTime);
-              })
+              [](CommonTool&, engine::GameObject* transform, float endValue, double durTime,
+                 double delayTime) { CommonTool::DOImageFade(transform, endValue, durTime, delayTime); })
       .Method("DoToSliderFloat",
               [](CommonTool&, engine::GameObject* obj, float endProgress, double aniTime) {
                 CommonTool::DoToSliderFloat(obj, endProgress, aniTime);
               })
-      .Method("MoveUpDownInOutSine",
-              [](CommonTool&, engine::GameObject* itemObj, float startValue, float endValue, double duration) {
-                CommonTool::MoveUpDownInOutSine(itemObj, startValue, endValue, duration);
-              })
-      .Method("DOAnchorPos", [](CommonTool&, engine::GameObject* obj, glm::vec3 endPos, double duration,
-                                double delayTime) {
-        CommonTool::DOAnchorPos(obj, glm::vec2(endPos.x, endPos.y), duration, delayTime);
-      });
+      .Method(
+          "MoveUpDownInOutSine",
+          [](CommonTool&, engine::GameObject* itemObj, float startValue, float endValue, double duration) {
+            CommonTool::MoveUpDownInOutSine(itemObj, startValue, endValue, duration);
+          })
+      .Method("DOAnchorPos",
+              [](CommonTool&, engine::GameObject* obj, glm::vec3 endPos, double duration, double delayTime) {
+                CommonTool::DOAnchorPos(obj, glm::vec2(endPos.x, endPos.y), duration, delayTime);
+              });
 }
 
 }  // namespace gameplay

@@ -11,7 +11,9 @@ void RegisterUtilComponents() {
   auto& registry = engine::ComponentRegistry::Instance();
   registry.Register<CommonTool>();
   registry.Register<Billboard>().Field("angle", &Billboard::angle);
-  registry.Register<ScaleMesh>().Field("objList", &ScaleMesh::objList).Field("ScaleValue", &ScaleMesh::ScaleValue);
+  registry.Register<ScaleMesh>()
+      .Field("objList", &ScaleMesh::objList)
+      .Field("ScaleValue", &ScaleMesh::ScaleValue);
   BindCommonTool();
   BindBillboard();
   BindScaleMesh();

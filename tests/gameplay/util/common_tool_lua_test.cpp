@@ -107,8 +107,9 @@ TEST_F(UtilLuaTest, AnAnimationOnAnObjectWithoutTheElementStartsNothing) {
   Run("tool:DOImageFade(GameObject.Find('Bare'), 0, 1, 0) tool:MoveUpDownInOutSine(nil, 0, 1, 1)");
   EXPECT_EQ(tween::ActiveCount(), 0u);
   EXPECT_EQ(capture.Texts(engine::LogLevel::Error),
-            (std::vector<std::string>{"tween: FadeTo has no target (it is empty or destroyed); nothing is tweened",
-                                      "tween: AnchorPosYTo has no target (it is empty or destroyed); nothing is tweened"}));
+            (std::vector<std::string>{
+                "tween: FadeTo has no target (it is empty or destroyed); nothing is tweened",
+                "tween: AnchorPosYTo has no target (it is empty or destroyed); nothing is tweened"}));
 }
 
 TEST_F(UtilLuaTest, BillboardKeepsItsFirstWorldOrientationWhileItsParentTurns) {

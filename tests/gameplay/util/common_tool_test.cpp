@@ -1,6 +1,8 @@
 // CommonTool on the C++ side: the direction table, angles, the substituted Base64 and UTF-8 clean-up,
 // the clocks (injected, never waited for), the stored volumes, fog, activity and the scene records.
 
+#include "gameplay/util/common_tool.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -15,7 +17,6 @@
 #include "engine/prefs.h"
 #include "engine/render_settings.h"
 #include "framework/settings.h"
-#include "gameplay/util/common_tool.h"
 #include "gameplay/util/text_codec.h"
 #include "hotupdate/calculate_tools.h"
 #include "net/u3d_util.h"
@@ -42,9 +43,9 @@ TEST(CommonToolTest, GetAngleByTanPicksTheDirectionTableAndIsZeroBeforeTheFirstF
   engine.Step();
   EXPECT_THAT(tool->angleValue, ElementsAre(0, 45, 90, 135, 180, 225, 270, 315));
   const TanCase cases[] = {
-      {1, 1, 1, 1, 0},   {0, 5, 1, 5, 270}, {2, 0, 1, 5, 135},   // the examples
-      {0, 0, 1, 1, 225}, {0, 2, 1, 1, 315}, {1, 0, 1, 1, 180},   // left below, left above, straight down
-      {1, 2, 1, 1, 0},   {2, 1, 1, 1, 90},  {2, 2, 1, 1, 45},    // straight up, right, right above
+      {1, 1, 1, 1, 0},    {0, 5, 1, 5, 270},  {2, 0, 1, 5, 135},  // the examples
+      {0, 0, 1, 1, 225},  {0, 2, 1, 1, 315},  {1, 0, 1, 1, 180},  // left below, left above, straight down
+      {1, 2, 1, 1, 0},    {2, 1, 1, 1, 90},   {2, 2, 1, 1, 45},   // straight up, right, right above
       {-0.0, 0, 0, 0, 0},                                         // -0 equals 0
       {kNaN, 0, 1, 1, 0}, {0, kNaN, 1, 1, 0}, {0, 0, kNaN, 1, 0}, {0, 0, 1, kNaN, 0},  // not a number: up
   };
@@ -69,16 +70,17 @@ TEST(CommonToolTest, SubstitutedBase64SpellsOutPlusAndSlash) {
     const char* encoded;
   };
   const Case cases[] = {
-      {"~~~", "fn5mingganzhifua"},          // fn5+
-      {"???", "Pz8mingganzhifub"},          // Pz8/
-      {"hello", "aGVsbG8="},                // neither character: plain Base64
+      {"~~~", "fn5mingganzhifua"},  // fn5+
+      {"???", "Pz8mingganzhifub"},  // Pz8/
+      {"hello", "aGVsbG8="},        // neither character: plain Base64
       {"", ""},
-      {"\xE4\xBD\xA0\xE5\xA5\xBD", "5L2g5aW9"},  // UTF-8 bytes of a Chinese greeting
+      {"\xE4\xBD\xA0\xE5\xA5\xBD", "5L2g5aW9"},          // UTF-8 bytes of a Chinese greeting
       {"\xFB\xEF", "77mingganzhifua977mingganzhifua9"},  // ill-formed bytes are encoded as U+FFFD
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CommonTool::Base64Encode(c.text), c.encoded) << c.text;
-    if (std::string_view(c.text) != "\xFB\xEF") EXPECT_EQ(CommonTool::Base64Decode(c.encoded), c.text) << c.text;
+    if (std::string_view(c.text) != "\xFB\xEF")
+      EXPECT_EQ(CommonTool::Base64Decode(c.encoded), c.text) << c.text;
   }
   // The words are put back "+" first: a text that decodes to something holding both round-trips.
   for (const char* text : {"~~~???", "a~?b", ">>>???~~~"})
@@ -86,12 +88,12 @@ TEST(CommonToolTest, SubstitutedBase64SpellsOutPlusAndSlash) {
 }
 
 TEST(CommonToolTest, Base64DecodeRefusesWhatIsNoBase64) {
-  for (const char* bad : {"abc", "ab=c", "a===", "!!!!", "fn5+x", "aGVsbG8", "aGVsbG9=", "aGVsbG8==x",
-                          "ZXJyb3I"}) {
+  for (const char* bad :
+       {"abc", "ab=c", "a===", "!!!!", "fn5+x", "aGVsbG8", "aGVsbG9=", "aGVsbG8==x", "ZXJyb3I"}) {
     EXPECT_EQ(SubstitutedBase64Decode(bad), std::nullopt) << bad;
   }
   EXPECT_EQ(SubstitutedBase64Decode("ZXJy\r\nb3I="), "error");  // a decoded "error" is text, not a failure
-  EXPECT_EQ(SubstitutedBase64Decode("/w=="), "\xEF\xBF\xBD");     // byte 255 is no UTF-8
+  EXPECT_EQ(SubstitutedBase64Decode("/w=="), "\xEF\xBF\xBD");   // byte 255 is no UTF-8
 }
 
 TEST(CommonToolTest, Utf8CleanedReplacesEachIllFormedPart) {
@@ -103,13 +105,16 @@ TEST(CommonToolTest, Utf8CleanedReplacesEachIllFormedPart) {
   const Case cases[] = {
       {"plain", "plain"},
       {"\xC3\xA9", "\xC3\xA9"},
-      {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},  // beyond the basic plane
-      {"\x80", r},                               // stray continuation
-      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},  // overlong: two parts
+      {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},                  // beyond the basic plane
+      {"\x80", r},                                               // stray continuation
+      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                  // overlong: two parts
       {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // a surrogate
-      {"\xE2\x82" "A", "\xEF\xBF\xBD" "A"},                      // cut short: one part, then the letter
+      {"\xE2\x82"
+       "A",
+       "\xEF\xBF\xBD"
+       "A"},  // cut short: one part, then the letter
       {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // beyond U+10FFFF
-      {"\xF0\x9F\x98", r},                                                        // cut at the end
+      {"\xF0\x9F\x98", r},                                                       // cut at the end
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Utf8Cleaned(c.bytes), c.cleaned) << c.bytes;
@@ -160,7 +165,8 @@ TEST(CommonToolTest, CurremtMSecondsMultipliesTheFrameClockAsAFloat) {
   EXPECT_EQ(CommonTool::CurremtMSeconds(), 500);
   engine.Step(0.1);
   // 0.6 s read as a float is 0.60000002384; times 1000 in float rounds to 600.00006, truncated to 600.
-  EXPECT_EQ(CommonTool::CurremtMSeconds(), static_cast<std::int64_t>(static_cast<float>(engine.Time()) * 1000.0f));
+  EXPECT_EQ(CommonTool::CurremtMSeconds(),
+            static_cast<std::int64_t>(static_cast<float>(engine.Time()) * 1000.0f));
   engine.Step(1000.0 - engine.Time() + 0.0001);  // 1000.0001 s: the float keeps no tenth of a millisecond
   EXPECT_EQ(CommonTool::CurremtMSeconds(), 1'000'000);
 }
@@ -197,8 +203,8 @@ TEST(CommonToolTest, SceneDeviceAndServerFacts) {
 
   auto& settings = framework::Settings::Current();
   const std::string host = settings.accountHost;
-  for (auto [address, local] : {std::pair{"192.168.0.7", true}, {"192.168.1.7", false}, {"127.0.0.1", false},
-                                {"x192.168.0", true}}) {
+  for (auto [address, local] :
+       {std::pair{"192.168.0.7", true}, {"192.168.1.7", false}, {"127.0.0.1", false}, {"x192.168.0", true}}) {
     settings.accountHost = address;
     EXPECT_EQ(CommonTool::IsLocalServer(), local) << address;
   }
@@ -207,10 +213,12 @@ TEST(CommonToolTest, SceneDeviceAndServerFacts) {
 
 TEST(CommonToolTest, RecordEntriesKeepTheRecordsOrder) {
   engine::LogCapture capture;
-  auto entries = hotupdate::CalculateTools::ParseRecordEntries("3\nshop a.ab\ninn b.ab\nshop c.ab\nbank d.ab", "T");
+  auto entries =
+      hotupdate::CalculateTools::ParseRecordEntries("3\nshop a.ab\ninn b.ab\nshop c.ab\nbank d.ab", "T");
   EXPECT_THAT(entries, ElementsAre(std::pair<std::string, std::string>("shop", "a.ab"),
                                    std::pair<std::string, std::string>("inn", "b.ab")));
-  EXPECT_TRUE(capture.Contains(engine::LogLevel::Warning, "scene record T repeats shop; the first entry stays"));
+  EXPECT_TRUE(
+      capture.Contains(engine::LogLevel::Warning, "scene record T repeats shop; the first entry stays"));
 }
 
 TEST(CommonToolTest, ReadRecordListsTheNamesOfTheSceneRecord) {

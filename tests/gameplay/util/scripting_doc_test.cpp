@@ -3,9 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +14,7 @@
 #include "engine/text_asset.h"
 #include "framework/msg_center.h"
 #include "lua/lua_interface.h"
+#include "support/doc_examples.h"
 #include "support/temp_dir.h"
 #include "util_fixture.h"
 
@@ -24,15 +22,7 @@ namespace gameplay {
 namespace {
 
 std::vector<std::string> Examples() {
-  std::ifstream file(std::string(CLIENT_SOURCE_DIR) + "/docs/scripting.md");
-  std::stringstream text;
-  text << file.rdbuf();
-  std::string page = text.str();
-  std::vector<std::string> examples;
-  std::regex block("```lua util\n([\\s\\S]*?)```");
-  for (std::sregex_iterator it(page.begin(), page.end(), block), end; it != end; ++it)
-    examples.push_back((*it)[1]);
-  return examples;
+  return testsupport::DocExamples(std::string(CLIENT_SOURCE_DIR) + "/docs/scripting.md", "lua util");
 }
 
 void RunExample(const std::string& code) {

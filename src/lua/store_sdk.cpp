@@ -1,5 +1,7 @@
 #include "lua/store_sdk.h"
 
+#include "engine/log.h"
+#include "framework/settings.h"
 #include "lua/store_sdk_standin.h"
 
 namespace lua {
@@ -15,7 +17,15 @@ std::shared_ptr<StoreSdk>& Installed() {
 
 StoreSdk& StoreSdk::Current() {
   auto& sdk = Installed();
-  if (!sdk) sdk = std::make_shared<StandInStoreSdk>();
+  if (!sdk) {
+    const std::string& text = framework::Settings::Current().storeStandIn;
+    std::string error;
+    auto script = StandInStoreSdk::ParseScript(text, error);
+    if (!script)
+      engine::log::Error("settings storeStandIn: cannot read '{}'; the stand-in answers as by default",
+                         error);
+    sdk = std::make_shared<StandInStoreSdk>(script.value_or(StandInStoreSdk::Script{}));
+  }
   return *sdk;
 }
 

@@ -62,8 +62,8 @@ class StoreSdk {
   virtual void LeaveGame() = 0;
   virtual void LogoutAntiAddiction() = 0;
 
-  // The SDK the components use: the stand-in until SetCurrent installs another (nullptr: the stand-in
-  // again). Main thread.
+  // The SDK the components use: until SetCurrent installs another, a stand-in made on first use, which
+  // answers as the setting storeStandIn says (nullptr: such a stand-in again). Main thread.
   static StoreSdk& Current();
   static void SetCurrent(std::shared_ptr<StoreSdk> sdk);
 };

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <charconv>
 #include <random>
 #include <thread>
 
@@ -24,6 +26,71 @@ void AnswerFromAnotherThread(F answer) {
 }
 
 }  // namespace
+
+namespace {
+
+std::optional<int> Integer(std::string_view text) {
+  int value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+std::optional<StandInStoreSdk::Script> StandInStoreSdk::ParseScript(std::string_view text,
+                                                                    std::string& error) {
+  Script script;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    if (text[at] == ' ') {
+      ++at;
+      continue;
+    }
+    std::size_t end = std::min(text.find(' ', at), text.size());
+    std::string_view word = text.substr(at, end - at);
+    at = end;
+    std::size_t equals = word.find('=');
+    std::string_view key = word.substr(0, equals);
+    std::string_view value = equals == std::string_view::npos ? std::string_view() : word.substr(equals + 1);
+    bool ok = equals != std::string_view::npos;
+    if (ok && key == "login") {
+      if (value == "ok") {
+        script.login = Script::Login::Success;
+      } else if (value == "cancel") {
+        script.login = Script::Login::Cancel;
+      } else if (value == "error") {
+        script.login = Script::Login::OtherFailure;
+        script.failureMessage = "the login failed";
+      } else if (auto code = value.starts_with("fail:") ? Integer(value.substr(5)) : std::nullopt) {
+        script.login = Script::Login::SdkFailure;
+        script.failureCode = *code;
+        script.failureMessage = "the login failed";
+      } else {
+        ok = false;
+      }
+    } else if (ok && key == "profile") {
+      ok = value == "ok" || value == "fail";
+      script.profileFails = value == "fail";
+    } else if (ok && key == "codes") {
+      script.addictionCodes.clear();
+      for (std::size_t from = 0; ok && from < value.size();) {
+        std::size_t comma = std::min(value.find(',', from), value.size());
+        auto code = Integer(value.substr(from, comma - from));
+        ok = code.has_value();
+        if (ok) script.addictionCodes.push_back(*code);
+        from = comma + 1;
+      }
+    } else {
+      ok = false;
+    }
+    if (!ok) {
+      error = std::string(word);
+      return std::nullopt;
+    }
+  }
+  return script;
+}
 
 void StandInStoreSdk::Record(std::string call) {
   std::lock_guard lock(mutex_);

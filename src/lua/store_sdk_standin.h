@@ -7,7 +7,9 @@
 // failed login the profile fetch fails.
 
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "lua/store_sdk.h"
@@ -27,6 +29,11 @@ class StandInStoreSdk : public StoreSdk {
     std::vector<int> addictionCodes = {500};   // reported in order after each start-up
     std::vector<std::string> addictionErrors;  // reported through the error callback after them
   };
+
+  // The script of the setting storeStandIn (docs/settings.md): blank-separated words "login=ok",
+  // "login=cancel", "login=fail:CODE", "login=error", "profile=ok", "profile=fail", "codes=500,1030".
+  // None, with the offending word in `error`, for a text it cannot read.
+  static std::optional<Script> ParseScript(std::string_view text, std::string& error);
 
   StandInStoreSdk() = default;
   explicit StandInStoreSdk(Script script) : script_(std::move(script)) {}

@@ -61,6 +61,7 @@ class ChannelTest : public ::testing::Test {
     return lines;
   }
   void ExpectNoSecretLogged() const {
+    ASSERT_TRUE(sdk_);
     for (const std::string& line : Lines()) {
       EXPECT_THAT(line, Not(HasSubstr("secret-access-9f3")));
       EXPECT_THAT(line, Not(HasSubstr("mk-77")));
@@ -282,6 +283,53 @@ TEST_F(ChannelTest, ScriptsDriveTheLoginAndReadTheSession) {
           "test");
   EXPECT_TRUE(env.Evaluate<bool>("return kit:StartupSuccess()"));
   ExpectNoSecretLogged();
+}
+
+TEST_F(ChannelTest, TheStandInReadsItsOutcomesFromTheSetting) {
+  struct Case {
+    const char* text;
+    bool ok;
+    Script::Login login;
+    int code;
+    bool profileFails;
+    std::vector<int> codes;
+  };
+  const Case cases[] = {
+      {"", true, Script::Login::Success, 0, false, {500}},
+      {"login=cancel profile=fail", true, Script::Login::Cancel, 0, true, {500}},
+      {" login=fail:40001  codes=1030,9002 ", true, Script::Login::SdkFailure, 40001, false, {1030, 9002}},
+      {"login=error codes=", true, Script::Login::OtherFailure, 0, false, {}},
+      {"login=maybe", false},
+      {"codes=5,x", false},
+      {"profile", false},
+      {"color=red", false},
+      {"login=fail:", false},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    auto script = StandInStoreSdk::ParseScript(c.text, error);
+    ASSERT_EQ(script.has_value(), c.ok) << c.text;
+    if (!script) continue;
+    EXPECT_EQ(script->login, c.login) << c.text;
+    EXPECT_EQ(script->failureCode, c.code) << c.text;
+    EXPECT_EQ(script->profileFails, c.profileFails) << c.text;
+    EXPECT_EQ(script->addictionCodes, c.codes) << c.text;
+  }
+
+  auto& settings = framework::Settings::Current();
+  settings.storeStandIn = "login=cancel";
+  StoreSdk::SetCurrent(nullptr);
+  ChannelTapTap* login = AddLogin();
+  login->Login();
+  engine_.Step();
+  settings.storeStandIn = "login=sometimes";
+  StoreSdk::SetCurrent(nullptr);
+  StoreSdk::Current();
+  settings.storeStandIn.clear();
+  EXPECT_TRUE(capture_.Contains(engine::LogLevel::Info, "登录取消"));
+  EXPECT_TRUE(capture_.Contains(
+      engine::LogLevel::Error,
+      "settings storeStandIn: cannot read 'login=sometimes'; the stand-in answers as by default"));
 }
 
 }  // namespace

@@ -7,10 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/assets.h"
 #include "engine/engine.h"
 #include "engine/game_object.h"
-#include "engine/log.h"
 #include "engine/register.h"
 #include "engine/scroll_rect.h"
 #include "engine/text.h"
@@ -81,12 +79,7 @@ TEST(ScriptingDocTest, EveryExampleRuns) {
   gameplay::RegisterPathfindingComponents();
   std::vector<std::string> examples = Examples();
   ASSERT_GE(examples.size(), 20u);
-  for (const std::string& example : examples) {
-    engine::LogCapture capture;
-    RunExample(example);
-    EXPECT_EQ(capture.Texts(engine::LogLevel::Error), std::vector<std::string>{}) << example;
-  }
-  engine::Assets::Clear();
+  testsupport::ExpectExamplesLogNoError(examples, RunExample);
 }
 
 }  // namespace

@@ -79,8 +79,9 @@ TEST(CommonToolTest, SubstitutedBase64SpellsOutPlusAndSlash) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CommonTool::Base64Encode(c.text), c.encoded) << c.text;
-    if (std::string_view(c.text) != "\xFB\xEF")
+    if (std::string_view(c.text) != "\xFB\xEF") {
       EXPECT_EQ(CommonTool::Base64Decode(c.encoded), c.text) << c.text;
+    }
   }
   // The words are put back "+" first: a text that decodes to something holding both round-trips.
   for (const char* text : {"~~~???", "a~?b", ">>>???~~~"})

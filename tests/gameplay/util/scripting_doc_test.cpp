@@ -6,9 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/assets.h"
 #include "engine/image.h"
-#include "engine/log.h"
 #include "engine/rect_transform.h"
 #include "engine/slider.h"
 #include "engine/text_asset.h"
@@ -48,12 +46,7 @@ TEST(UtilScriptingDocTest, EveryExampleRuns) {
   RegisterUtilTestModules();
   std::vector<std::string> examples = Examples();
   ASSERT_GE(examples.size(), 2u);
-  for (const std::string& example : examples) {
-    engine::LogCapture capture;
-    RunExample(example);
-    EXPECT_EQ(capture.Texts(engine::LogLevel::Error), std::vector<std::string>{}) << example;
-  }
-  engine::Assets::Clear();
+  testsupport::ExpectExamplesLogNoError(examples, RunExample);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "framework/register.h"
 #include "gameplay/movement/register.h"
 #include "gameplay/pathfinding/register.h"
+#include "gameplay/util/register.h"
 #include "hotupdate/register.h"
 #include "lua/register.h"
 #include "net/register.h"
@@ -19,6 +20,7 @@ void RegisterAllComponents() {
   hotupdate::RegisterComponents();
   assets::RegisterComponents();
   gameplay::RegisterPathfindingComponents();
+  gameplay::RegisterUtilComponents();
   gameplay::RegisterMovementComponents();
 }
 

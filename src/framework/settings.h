@@ -25,6 +25,7 @@ class Settings {
   std::uint16_t accountPort = 8100;
   std::string rsaPrivateKeyFile;  // PEM file of the account client's RSA private key; empty: none
   std::string storeClientId = "Hb3tYeRo8MnVcW1pAz";
+  std::string storeStandIn;  // outcomes of the stand-in store SDK (lua/store_sdk_standin.h); empty: success
   std::string channel = "TapTap";
   std::string gameCode = "Vellandor_0_0_1";
   std::string rootVersion = "0.0.0.12";

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <filesystem>
 #include <limits>
+#include <set>
 
 #include "engine/archive.h"
 #include "engine/archive_names.h"
@@ -151,16 +152,18 @@ std::int64_t CalculateTools::SysTicksToUnixSeconds(std::int64_t ticks) {
   return (ticks + shift * 1000 - start) / 1000 - shift;
 }
 
-std::int64_t CalculateTools::UnixSecondsNow() {
-  auto now = std::chrono::system_clock::now();
-  std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+std::int64_t CalculateTools::LocalMSeconds(std::chrono::system_clock::time_point when) {
+  std::time_t seconds = std::chrono::system_clock::to_time_t(when);
   std::tm local{};
   localtime_r(&seconds, &local);
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count() % 1000;
   if (ms < 0) ms += 1000;
-  std::int64_t ticks = DaysFromYearOne(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) * kMsPerDay +
-                       local.tm_hour * 3'600'000LL + local.tm_min * 60'000LL + local.tm_sec * 1000LL + ms;
-  return SysTicksToUnixSeconds(ticks);
+  return DaysFromYearOne(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) * kMsPerDay +
+         local.tm_hour * 3'600'000LL + local.tm_min * 60'000LL + local.tm_sec * 1000LL + ms;
+}
+
+std::int64_t CalculateTools::UnixSecondsNow() {
+  return SysTicksToUnixSeconds(LocalMSeconds(std::chrono::system_clock::now()));
 }
 
 std::int64_t CalculateTools::CurremtMSeconds() {
@@ -202,8 +205,10 @@ std::vector<std::string> CalculateTools::SplitLines(std::string_view text) {
   return lines;
 }
 
-std::map<std::string, std::string> CalculateTools::ParseRecord(std::string_view text, std::string_view name) {
-  std::map<std::string, std::string> table;
+CalculateTools::RecordEntries CalculateTools::ParseRecordEntries(std::string_view text,
+                                                                 std::string_view name) {
+  RecordEntries entries;
+  std::set<std::string_view> seen;  // views into `lines`, which outlives it
   auto lines = SplitLines(text);
   std::string_view first = lines.empty() ? std::string_view() : std::string_view(lines[0]);
   while (!first.empty() && IsSpace(first.front()))
@@ -214,7 +219,7 @@ std::map<std::string, std::string> CalculateTools::ParseRecord(std::string_view 
   auto [end, error] = std::from_chars(first.data(), first.data() + first.size(), count);
   if (first.empty() || error != std::errc() || end != first.data() + first.size()) {
     engine::log::Warning("scene record {} has no entry count", name);
-    return table;
+    return entries;
   }
   for (std::size_t i = 1; i < lines.size() && i <= count; ++i) {
     std::string_view line = lines[i];
@@ -226,10 +231,18 @@ std::map<std::string, std::string> CalculateTools::ParseRecord(std::string_view 
     std::string_view key = line.substr(0, space);
     std::string_view rest = line.substr(space + 1);
     std::string_view value = rest.substr(0, rest.find(' '));
-    if (!table.emplace(std::string(key), std::string(value)).second)
+    if (!seen.insert(key).second) {
       engine::log::Warning("scene record {} repeats {}; the first entry stays", name, key);
+      continue;
+    }
+    entries.emplace_back(std::string(key), std::string(value));
   }
-  return table;
+  return entries;
+}
+
+std::map<std::string, std::string> CalculateTools::ParseRecord(std::string_view text, std::string_view name) {
+  auto entries = ParseRecordEntries(text, name);
+  return {std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end())};
 }
 
 std::shared_ptr<engine::Archive> CalculateTools::RecordBundle() {
@@ -264,10 +277,15 @@ std::vector<std::string> CalculateTools::ReadLuaScriptList() {
   return text ? SplitLines(*text) : std::vector<std::string>{};
 }
 
-std::map<std::string, std::string> CalculateTools::ReadRecord(std::string_view fileName) {
+CalculateTools::RecordEntries CalculateTools::ReadRecordEntries(std::string_view fileName) {
   std::string asset = std::string(fileName) + std::string(engine::kSceneRecordSuffix);
   auto text = ReadRecordText(asset);
-  return text ? ParseRecord(*text, asset) : std::map<std::string, std::string>{};
+  return text ? ParseRecordEntries(*text, asset) : RecordEntries{};
+}
+
+std::map<std::string, std::string> CalculateTools::ReadRecord(std::string_view fileName) {
+  auto entries = ReadRecordEntries(fileName);
+  return {std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end())};
 }
 
 }  // namespace hotupdate

@@ -2,6 +2,7 @@
 // Readers of the record bundle "recordfiles.ld" (the script list and one name table per asset scene),
 // and the small time and byte helpers other parts use.
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -9,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -30,16 +32,22 @@ class CalculateTools {
   // the first of repeated keys; lines with fewer than two fields are skipped. Empty, with a log line,
   // when the record is missing or its count is not a number.
   static std::map<std::string, std::string> ReadRecord(std::string_view fileName);
+  // The same entries in file order, for callers that list the names as the record does.
+  using RecordEntries = std::vector<std::pair<std::string, std::string>>;
+  static RecordEntries ReadRecordEntries(std::string_view fileName);
 
   // Parsers behind the readers, for texts already at hand.
   static std::vector<std::string> SplitLines(std::string_view text);
   static std::map<std::string, std::string> ParseRecord(std::string_view text, std::string_view name);
+  static RecordEntries ParseRecordEntries(std::string_view text, std::string_view name);
 
   // Milliseconds since 0001-01-01 00:00 of a date and time (no time-zone conversion); 0 for a text that
   // is not one. Forms: see docs/hotupdate.md.
   static std::int64_t ConvertToTicks(std::string_view text);
   // (ticks - UnixStartTicks()) / 1000, truncated toward zero.
   static std::int64_t SysTicksToUnixSeconds(std::int64_t ticks);
+  // Milliseconds since 0001-01-01 00:00 of the local date and time at `when` (the device's time zone).
+  static std::int64_t LocalMSeconds(std::chrono::system_clock::time_point when);
   // Seconds since 1970-01-01 08:00 of the local wall clock now (Unix time on a device set to UTC+8).
   static std::int64_t UnixSecondsNow();
   // The frame clock (seconds as a 32-bit float) times 1000 in float, truncated.

@@ -5,6 +5,9 @@
 #include "framework/lua_bindings.h"
 #include "framework/mono_base.h"
 #include "lua/game_object_tool.h"
+#include "lua/channel_addiction.h"
+#include "lua/channel_session.h"
+#include "lua/channel_taptap.h"
 #include "lua/injection.h"
 #include "lua/long_press.h"
 #include "lua/lua_behaviour.h"
@@ -55,6 +58,17 @@ void RegisterTypes() {
       .Field("durTime", &ScrollRectBehaviour::durTime);
   registry.Register<GameObjectTool>();
   registry.Register<TextAnimationTool>();
+  registry.Register<ChannelSession>()
+      .Field("userName", &ChannelSession::userName)
+      .Field("deviceID", &ChannelSession::deviceID)
+      .Field("avatar", &ChannelSession::avatar);
+  registry.Register<ChannelTapTap>();
+  registry.Register<ChannelAddiction>()
+      .Field("gameIdentifier", &ChannelAddiction::gameIdentifier)
+      .Field("useTimeLimit", &ChannelAddiction::useTimeLimit)
+      .Field("usePaymentLimit", &ChannelAddiction::usePaymentLimit)
+      .Field("showSwitchAccount", &ChannelAddiction::showSwitchAccount)
+      .Field("startup", &ChannelAddiction::startup);
 }
 
 }  // namespace
@@ -71,6 +85,9 @@ void RegisterComponents() {
   BindTween();
   BindGameObjectTool();
   BindTextAnimationTool();
+  BindChannelSession();
+  BindChannelTapTap();
+  BindChannelAddiction();
 }
 
 }  // namespace lua

@@ -19,5 +19,8 @@ void BindGameObjectTool();
 void BindTextAnimationTool();
 // The tweens of src/tween, which know nothing of Lua (tween_lua.cpp).
 void BindTween();
+void BindChannelSession();
+void BindChannelTapTap();
+void BindChannelAddiction();
 
 }  // namespace lua

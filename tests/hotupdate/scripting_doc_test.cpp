@@ -3,14 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <memory>
-#include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "engine/assets.h"
 #include "engine/engine.h"
 #include "engine/game_object.h"
 #include "engine/image.h"
@@ -40,19 +36,12 @@
 #include "lua/text_animation_tool.h"
 #include "net/net_tool.h"
 #include "net/register.h"
+#include "support/doc_examples.h"
 
 namespace {
 
 std::vector<std::string> Examples() {
-  std::ifstream file(std::string(CLIENT_SOURCE_DIR) + "/docs/scripting.md");
-  std::stringstream text;
-  text << file.rdbuf();
-  std::string page = text.str();
-  std::vector<std::string> examples;
-  std::regex block("```lua\n([\\s\\S]*?)```");
-  for (std::sregex_iterator it(page.begin(), page.end(), block), end; it != end; ++it)
-    examples.push_back((*it)[1]);
-  return examples;
+  return testsupport::DocExamples(std::string(CLIENT_SOURCE_DIR) + "/docs/scripting.md", "lua");
 }
 
 template <class T>
@@ -111,12 +100,7 @@ TEST(ScriptingDocTest, EveryExampleRuns) {
   gameplay::RegisterMovementComponents();
   std::vector<std::string> examples = Examples();
   ASSERT_GE(examples.size(), 20u);
-  for (const std::string& example : examples) {
-    engine::LogCapture capture;
-    RunExample(example);
-    EXPECT_EQ(capture.Texts(engine::LogLevel::Error), std::vector<std::string>{}) << example;
-  }
-  engine::Assets::Clear();
+  testsupport::ExpectExamplesLogNoError(examples, RunExample);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "assets/register.h"
 #include "engine/register.h"
 #include "framework/register.h"
+#include "gameplay/audio/register.h"
 #include "gameplay/pathfinding/register.h"
 #include "hotupdate/register.h"
 #include "lua/register.h"
@@ -18,6 +19,7 @@ void RegisterAllComponents() {
   hotupdate::RegisterComponents();
   assets::RegisterComponents();
   gameplay::RegisterPathfindingComponents();
+  gameplay::RegisterAudioComponents();
 }
 
 }  // namespace app

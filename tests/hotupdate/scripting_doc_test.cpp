@@ -21,6 +21,8 @@
 #include "framework/msg_center.h"
 #include "framework/register.h"
 #include "framework/start_up.h"
+#include "gameplay/audio/audio_tool.h"
+#include "gameplay/audio/register.h"
 #include "gameplay/pathfinding/map_tool.h"
 #include "gameplay/pathfinding/register.h"
 #include "hotupdate/hot_update_tool.h"
@@ -76,6 +78,7 @@ void RunExample(const std::string& code) {
   main->SetActive(false);
   main->AddComponent<hotupdate::HotUpdateTool>();
   main->AddComponent<net::NetTool>()->selfObj = main;
+  main->AddComponent<gameplay::AudioTool>();
   main->AddComponent<lua::LuaInterface>()->luaScript = engine::TextAsset::Create("main.lua.txt", code);
   main->SetActive(true);
   for (int i = 0; i < 3; ++i)
@@ -89,6 +92,7 @@ TEST(ScriptingDocTest, EveryExampleRuns) {
   net::RegisterComponents();
   hotupdate::RegisterComponents();
   gameplay::RegisterPathfindingComponents();
+  gameplay::RegisterAudioComponents();
   std::vector<std::string> examples = Examples();
   ASSERT_GE(examples.size(), 20u);
   for (const std::string& example : examples) {

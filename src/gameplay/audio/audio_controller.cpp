@@ -21,6 +21,42 @@ std::shared_ptr<engine::AudioClip> FirstClip(const framework::AssetReply& reply)
   return std::dynamic_pointer_cast<engine::AudioClip>(reply.value.front());
 }
 
+bool IsReply(AudioEvent id) {
+  return id == AudioEvent::ReplyPlayMusic || id == AudioEvent::ReplyPlaySound ||
+         id == AudioEvent::ReplyPlaySoundOnceInTime;
+}
+
+// The reply ID a play request names for its clip.
+AudioEvent ReplyTo(AudioEvent id) {
+  switch (id) {
+    case AudioEvent::PlayMusic:
+      return AudioEvent::ReplyPlayMusic;
+    case AudioEvent::PlaySound:
+      return AudioEvent::ReplyPlaySound;
+    default:
+      return AudioEvent::ReplyPlaySoundOnceInTime;
+  }
+}
+
+// 6006, 6007, 6009: the clip has arrived. Sounds are named by the object name, which carries the
+// requested asset name back.
+void PlayArrivedClip(AudioManager& manager, AudioEvent id, framework::MsgBase& msg) {
+  auto* reply = dynamic_cast<framework::AssetReply*>(&msg);
+  if (!reply) {
+    engine::log::Error("AudioController: msgid == {} is not an asset reply", msg.msgID);
+    return;
+  }
+  std::shared_ptr<engine::AudioClip> clip = FirstClip(*reply);
+  if (!clip) engine::log::Warning("AudioController: {} is not an audio clip", reply->objName);
+  if (id == AudioEvent::ReplyPlayMusic) {
+    manager.PlayMusic(std::move(clip));
+  } else if (id == AudioEvent::ReplyPlaySound) {
+    manager.PlaySound(reply->objName, std::move(clip));
+  } else {
+    manager.PlaySoundOnceInTime(reply->objName, std::move(clip));
+  }
+}
+
 }  // namespace
 
 void AudioController::Awake() {
@@ -33,49 +69,27 @@ void AudioController::Awake() {
 
 void AudioController::ProcessEvent(framework::MsgBase& tmpMsg) {
   const auto id = static_cast<AudioEvent>(tmpMsg.msgID);
+  if (id < AudioEvent::PlayMusic || id >= AudioEvent::MaxValue) return;
   AudioManager* manager = AudioManager::Instance();
   if (!manager) {
     engine::log::Error("AudioController: no audio manager, msgid == {} dropped", tmpMsg.msgID);
     return;
   }
-  switch (id) {
-    case AudioEvent::ReplyPlayMusic:
-    case AudioEvent::ReplyPlaySound:
-    case AudioEvent::ReplyPlaySoundOnceInTime: {
-      auto* reply = dynamic_cast<framework::AssetReply*>(&tmpMsg);
-      if (!reply) {
-        engine::log::Error("AudioController: msgid == {} is not an asset reply", tmpMsg.msgID);
-        return;
-      }
-      std::shared_ptr<engine::AudioClip> clip = FirstClip(*reply);
-      if (!clip) engine::log::Warning("AudioController: {} is not an audio clip", reply->objName);
-      if (id == AudioEvent::ReplyPlayMusic) {
-        manager->PlayMusic(std::move(clip));
-      } else if (id == AudioEvent::ReplyPlaySound) {
-        manager->PlaySound(reply->objName, std::move(clip));
-      } else {
-        manager->PlaySoundOnceInTime(reply->objName, std::move(clip));
-      }
-      return;
-    }
-    default:
-      break;
+  if (IsReply(id)) {
+    PlayArrivedClip(*manager, id, tmpMsg);
+    return;
   }
   auto* msg = dynamic_cast<AudioEventMsg*>(&tmpMsg);
   if (!msg) {
-    if (id >= AudioEvent::PlayMusic && id < AudioEvent::MaxValue)
-      engine::log::Error("AudioController: msgid == {} is not an AudioEventMsg", tmpMsg.msgID);
+    engine::log::Error("AudioController: msgid == {} is not an AudioEventMsg", tmpMsg.msgID);
     return;
   }
   switch (id) {
     case AudioEvent::PlayMusic:
     case AudioEvent::PlaySound:
     case AudioEvent::PlaySoundOnceInTime: {
-      const AudioEvent back = id == AudioEvent::PlayMusic   ? AudioEvent::ReplyPlayMusic
-                              : id == AudioEvent::PlaySound ? AudioEvent::ReplyPlaySound
-                                                            : AudioEvent::ReplyPlaySoundOnceInTime;
       framework::MsgAssetRes request(true, MsgId(framework::AssetEvent::LoadObject), msg->sceneName,
-                                     msg->bundleName, msg->resName, MsgId(back), {}, msg->resName);
+                                     msg->bundleName, msg->resName, MsgId(ReplyTo(id)), {}, msg->resName);
       SendMsg(request);
       return;
     }

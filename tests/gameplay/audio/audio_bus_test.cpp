@@ -230,6 +230,23 @@ TEST_F(AudioTest, ASoundFadeChangesOnlyThatSourceAndANameNeverPlayedHasNothingTo
   EXPECT_FALSE(engine::Prefs::Instance().HasKey("soundVolume"));
 }
 
+TEST_F(AudioTest, SourcesTheSceneDestroyedAreMadeAgainOnTheNextRequest) {
+  Frame();
+  Lua("audio:PlaySound('Game', 'sounds', 'click.wav') audio:SetSoundVolume(0.5)");
+  Frame();
+  engine::Destroy(Manager().audioSourceRoot.Get());
+  Frame();
+  ASSERT_FALSE(Manager().audioSourceRoot);
+  Lua("audio:PlayMusic('Game', 'sounds', 'music.wav') audio:PlaySound('Game', 'sounds', 'click.wav')");
+  ASSERT_TRUE(Manager().audioSourceRoot && Manager().musicSource);
+  EXPECT_EQ(Manager().musicSource->priority, 100);
+  EXPECT_TRUE(Manager().musicSource->IsPlaying());
+  ASSERT_TRUE(Sound("click.wav"));
+  EXPECT_TRUE(Sound("click.wav")->IsPlaying());
+  EXPECT_FLOAT_EQ(Sound("click.wav")->Volume(), 0.5f);
+  EXPECT_THAT(capture_.Texts(engine::LogLevel::Error), IsEmpty());
+}
+
 TEST_F(AudioTest, TheToolSendsOneRecordPerOperationWithItsFields) {
   auto* listener = engine::GameObject::Create("Listener")->AddComponent<AudioListener>();
   Lua(R"(

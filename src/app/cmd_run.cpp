@@ -80,10 +80,10 @@ int Run(const RunArgs& args) {
     for (const std::string& line : settings.Describe())
       engine::log::Info("setting {}", line);
     // Opened before the scene, so that its frame service reads the sources before any fade steps.
-    std::unique_ptr<gameplay::AudioRecorder> recorder;
+    std::unique_ptr<gameplay::AudioRecorder> audioRecorder;
     if (!args.audioOut.empty()) {
-      recorder = gameplay::AudioRecorder::Open(args.audioOut);
-      if (!recorder) return 2;
+      audioRecorder = gameplay::AudioRecorder::Open(args.audioOut);
+      if (!audioRecorder) return 2;
     }
 
     std::vector<engine::GameObject*> roots = engine::LoadScene(args.scene);
@@ -105,7 +105,8 @@ int Run(const RunArgs& args) {
     std::signal(SIGTERM, SIG_DFL);
     engine::log::Info("ran {} frames at {} fps", frames, engine.Application().TargetFrameRate());
     exitCode = engine.Application().ExitCode();
-    if (recorder) engine::log::Info("audio out {}: {} frames", args.audioOut, recorder->FramesWritten());
+    if (audioRecorder)
+      engine::log::Info("audio out {}: {} frames", args.audioOut, audioRecorder->FramesWritten());
   }
   if (exitCode != 0) engine::log::Info("exit code {}", exitCode);
   return exitCode;

@@ -1,7 +1,8 @@
 // `run`: loads a scene and runs it headless at the target frame rate (40 frames per second once the bus
 // is up), until the application quits (Application.Quit, os.exit, Ctrl-C) or for a number of frames.
 // The exit code is the one the quit gave (0 when none), returned once the engine is gone, so that every
-// OnDisable and OnDestroy has run and the log is complete.
+// OnDisable and OnDestroy has run and the log is complete. With --audio-out the run's sound is mixed
+// into a WAV file frame by frame (gameplay/audio/audio_recorder.h).
 #include <atomic>
 #include <csignal>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include "engine/log.h"
 #include "engine/scene.h"
 #include "framework/settings.h"
+#include "gameplay/audio/audio_recorder.h"
 
 namespace app {
 namespace {
@@ -30,6 +32,7 @@ struct RunArgs {
   std::string platform;
   std::string settingsFile;
   std::string logLevel;
+  std::string audioOut;
   std::vector<std::string> overrides;
   RenderArgs render;
 };
@@ -78,6 +81,12 @@ int Run(const RunArgs& args) {
     settings.ApplyTo(engine.Application());
     for (const std::string& line : settings.Describe())
       engine::log::Info("setting {}", line);
+    // Opened before the scene, so that its frame service reads the sources before any fade steps.
+    std::unique_ptr<gameplay::AudioRecorder> audioRecorder;
+    if (!args.audioOut.empty()) {
+      audioRecorder = gameplay::AudioRecorder::Open(args.audioOut);
+      if (!audioRecorder) return 2;
+    }
 
     std::vector<engine::GameObject*> roots = engine::LoadScene(args.scene);
     if (roots.empty()) {
@@ -101,6 +110,8 @@ int Run(const RunArgs& args) {
     std::signal(SIGTERM, SIG_DFL);
     engine::log::Info("ran {} frames at {} fps", frames, engine.Application().TargetFrameRate());
     exitCode = engine.Application().ExitCode();
+    if (audioRecorder)
+      engine::log::Info("audio out {}: {} frames", args.audioOut, audioRecorder->FramesWritten());
   }
   if (exitCode != 0) engine::log::Info("exit code {}", exitCode);
   return exitCode;
@@ -117,6 +128,8 @@ CommandRunner MakeRun(CLI::App& command) {
   command.add_option("--platform", args->platform, "Platform kind, e.g. Android (setting platform)");
   command.add_option("--settings", args->settingsFile, "Settings file (JSON, see docs/settings.md)");
   command.add_option("--log-level", args->logLevel, "info, warning or error (setting logLevel)");
+  command.add_option("--audio-out", args->audioOut,
+                     "Mix what the audio sources play into this WAV file (48000 Hz stereo float)");
   command.add_option("--set", args->overrides, "Override one setting: KEY=VALUE (repeatable)");
   AddRenderOptions(command, args->render);
   command.footer("Settings: defaults, then --settings FILE, then the options above (docs/settings.md).");

@@ -4,6 +4,7 @@
 #include "engine/register.h"
 #include "framework/register.h"
 #include "gameplay/movement/register.h"
+#include "gameplay/audio/register.h"
 #include "gameplay/pathfinding/register.h"
 #include "gameplay/util/register.h"
 #include "hotupdate/register.h"
@@ -22,6 +23,7 @@ void RegisterAllComponents() {
   gameplay::RegisterPathfindingComponents();
   gameplay::RegisterUtilComponents();
   gameplay::RegisterMovementComponents();
+  gameplay::RegisterAudioComponents();
 }
 
 }  // namespace app

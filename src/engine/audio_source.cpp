@@ -38,6 +38,7 @@ void AudioSource::Play() {
   startedAt_ = Now() - heldPosition_;
   heldPosition_ = 0;
   state_ = State::Playing;
+  ranOut_ = false;
 }
 
 void AudioSource::PlayOneShot(std::shared_ptr<AudioClip> clip, float volumeScale) {
@@ -46,13 +47,18 @@ void AudioSource::PlayOneShot(std::shared_ptr<AudioClip> clip, float volumeScale
     log::Warning("AudioSource: cannot play a disabled audio source");
     return;
   }
-  oneShotsEnd_ = std::max(oneShotsEnd_, Now() + clip->Length());
+  double now = Now();
+  std::erase_if(oneShots_, [now](const OneShot& shot) { return shot.startedAt + shot.clip->Length() < now; });
+  oneShotsEnd_ = std::max(oneShotsEnd_, now + clip->Length());
+  oneShots_.push_back({std::move(clip), now, volumeScale});
 }
 
 void AudioSource::Stop() {
   state_ = State::Stopped;
   heldPosition_ = 0;
   oneShotsEnd_ = 0;
+  oneShots_.clear();
+  ranOut_ = false;
 }
 
 void AudioSource::Pause() {
@@ -70,8 +76,23 @@ void AudioSource::UnPause() {
 }
 
 void AudioSource::Settle() const {
-  if (state_ == State::Playing && !loop && Now() - startedAt_ >= ClipLength() - kTimeTolerance)
+  if (state_ == State::Playing && !loop && Now() - startedAt_ >= ClipLength() - kTimeTolerance) {
     state_ = State::Stopped;
+    ranOut_ = true;
+  }
+}
+
+std::vector<AudioSource::Voice> AudioSource::Voices(double since) const {
+  std::vector<Voice> voices;
+  float gain = mute ? 0.0f : volume_;
+  // A clip that ran out keeps its end but never loops again, even when loop is set afterwards.
+  if (clip_ && state_ == State::Playing) voices.push_back({clip_, startedAt_, loop, gain});
+  if (clip_ && state_ == State::Stopped && ranOut_) voices.push_back({clip_, startedAt_, false, gain});
+  for (const OneShot& shot : oneShots_) {
+    if (shot.startedAt + shot.clip->Length() >= since)
+      voices.push_back({shot.clip, shot.startedAt, false, gain * shot.volumeScale});
+  }
+  return voices;
 }
 
 bool AudioSource::IsPlaying() const {

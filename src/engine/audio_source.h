@@ -4,6 +4,7 @@
 // when looping), so scripts and managers see the same IsPlaying and Time() a real player would give.
 
 #include <memory>
+#include <vector>
 
 #include "engine/audio_clip.h"
 #include "engine/component.h"
@@ -41,6 +42,20 @@ class AudioSource final : public Component {
   // Moves the play position (clamped to the clip); while stopped it becomes where the next Play starts.
   void SetTime(double seconds);
 
+  // One clip sounding on the source, for a mixer that renders it: the clip's position 0 lies at game time
+  // `startedAt`; a voice that does not loop falls silent after the clip's length. The gain is the
+  // source's volume (times the scale of a one-shot), 0 while muted.
+  struct Voice {
+    std::shared_ptr<AudioClip> clip;
+    double startedAt = 0;
+    bool loop = false;
+    float gain = 1.0f;
+  };
+  // What the source sounds, in the order started: the clip while it plays (also once it has run out, so
+  // the end of its last sound is not lost to whoever asked IsPlaying first) and every one-shot still
+  // sounding at `since` (game time). A paused clip, or a stopped source, gives none.
+  std::vector<Voice> Voices(double since) const;
+
   void OnEnable() override;
   void OnDisable() override;
 
@@ -50,6 +65,11 @@ class AudioSource final : public Component {
   double ClipLength() const { return clip_ ? clip_->Length() : 0.0; }
   // A playing non-looping clip that has run out counts as stopped from then on.
   void Settle() const;
+  struct OneShot {
+    std::shared_ptr<AudioClip> clip;
+    double startedAt;
+    float volumeScale;
+  };
 
   std::shared_ptr<AudioClip> clip_;
   float volume_ = 1.0f;
@@ -57,6 +77,8 @@ class AudioSource final : public Component {
   double startedAt_ = 0;     // game time at which the clip's position 0 was (or would have been)
   double heldPosition_ = 0;  // the position while paused, or where the next Play starts
   double oneShotsEnd_ = 0;   // game time at which the last one-shot ends
+  std::vector<OneShot> oneShots_;
+  mutable bool ranOut_ = false;  // Settle stopped the clip at its end; startedAt_ still says when it began
   friend void RegisterUiComponents();
 };
 

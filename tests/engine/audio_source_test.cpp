@@ -131,3 +131,38 @@ TEST_F(AudioSourceTest, VolumeIsClamped) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a mixer hears: the clip keeps its start after it ran out (whoever asked IsPlaying first), never
+// loops again once it has, and one-shots come with their own starts until they end.
+TEST_F(AudioSourceTest, VoicesKeepTheClipsStartAfterItRanOutAndListTheOneShots) {
+  source->SetClip(clip);
+  source->SetVolume(0.5f);
+  Frames(1);
+  source->Play();  // at 0.025 s
+  Frames(4);       // 0.125 s: ran out at 0.125
+  EXPECT_FALSE(source->IsPlaying());
+  source->loop = true;
+  std::vector<AudioSource::Voice> voices = source->Voices(engine.Time());
+  ASSERT_EQ(voices.size(), 1u);
+  EXPECT_NEAR(voices[0].startedAt, 0.025, 1e-9);
+  EXPECT_FALSE(voices[0].loop);
+  EXPECT_EQ(voices[0].gain, 0.5f);
+  EXPECT_FALSE(source->IsPlaying()) << "setting loop does not bring a clip that ran out back";
+
+  source->Stop();
+  EXPECT_TRUE(source->Voices(engine.Time()).empty());
+  source->PlayOneShot(clip, 0.5f);
+  Frames(2);
+  source->PlayOneShot(clip);
+  source->mute = true;
+  voices = source->Voices(engine.Time());
+  ASSERT_EQ(voices.size(), 2u);
+  EXPECT_NEAR(voices[1].startedAt - voices[0].startedAt, 0.05, 1e-9);
+  EXPECT_EQ(voices[0].gain, 0.0f);
+  Frames(3);  // the first has ended: asked from now on, it is gone
+  EXPECT_EQ(source->Voices(engine.Time()).size(), 1u);
+}
+
+}  // namespace

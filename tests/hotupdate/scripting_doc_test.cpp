@@ -23,6 +23,8 @@
 #include "gameplay/movement/lua_fighter.h"
 #include "gameplay/movement/register.h"
 #include "gameplay/movement/story_board.h"
+#include "gameplay/audio/audio_tool.h"
+#include "gameplay/audio/register.h"
 #include "gameplay/pathfinding/map_tool.h"
 #include "gameplay/pathfinding/register.h"
 #include "hotupdate/hot_update_tool.h"
@@ -83,6 +85,7 @@ void RunExample(const std::string& code) {
   main->AddComponent<net::NetTool>()->selfObj = main;
   main->AddComponent<lua::GameObjectTool>();
   main->AddComponent<lua::TextAnimationTool>();
+  main->AddComponent<gameplay::AudioTool>();
   main->AddComponent<lua::LuaInterface>()->luaScript = engine::TextAsset::Create("main.lua.txt", code);
   main->SetActive(true);
   for (int i = 0; i < 3; ++i)
@@ -98,6 +101,7 @@ TEST(ScriptingDocTest, EveryExampleRuns) {
   hotupdate::RegisterComponents();
   gameplay::RegisterPathfindingComponents();
   gameplay::RegisterMovementComponents();
+  gameplay::RegisterAudioComponents();
   std::vector<std::string> examples = Examples();
   ASSERT_GE(examples.size(), 20u);
   testsupport::ExpectExamplesLogNoError(examples, RunExample);

@@ -13,11 +13,13 @@
 # script logs every step with its time, a summary, and quits: the exit code is 0 when every step was
 # done and 1 when one failed (the log names it). Whatever happens, the servers are stopped on the way out.
 #
-# The servers' and the client's logs are kept in build/release/demo/logs (serve.log, client.log).
+# The servers' and the client's logs are kept in build/release/demo/logs (serve.log, client.log), and
+# what the run showed and sounded in build/release/demo/out: frames/frame_NNNNNN.png (four pictures a
+# second and one of the last frame, 640x360) and demo.wav (everything the client played).
 #
 # For tests: DEMO_CLIENT=PROGRAM runs that client program and skips the set-up and the build (its
 # build folder holds the packed demo content); DEMO_SERVE_OPTIONS adds options to `client serve`;
-# DEMO_LOG_DIR puts the two logs elsewhere.
+# DEMO_LOG_DIR puts the two logs elsewhere, DEMO_OUT_DIR the pictures and the sound.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -62,7 +64,10 @@ package=$demo/package
   fail build "no packed demo content in $package (build the target demo_content)"
 dataDir=${dataDir:-$demo/data}
 logDir=${DEMO_LOG_DIR:-$demo/logs}
-mkdir -p "$logDir"
+outDir=${DEMO_OUT_DIR:-$demo/out}
+mkdir -p "$logDir" "$outDir"
+# Pictures of an earlier, longer run would be taken for this one's.
+rm -rf "$outDir/frames" "$outDir/demo.wav"
 
 # Everything started here is stopped on the way out, by its own pid, however the script ends.
 servePid=""
@@ -118,17 +123,21 @@ fi
 
 # Step 'client': the real client; its start script ends the run. The run's own bound (the steps' time-outs
 # are much shorter) only guards against a client that stopped quitting. Its log is kept beside the
-# servers' log.
+# servers' log; it draws a picture every 10 frames (a quarter of a second) and records what it plays.
 clientLog=$logDir/client.log
 set +e
 timeout --foreground 300 "$client" run --scene content/demo/start.scene.json --data-dir "$dataDir" \
   --set "packageDir=$package" --set "accountPort=$accountPort" \
-  --set "rsaPrivateKeyFile=$keyDir/account-client.pem" "${runArgs[@]}" 2>&1 | tee "$clientLog"
+  --set "rsaPrivateKeyFile=$keyDir/account-client.pem" --render "$outDir/frames" --render-every 10 \
+  --render-size 640x360 --audio-out "$outDir/demo.wav" "${runArgs[@]}" 2>&1 | tee "$clientLog"
 code=${PIPESTATUS[0]}
 set -e
 failedStep=$(sed -n "s/^.*demo: step '\([^']*\)' failed after.*/\1/p" "$clientLog" | head -n 1)
 case $code in
-  0) echo "demo: finished, every step done (log: $clientLog)" ;;
+  0)
+    echo "demo: pictures in $outDir/frames, sound in $outDir/demo.wav"
+    echo "demo: finished, every step done (log: $clientLog)"
+    ;;
   124) fail client "the client did not end within 300 s (log: $clientLog)" ;;
   *)
     if [[ -n "$failedStep" ]]; then

@@ -27,8 +27,8 @@ using e2etest::InOrder;
 using e2etest::Joined;
 
 // The steps of the start script, in the order the summary lists them.
-const std::vector<std::string> kSteps = {"title", "version", "server",   "scripts", "game",
-                                         "login", "auth",    "requests", "map",     "window"};
+const std::vector<std::string> kSteps = {"title", "version",  "server", "scripts", "game",   "login",
+                                         "auth",  "requests", "music",  "map",     "window", "sound"};
 
 struct DemoRun {
   int code = -1;
@@ -97,7 +97,7 @@ TEST(DemoRun, EveryStepIsDoneAndSummedUpAndASecondRunFindsTheArchivesCurrent) {
     EXPECT_TRUE(StartsWith(heading[1 + i], "[info] demo: " + number + " " + kSteps[i] + " "))
         << heading[1 + i];
   }
-  EXPECT_TRUE(StartsWith(heading[1 + kSteps.size()], "[info] demo: all 10 steps done in "))
+  EXPECT_TRUE(StartsWith(heading[1 + kSteps.size()], "[info] demo: all " + std::to_string(kSteps.size()) + " steps done in "))
       << heading[1 + kSteps.size()];
 
   EXPECT_TRUE(InOrder(first.lines,
@@ -231,7 +231,7 @@ TEST(DemoRun, AServerKilledMidRunFailsTheStepThatWasRunning) {
   const std::vector<std::string> failed = Starting(lines, "[error] demo: step 'requests' failed after ");
   ASSERT_EQ(failed.size(), 1u) << Joined(lines);
   EXPECT_TRUE(failed[0].ends_with(": the connection ended: data is error!")) << failed[0];
-  EXPECT_TRUE(InOrder(lines, {"[error] demo: stopped at step 'requests' (8 of 10); exit code 1",
+  EXPECT_TRUE(InOrder(lines, {"[error] demo: stopped at step 'requests' (8 of 12); exit code 1",
                               "[info] application quit, exit code 1"}))
       << Joined(lines);
 }

@@ -84,12 +84,14 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 
 # Step 'servers': the substitute servers on free loopback ports. Echo Fail (module 9, message 6) is
-# answered with error code 7, so the game's requests show an error reply too. --seconds bounds them
+# answered with error code 7, so the game's requests show an error reply too, and every accepted
+# authentication is followed by a push of the game's news (module Chat 3, notice ServerNews 102). --seconds bounds them
 # even if this script were killed without its trap.
 keyDir=$(mktemp -d "${TMPDIR:-/tmp}/vellandor-demo-XXXXXX")
 serveLog=$logDir/serve.log
 read -r -a serveOptions <<<"${DEMO_SERVE_OPTIONS:-}"
-"$client" serve --seconds 600 --error-reply 9:6:7 --account-key "$keyDir/account-client.pem" \
+"$client" serve --seconds 600 --error-reply 9:6:7 \
+  --push-after-auth "3:102:The gates of Vellandor are open" --account-key "$keyDir/account-client.pem" \
   "${serveOptions[@]}" >"$serveLog" 2>&1 &
 servePid=$!
 accountPort=""

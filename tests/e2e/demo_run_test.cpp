@@ -27,8 +27,8 @@ using e2etest::InOrder;
 using e2etest::Joined;
 
 // The steps of the start script, in the order the summary lists them.
-const std::vector<std::string> kSteps = {"title", "version",  "server", "scripts", "game",   "login",
-                                         "auth",  "requests", "music",  "map",     "window", "sound"};
+const std::vector<std::string> kSteps = {"title", "version",  "server", "scripts", "game",   "login", "auth",
+                                         "news",  "requests", "music",  "map",     "window", "sound"};
 
 struct DemoRun {
   int code = -1;
@@ -97,7 +97,8 @@ TEST(DemoRun, EveryStepIsDoneAndSummedUpAndASecondRunFindsTheArchivesCurrent) {
     EXPECT_TRUE(StartsWith(heading[1 + i], "[info] demo: " + number + " " + kSteps[i] + " "))
         << heading[1 + i];
   }
-  EXPECT_TRUE(StartsWith(heading[1 + kSteps.size()], "[info] demo: all " + std::to_string(kSteps.size()) + " steps done in "))
+  EXPECT_TRUE(StartsWith(heading[1 + kSteps.size()],
+                         "[info] demo: all " + std::to_string(kSteps.size()) + " steps done in "))
       << heading[1 + kSteps.size()];
 
   EXPECT_TRUE(InOrder(first.lines,
@@ -199,11 +200,12 @@ TEST(DemoRun, AServerKilledMidRunFailsTheStepThatWasRunning) {
   std::filesystem::copy(package / "AssetBundles" / "Android", data / "AssetBundles" / "Android",
                         std::filesystem::copy_options::recursive);
   // Every write of the servers waits 300 ms, so the echo of the first request is still on its way when
-  // the servers die.
+  // the servers die. The news push lets the run get as far as the requests.
   const std::string key = (keys / "account-client.pem").string();
   testsupport::RunningProgram serve(
       CLIENT_PROGRAM,
-      {"serve", "--seconds", "60", "--error-reply", "9:6:7", "--delay-ms", "300", "--account-key", key},
+      {"serve", "--seconds", "60", "--error-reply", "9:6:7", "--delay-ms", "300", "--push-after-auth",
+       "3:102:news", "--account-key", key},
       {.input = "", .mergeErrors = true, .timeLimit = std::chrono::seconds(60)});
   ASSERT_TRUE(serve.Started());
   int accountPort = 0;
@@ -231,7 +233,7 @@ TEST(DemoRun, AServerKilledMidRunFailsTheStepThatWasRunning) {
   const std::vector<std::string> failed = Starting(lines, "[error] demo: step 'requests' failed after ");
   ASSERT_EQ(failed.size(), 1u) << Joined(lines);
   EXPECT_TRUE(failed[0].ends_with(": the connection ended: data is error!")) << failed[0];
-  EXPECT_TRUE(InOrder(lines, {"[error] demo: stopped at step 'requests' (8 of 12); exit code 1",
+  EXPECT_TRUE(InOrder(lines, {"[error] demo: stopped at step 'requests' (9 of 13); exit code 1",
                               "[info] application quit, exit code 1"}))
       << Joined(lines);
 }

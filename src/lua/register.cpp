@@ -4,6 +4,7 @@
 #include "engine/text_asset.h"
 #include "framework/lua_bindings.h"
 #include "framework/mono_base.h"
+#include "lua/clipboard_tool.h"
 #include "lua/injection.h"
 #include "lua/long_press.h"
 #include "lua/lua_behaviour.h"
@@ -51,6 +52,7 @@ void RegisterTypes() {
       .Field("luaScript", &ScrollRectBehaviour::luaScript)
       .Field("injections", &ScrollRectBehaviour::injections)
       .Field("durTime", &ScrollRectBehaviour::durTime);
+  registry.Register<ClipboardTool>();
 }
 
 }  // namespace
@@ -64,6 +66,7 @@ void RegisterComponents() {
   BindLuaDelayAction();
   BindLongPress();
   BindScrollRectBehaviour();
+  BindClipboardTool();
 }
 
 }  // namespace lua

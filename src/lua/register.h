@@ -15,5 +15,6 @@ void BindLuaBehaviour();
 void BindLuaDelayAction();
 void BindLongPress();
 void BindScrollRectBehaviour();
+void BindClipboardTool();
 
 }  // namespace lua

@@ -2,8 +2,11 @@
 // is up), until the application quits (Application.Quit, os.exit, Ctrl-C) or for a number of frames.
 // The exit code is the one the quit gave (0 when none), returned once the engine is gone, so that every
 // OnDisable and OnDestroy has run and the log is complete.
+#include <unistd.h>
+
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -18,6 +21,7 @@
 #include "engine/log.h"
 #include "engine/scene.h"
 #include "framework/settings.h"
+#include "hotupdate/download_progress.h"
 
 namespace app {
 namespace {
@@ -36,6 +40,29 @@ std::atomic<bool> stopRequested{false};
 
 extern "C" void RequestStop(int) {
   stopRequested.store(true);
+}
+
+// Archive downloads as a bar redrawn in place on a terminal; elsewhere (a log file, a pipe) a plain log
+// line at every tenth of the way and at the end.
+void WatchDownloadsOnTheConsole() {
+  const bool terminal = ::isatty(STDERR_FILENO) == 1;
+  auto lastTenth = std::make_shared<std::size_t>(0);
+  hotupdate::WatchDownloads([terminal, lastTenth](const hotupdate::DownloadProgress& progress) {
+    if (terminal) {
+      std::fprintf(stderr, "\r%s", hotupdate::ProgressBarText(progress).c_str());
+      if (progress.finished) std::fputc('\n', stderr);
+      std::fflush(stderr);
+      return;
+    }
+    const std::size_t tenth = progress.toFetch ? progress.saved * 10 / progress.toFetch : 10;
+    if (progress.finished || tenth > *lastTenth) {
+      *lastTenth = progress.finished ? 0 : tenth;
+      engine::log::Info("hot update: {} of {} archives{}", progress.saved, progress.toFetch,
+                        !progress.finished                   ? ""
+                        : progress.saved == progress.toFetch ? ", done"
+                                                             : ", stopped");
+    }
+  });
 }
 
 // Settings file, then the command line; false when any of it is refused (already logged).
@@ -84,6 +111,7 @@ int Run(const RunArgs& args) {
     }
     engine::log::Info("scene {} loaded", args.scene);
 
+    WatchDownloadsOnTheConsole();
     stopRequested.store(false);
     std::signal(SIGINT, RequestStop);
     std::signal(SIGTERM, RequestStop);
@@ -92,6 +120,7 @@ int Run(const RunArgs& args) {
       if (stopRequested.load()) engine.Quit();
     });
     std::uint64_t frames = engine.Run(args.frames);
+    hotupdate::WatchDownloads({});
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
     engine::log::Info("ran {} frames at {} fps", frames, engine.Application().TargetFrameRate());

@@ -68,6 +68,17 @@ const std::vector<Key>& Table() {
          s.logLevel = *level;
          return {};
        }},
+      {"parallelDownloads",
+       [](Settings& s, const Json& v) -> std::string {
+         if (!v.is_number_integer()) return "an integer is expected";
+         auto count = v.get<std::int64_t>();
+         if (count < 1 || count > Settings::kMaxParallelDownloads)
+           return "a count from 1 to " + std::to_string(Settings::kMaxParallelDownloads) + " is expected";
+         s.parallelDownloads = static_cast<std::uint32_t>(count);
+         return {};
+       },
+       true},
+      {"versionListPublicKeyFile", Text(&Settings::versionListPublicKeyFile)},
       {"scriptMemoryMiB",
        [](Settings& s, const Json& v) -> std::string {
          if (!v.is_number_integer()) return "an integer is expected";
@@ -203,6 +214,8 @@ std::vector<std::string> Settings::Describe() const {
       "packageDir: " + orNone(packageDir),
       "platform: " + std::string(engine::PlatformKindName(platform)),
       "logLevel: " + std::string(engine::LogLevelName(logLevel)),
+      "parallelDownloads: " + std::to_string(parallelDownloads),
+      "versionListPublicKeyFile: " + orNone(versionListPublicKeyFile),
       "scriptMemoryMiB: " + std::to_string(scriptMemoryMiB),
   };
 }

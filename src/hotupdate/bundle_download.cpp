@@ -7,6 +7,8 @@
 // - a failed fetch of the server's list is tried again with a growing pause, and a StopDownLoad ends
 //   the download while it waits; a packaged copy that cannot be read (or does not match a SHA-256
 //   version) is fetched from the server instead;
+// - with a version-list public key set, a list that is unsigned or whose signature does not verify
+//   ends the download at once, logged, with no archive fetched and no final event;
 // - a StopDownLoad also ends a download whose next archive is waiting to be tried again, so a server
 //   that is down cannot hold the scripts forever.
 
@@ -17,11 +19,14 @@
 #include "engine/archive_names.h"
 #include "engine/engine.h"
 #include "engine/log.h"
+#include "framework/settings.h"
 #include "hotupdate/archive_transfers.h"
 #include "hotupdate/bundle_files.h"
+#include "hotupdate/download_progress.h"
 #include "hotupdate/hot_update_tool.h"
 #include "hotupdate/path_tools.h"
 #include "hotupdate/progress_text.h"
+#include "hotupdate/version_signature.h"
 
 namespace hotupdate {
 namespace {
@@ -48,7 +53,26 @@ engine::Routine HotUpdateTool::iDownLoadAssetBundle(std::vector<std::string> exp
       isDownLoadAsset_ = false;
       co_return;
     }
-    remoteVersionContent_ = channel_.LineString();
+    std::string list = channel_.Content();
+    const std::string keyFile = framework::Settings::Current().versionListPublicKeyFile;
+    if (!keyFile.empty()) {
+      channel_.Start(ContentUrl(CdnUrl(), platform, kVersionSignatureFile), kDownloadLimitSeconds,
+                     kVersionSignatureBytes * 16);
+      co_await engine::Until([this] { return channel_.IsDownLoadFinish(); });
+      std::string problem;
+      if (channel_.Failed())
+        problem = "it is not signed (" + channel_.FailureReason() + ")";
+      else if (!VerifyVersionList(keyFile, list, channel_.Content(), problem) && problem.empty())
+        problem = "the signature does not verify";
+      if (!problem.empty()) {
+        // Nothing of an unproven list is used; the next bundle download asks again.
+        engine::log::Error("hot update: the server's version list is refused: {}; no archive is fetched",
+                           problem);
+        isDownLoadAsset_ = false;
+        co_return;
+      }
+    }
+    remoteVersionContent_ = SplitLines(list);
     remoteFetched_ = true;
   }
   for (const auto& line : remoteVersionContent_) {
@@ -106,6 +130,9 @@ engine::Routine HotUpdateTool::iDownLoadAssetBundle(std::vector<std::string> exp
     }
   }
 
+  DownloadProgress progress;
+  progress.toFetch = static_cast<std::size_t>(
+      std::count_if(sources.begin(), sources.end(), [](Source s) { return s != Source::Current; }));
   const auto& entries = selected.Entries();
   std::size_t next = 0;
   double savePause = ArchiveTransfers::kFirstPauseSeconds;
@@ -160,6 +187,7 @@ engine::Routine HotUpdateTool::iDownLoadAssetBundle(std::vector<std::string> exp
       local.Set(entry.name, entry.version);
       onDisk.Set(entry.name, entry.version);
       listChanged = true;
+      ++progress.saved;
       downloaded += 0.9f;
       SendLuaEvent(15002, ProgressText(downloaded, total, eventContent));
       ++next;
@@ -167,6 +195,9 @@ engine::Routine HotUpdateTool::iDownLoadAssetBundle(std::vector<std::string> exp
     }
     // Once per frame at most: every archive saved in this frame joins the list in one atomic write.
     if (listChanged) bundle_files::WriteVersions(root, "Versions", onDisk);
+    progress.running = transfers.Running();
+    progress.finished = stopped || next == entries.size();
+    if (progress.toFetch > 0) ReportDownloadProgress(progress);
     if (stopped) {
       isDownLoadAsset_ = false;
       co_return;

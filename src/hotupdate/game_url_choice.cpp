@@ -51,11 +51,16 @@ engine::Text* LabelAt(engine::GameObject* panel, std::string_view path) {
 
 }  // namespace
 
-void HotUpdateTool::Start() {
-  luaInterFace_ = GetComponent<lua::LuaInterface>();
+// The panel exists from Awake, so a main script woken after this tool can already be shown it.
+void HotUpdateTool::Awake() {
+  parallel_ = framework::Settings::Current().parallelDownloads;
   ProvideVersionPanel();
   versionError_ = engine::Resources::Instantiate(kVersionPanel, GetGameObject());
   if (versionError_) versionError_->SetActive(false);
+}
+
+void HotUpdateTool::Start() {
+  luaInterFace_ = GetComponent<lua::LuaInterface>();
   engine::log::Info("hot update tools start");
 }
 

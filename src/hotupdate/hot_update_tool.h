@@ -43,11 +43,12 @@ class HotUpdateTool : public engine::Component, public lua::ScriptCacheHost {
 
  public:
   static constexpr double kDownloadLimitSeconds = 30;
-  // Archives fetched at once by a bundle download unless set otherwise (SetParallelDownloads).
+  // Archives a bundle download fetches at once unless the setting parallelDownloads says otherwise.
   static constexpr std::size_t kDefaultParallelDownloads = 4;
 
-  // Finds the Lua host on this object, places the version panel "Prefab/VersionError" under this object,
-  // hidden, and logs "hot update tools start".
+  // Places the version panel "Prefab/VersionError" under this object, hidden.
+  void Awake() override;
+  // Finds the Lua host on this object and logs "hot update tools start".
   void Start() override;
 
   // --- Version check and server choice ---

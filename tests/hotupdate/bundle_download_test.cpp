@@ -3,11 +3,15 @@
 // version list kept true.
 
 #include <gmock/gmock.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
 
 #include <fstream>
 
 #include "download_fixture.h"
+#include "framework/settings.h"
 #include "hotupdate/version_lists.h"
+#include "hotupdate/version_signature.h"
 #include "support/http_test_server.h"
 
 namespace {
@@ -236,5 +240,82 @@ TEST_F(BundleDownloadTest, WriteVersionsWritesAByteOrderMarkAndReadFileSkipsIt) 
   tool_->deleteTxtFile("Versions");
   EXPECT_THAT(tool_->loadTxtFile("Versions"), IsEmpty());
 }
+
+}  // namespace
+
+namespace {
+
+// A fresh Ed25519 key pair as PEM files, and the setting that names the public one (reset afterwards).
+class SignedListTest : public BundleDownloadTest {
+ protected:
+  SignedListTest() {
+    EVP_PKEY* key = EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519");
+    WritePem(key, keys_ / "private.pem", true);
+    WritePem(key, keys_ / "public.pem", false);
+    EVP_PKEY_free(key);
+    framework::Settings::Current().versionListPublicKeyFile = (keys_ / "public.pem").string();
+  }
+  ~SignedListTest() override { framework::Settings::Current().versionListPublicKeyFile.clear(); }
+
+  static void WritePem(EVP_PKEY* key, const std::filesystem::path& path, bool isPrivate) {
+    BIO* bio = BIO_new_file(path.c_str(), "w");
+    if (isPrivate)
+      PEM_write_bio_PrivateKey(bio, key, nullptr, nullptr, 0, nullptr, nullptr);
+    else
+      PEM_write_bio_PUBKEY(bio, key);
+    BIO_free(bio);
+  }
+  std::string Sign(const std::string& list) {
+    std::string error;
+    auto signature = hotupdate::SignVersionList(keys_ / "private.pem", list, error);
+    EXPECT_TRUE(signature) << error;
+    return signature.value_or("");
+  }
+
+  testsupport::TempDir keys_;
+};
+
+TEST_F(SignedListTest, AListWithAGoodSignatureIsUsed) {
+  Platform();
+  ServeFile("Versions.txt", "a.ab#1\n");
+  ServeFile("Versions.txt.sig", Sign("a.ab#1\n"));
+  ServeFile("a.ab", "a");
+  tool_->DownLoadAssetBundle({}, {}, 15003, "x");
+  ASSERT_TRUE(DownloadEnds());
+  EXPECT_EQ(ReadFile(Root() / "a.ab"), "a");
+}
+
+struct RefusalCase {
+  const char* name;
+  const char* signedText;  // nullptr: no signature file
+  const char* logLine;
+};
+
+class SignedListRefusalTest : public SignedListTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(SignedListRefusalTest, IsRefusedAndNoArchiveIsFetched) {
+  Platform();
+  ServeFile("Versions.txt", "a.ab#1\n");
+  if (GetParam().signedText) ServeFile("Versions.txt.sig", Sign(GetParam().signedText));
+  ServeFile("a.ab", "a");
+  tool_->DownLoadAssetBundle({}, {}, 15003, "x");
+  ASSERT_TRUE(DownloadEnds());
+  EXPECT_EQ(Requests("a.ab"), 0);
+  EXPECT_FALSE(std::filesystem::exists(Root() / "a.ab"));
+  EXPECT_THAT(log_.Texts(engine::LogLevel::Error),
+              ::testing::Contains(::testing::StartsWith(GetParam().logLine)));
+  EXPECT_THAT(Events(), ::testing::Not(::testing::Contains("15003 x")));
+  EXPECT_TRUE(tool_->VersionContent().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, SignedListRefusalTest,
+    ::testing::Values(
+        RefusalCase{"Unsigned", nullptr,
+                    "hot update: the server's version list is refused: it is not signed"},
+        RefusalCase{"SignatureOfAnotherList", "a.ab#2\n",
+                    "hot update: the server's version list is refused: the signature does not verify; no "
+                    "archive is fetched"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

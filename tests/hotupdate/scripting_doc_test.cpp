@@ -25,6 +25,7 @@
 #include "gameplay/pathfinding/register.h"
 #include "hotupdate/hot_update_tool.h"
 #include "hotupdate/register.h"
+#include "lua/clipboard_tool.h"
 #include "lua/long_press.h"
 #include "lua/lua_behaviour.h"
 #include "lua/lua_interface.h"
@@ -75,6 +76,7 @@ void RunExample(const std::string& code) {
   engine::GameObject* main = engine::GameObject::Create("Main");
   main->SetActive(false);
   main->AddComponent<hotupdate::HotUpdateTool>();
+  main->AddComponent<lua::ClipboardTool>();
   main->AddComponent<net::NetTool>()->selfObj = main;
   main->AddComponent<lua::LuaInterface>()->luaScript = engine::TextAsset::Create("main.lua.txt", code);
   main->SetActive(true);

@@ -28,10 +28,10 @@ class HttpTestServer {
     // After this many body bytes the server stalls for `stall` (or until it stops) before sending the rest.
     std::size_t stallAfter = SIZE_MAX;
     std::chrono::milliseconds stall{0};
-    // Nothing is sent until Release(path) (or the server stops): a server whose answer time the test sets.
-    bool held = false;
     // Extra header lines, e.g. {"Location", "/other"}.
     std::vector<std::pair<std::string, std::string>> headers;
+    // Nothing is sent until Release(path) (or the server stops): a server whose answer time the test sets.
+    bool held = false;
   };
 
   HttpTestServer();

@@ -32,6 +32,7 @@ void ArchiveTransfers::Begin(Job& job) {
 }
 
 void ArchiveTransfers::Pump(double now) {
+  bool started = false;
   const std::size_t window = std::min(parallel_, jobs_.size());
   for (std::size_t i = 0; i < window; ++i) {
     Job& job = jobs_[i];
@@ -51,8 +52,14 @@ void ArchiveTransfers::Pump(double now) {
       job.retryAt = now + job.pause;
       job.pause = std::min(job.pause * 2, kLongestPauseSeconds);
     }
-    if (job.state == State::Queued || (job.state == State::Pausing && now >= job.retryAt)) Begin(job);
+    if (job.state == State::Queued || (job.state == State::Pausing && now >= job.retryAt)) {
+      Begin(job);
+      started = true;
+    }
   }
+  // Sends the new requests now rather than at the next frame's poll, so a transfer that finishes in
+  // one round trip costs one frame, not two.
+  if (started) engine::WebRequestService::Instance().Poll();
 }
 
 bool ArchiveTransfers::FrontReady() const {

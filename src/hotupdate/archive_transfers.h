@@ -31,6 +31,8 @@ class ArchiveTransfers {
   void Pump(double now);
   // The oldest archive not yet taken has arrived whole and checked.
   bool FrontReady() const;
+  // The oldest archive is on its way.
+  bool FrontRunning() const { return !jobs_.empty() && jobs_.front().state == State::Running; }
   // The oldest archive failed and waits to be tried again.
   bool FrontPausing() const { return !jobs_.empty() && jobs_.front().state == State::Pausing; }
   bool Empty() const { return jobs_.empty(); }

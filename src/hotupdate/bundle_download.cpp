@@ -13,12 +13,14 @@
 //   that is down cannot hold the scripts forever.
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 #include <vector>
 
 #include "engine/archive_names.h"
 #include "engine/engine.h"
 #include "engine/log.h"
+#include "engine/web_request.h"
 #include "framework/settings.h"
 #include "hotupdate/archive_transfers.h"
 #include "hotupdate/bundle_files.h"
@@ -32,6 +34,10 @@ namespace hotupdate {
 namespace {
 
 enum class Source { Current, Package, Server };
+
+// The most real time a bundle download spends in one frame waiting on its transfers (a third of a
+// frame at 40 frames per second).
+constexpr std::chrono::milliseconds kFrameShare{8};
 
 double Now() {
   return engine::Engine::HasCurrent() ? engine::Engine::Current().Time() : 0.0;
@@ -137,6 +143,7 @@ engine::Routine HotUpdateTool::iDownLoadAssetBundle(std::vector<std::string> exp
   std::size_t next = 0;
   double savePause = ArchiveTransfers::kFirstPauseSeconds;
   while (next < entries.size()) {
+    const auto frameEnd = std::chrono::steady_clock::now() + kFrameShare;
     transfers.Pump(Now());
     bool listChanged = false;
     bool stopped = false;
@@ -166,7 +173,16 @@ engine::Routine HotUpdateTool::iDownLoadAssetBundle(std::vector<std::string> exp
       }
       if (sources[next] == Source::Server) {
         if (!transfers.FrontReady()) {
-          if (stopDownload_ && transfers.FrontPausing()) stopped = true;
+          if (stopDownload_ && transfers.FrontPausing()) {
+            stopped = true;
+          } else if (transfers.FrontRunning() && std::chrono::steady_clock::now() < frameEnd) {
+            // Within its share of the frame the download keeps the transfers moving itself, so that
+            // archives that arrive in one round trip are not held to one per transfer and frame.
+            engine::WebRequestService::Instance().Wait(1);
+            engine::WebRequestService::Instance().Poll();
+            transfers.Pump(Now());
+            continue;
+          }
           break;
         }
         bytes = transfers.TakeFront();

@@ -319,3 +319,27 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+TEST_F(BundleDownloadTest, ArchivesAreFetchedInParallelButSavedAndReportedInListOrder) {
+  tool_->SetParallelDownloads(2);
+  Platform();
+  ServeArchives({{"a.ab", "a"}, {"b.ab", "b"}, {"c.ab", "c"}});
+  server_.Serve("/AssetBundles/Android/a.ab",
+                HttpTestServer::Answer{.status = 200, .body = "a", .held = true});
+  tool_->DownLoadAssetBundle({}, {}, 15003, "x");
+  ASSERT_TRUE(StepUntil([this] { return Requests("a.ab") == 1 && Requests("b.ab") == 1; }));
+  StepFrames(10);
+  // b has arrived but waits for a; c waits for room, so no more than two are held at once.
+  EXPECT_EQ(Requests("c.ab"), 0);
+  EXPECT_FALSE(std::filesystem::exists(Root() / "b.ab"));
+  EXPECT_EQ(Events().back(), "15002 0_1_x");
+  server_.Release("/AssetBundles/Android/a.ab");
+  ASSERT_TRUE(DownloadEnds());
+  EXPECT_THAT(Events(), ElementsAre("15002 5_100_p", "15002 10_100_p", "15002 0_1_x", "15002 1.2_3_x",
+                                    "15002 2.1_3_x", "15002 3_3_x", "15003 x"));
+  EXPECT_EQ(ReadFile(Root() / "c.ab"), "c");
+}
+
+}  // namespace

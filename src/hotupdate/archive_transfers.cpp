@@ -39,18 +39,17 @@ void ArchiveTransfers::Pump(double now) {
     if (job.state == State::Running && job.channel.IsDownLoadFinish()) {
       if (job.channel.Failed()) {
         engine::log::Warning("hot update: download of {} failed ({}), trying again in {} s", job.name,
-                             job.channel.FailureReason(), job.pause);
+                             job.channel.FailureReason(), job.pause.Seconds());
       } else if (!BytesMatchVersion(job.channel.Bytes(), job.version)) {
         engine::log::Warning("hot update: {} does not match its version {}, trying again in {} s", job.name,
-                             job.version, job.pause);
+                             job.version, job.pause.Seconds());
       } else {
         job.state = State::Ready;
         continue;
       }
       job.channel.Cancel();
       job.state = State::Pausing;
-      job.retryAt = now + job.pause;
-      job.pause = std::min(job.pause * 2, kLongestPauseSeconds);
+      job.retryAt = now + job.pause.Take();
     }
     if (job.state == State::Queued || (job.state == State::Pausing && now >= job.retryAt)) {
       Begin(job);

@@ -6,6 +6,7 @@
 // and started again after a pause growing from 0.5 s to at most 8 s of game time: a server that is down
 // is asked a few times a second at first and then every 8 s, never in a loop.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -16,11 +17,27 @@
 
 namespace hotupdate {
 
+// The pause before the next try of something that failed: 0.5 s, doubling up to 8 s of game time.
+class RetryPause {
+ public:
+  static constexpr double kFirstSeconds = 0.5;
+  static constexpr double kLongestSeconds = 8.0;
+
+  double Seconds() const { return seconds_; }
+  // The pause to take now; the next one is twice as long, up to the longest.
+  double Take() {
+    double now = seconds_;
+    seconds_ = std::min(seconds_ * 2, kLongestSeconds);
+    return now;
+  }
+  void Reset() { seconds_ = kFirstSeconds; }
+
+ private:
+  double seconds_ = kFirstSeconds;
+};
+
 class ArchiveTransfers {
  public:
-  static constexpr double kFirstPauseSeconds = 0.5;
-  static constexpr double kLongestPauseSeconds = 8.0;
-
   ArchiveTransfers(std::string cdnUrl, std::string platform, double limitSeconds, std::size_t parallel);
 
   // Queues the fetch of an archive (after every one queued before).
@@ -49,7 +66,7 @@ class ArchiveTransfers {
     std::string version;
     State state = State::Queued;
     DownloadChannel channel;
-    double pause = kFirstPauseSeconds;
+    RetryPause pause;
     double retryAt = 0;
   };
   void Begin(Job& job);

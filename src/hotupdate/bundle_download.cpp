@@ -141,7 +141,7 @@ engine::Routine HotUpdateTool::iDownLoadAssetBundle(std::vector<std::string> exp
       std::count_if(sources.begin(), sources.end(), [](Source s) { return s != Source::Current; }));
   const auto& entries = selected.Entries();
   std::size_t next = 0;
-  double savePause = ArchiveTransfers::kFirstPauseSeconds;
+  RetryPause savePause;
   while (next < entries.size()) {
     const auto frameEnd = std::chrono::steady_clock::now() + kFrameShare;
     transfers.Pump(Now());
@@ -199,7 +199,7 @@ engine::Routine HotUpdateTool::iDownLoadAssetBundle(std::vector<std::string> exp
         saveFailed = true;
         break;
       }
-      savePause = ArchiveTransfers::kFirstPauseSeconds;
+      savePause.Reset();
       local.Set(entry.name, entry.version);
       onDisk.Set(entry.name, entry.version);
       listChanged = true;
@@ -219,8 +219,7 @@ engine::Routine HotUpdateTool::iDownLoadAssetBundle(std::vector<std::string> exp
       co_return;
     }
     if (saveFailed) {
-      co_await engine::Seconds{savePause};
-      savePause = std::min(savePause * 2, ArchiveTransfers::kLongestPauseSeconds);
+      co_await engine::Seconds{savePause.Take()};
     } else if (next < entries.size()) {
       co_await engine::NextFrame{};
     }

@@ -15,17 +15,16 @@
 namespace hotupdate {
 
 engine::Routine HotUpdateTool::FetchUntilArrived(std::string fileName, std::size_t maxBytes, bool stoppable) {
-  double pause = ArchiveTransfers::kFirstPauseSeconds;
+  RetryPause pause;
   for (;;) {
     channel_.Start(ContentUrl(CdnUrl(), IPathTools::GetPlatformFolderName(), fileName), kDownloadLimitSeconds,
                    maxBytes);
     co_await engine::Until([this] { return channel_.IsDownLoadFinish(); });
     if (!channel_.Failed()) co_return;
     engine::log::Warning("hot update: download of {} failed ({}), trying again in {} s", fileName,
-                         channel_.FailureReason(), pause);
+                         channel_.FailureReason(), pause.Seconds());
     if (stoppable && stopDownload_) co_return;
-    co_await engine::Seconds{pause};
-    pause = std::min(pause * 2, ArchiveTransfers::kLongestPauseSeconds);
+    co_await engine::Seconds{pause.Take()};
   }
 }
 
@@ -36,13 +35,12 @@ engine::Routine HotUpdateTool::iDownLoadPlatformAsset(std::string eventContent) 
   const std::vector<std::pair<std::string, float>> steps = {{platform, 5.0f},
                                                             {platform + ".manifest", 15.0f}};
   for (const auto& [name, downloaded] : steps) {
-    double pause = ArchiveTransfers::kFirstPauseSeconds;
+    RetryPause pause;
     for (;;) {
       co_await FetchUntilArrived(name, engine::WebRequest::kDefaultMaxBodyBytes, false);
       if (bundle_files::Save(BundleRoot(), name, channel_.Bytes())) break;
       // A save that fails (a full disk) is tried again later, with the file fetched again.
-      co_await engine::Seconds{pause};
-      pause = std::min(pause * 2, ArchiveTransfers::kLongestPauseSeconds);
+      co_await engine::Seconds{pause.Take()};
     }
     UpdateProcessUI(downloaded, total, eventContent);
   }

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 
 #include "engine/log.h"
+#include "hotupdate/download_progress.h"
 #include "hotupdate/game_modules.h"
 #include "hotupdate/progress_text.h"
 
@@ -101,6 +102,26 @@ TEST(ProgressTextTest, NumbersAreFloatsInTheGeneralFormat) {
   EXPECT_EQ(hotupdate::FormatProgressNumber(10000000.0f), "1E+07");
   EXPECT_EQ(hotupdate::FormatProgressNumber(1.0f / 3), "0.3333333");
   EXPECT_EQ(hotupdate::ProgressText(2.1f, 3, "x_y"), "2.1_3_x_y");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ProgressBarTest, FillsItsCellsByTheShareSaved) {
+  EXPECT_EQ(hotupdate::ProgressBarText({.saved = 40, .toFetch = 100, .running = 4}, 10),
+            "[####------]  40/100 archives, 4 in flight");
+  EXPECT_EQ(hotupdate::ProgressBarText({.saved = 3, .toFetch = 3, .running = 0, .finished = true}, 4),
+            "[####] 3/3 archives, 0 in flight");
+}
+
+TEST(ProgressBarTest, AWatcherSeesEveryReportUntilItIsRemoved) {
+  std::vector<std::size_t> seen;
+  hotupdate::WatchDownloads([&](const hotupdate::DownloadProgress& p) { seen.push_back(p.saved); });
+  hotupdate::ReportDownloadProgress({.saved = 1, .toFetch = 2});
+  hotupdate::WatchDownloads({});
+  hotupdate::ReportDownloadProgress({.saved = 2, .toFetch = 2});
+  EXPECT_THAT(seen, ElementsAre(1u));
 }
 
 }  // namespace

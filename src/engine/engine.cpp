@@ -395,7 +395,7 @@ void Engine::DestroyTreeNow(GameObject* object) {
 }
 
 void Engine::DestroyComponentNow(Component* component) {
-  component->destroying_ = true;
+  component->SetDestroying();
   component->RefreshTicking();
   component->Sleep();
   if (component->awoken_) Guarded([component] { component->OnDestroy(); });
@@ -414,7 +414,7 @@ void Destroy(Object* object) {
   if (auto* g = dynamic_cast<GameObject*>(object)) {
     g->MarkDestroying();
   } else {
-    object->destroying_ = true;
+    object->SetDestroying();
     static_cast<Component*>(object)->RefreshTicking();
   }
   if (Engine::HasCurrent()) Engine::Current().QueueDestroy(object);

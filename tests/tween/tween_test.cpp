@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
@@ -286,6 +287,61 @@ TEST_F(TweenTest, ATargetMarkedForDestructionIsNotWrittenAgain) {
   EXPECT_FALSE(onImage.IsActive());
   EXPECT_FALSE(onObject.IsActive());
 }
+
+// Every way a target that a tween has written to already can end between two frames, through the
+// tween's own target or through its owner: whichever it is, the next frame writes nothing to it and the
+// tween ends, while a tween on an object that lives on goes on.
+struct Ending {
+  const char* name;
+  void (*end)(GameObject* parent, GameObject* object, Image* image, engine::Component* owner);
+};
+const Ending kEndings[] = {
+    {"the image", [](GameObject*, GameObject*, Image* image, engine::Component*) { engine::Destroy(image); }},
+    {"its object",
+     [](GameObject*, GameObject* object, Image*, engine::Component*) { engine::Destroy(object); }},
+    {"its parent",
+     [](GameObject* parent, GameObject*, Image*, engine::Component*) { engine::Destroy(parent); }},
+    {"moved under a doomed object",
+     [](GameObject*, GameObject* object, Image*, engine::Component*) {
+       auto* doomed = GameObject::Create("doomed");
+       engine::Destroy(doomed);
+       object->SetParent(doomed);
+     }},
+    {"the owner", [](GameObject*, GameObject*, Image*, engine::Component* owner) { engine::Destroy(owner); }},
+    {"the owner's object", [](GameObject*, GameObject*, Image*,
+                              engine::Component* owner) { engine::Destroy(owner->GetGameObject()); }},
+};
+
+class TweenEndingTest : public TweenTest, public testing::WithParamInterface<Ending> {};
+
+TEST_P(TweenEndingTest, TheNextFrameWritesNothingToIt) {
+  auto* parent = GameObject::Create("parent");
+  object->SetParent(parent);
+  auto* owner = GameObject::Create("owner")->AddComponent<Owner>();
+  auto* survivor = GameObject::Create("survivor")->AddComponent<Image>();
+  survivor->color.a = 2.0f;
+  const bool throughOwner = std::string(GetParam().name).starts_with("the owner");
+  auto fade = tween::FadeTo(image, 10.0f, 1.0).SetEase(Ease::Linear);
+  if (throughOwner) fade.SetOwner(owner);
+  auto lives = tween::FadeTo(survivor, 10.0f, 1.0).SetEase(Ease::Linear);
+  Advance(0.25);
+  const float written = Alpha();
+  EXPECT_NE(written, 2.0f);
+  engine.Post([&] { GetParam().end(parent, object, image, owner); });
+  engine.Step(0.125);  // the tweens advance after the posted action, while everything still exists
+  if (engine::Ref<Image>(image).Alive()) EXPECT_EQ(Alpha(), written);
+  EXPECT_FALSE(fade.IsActive());
+  EXPECT_TRUE(lives.IsActive());
+  EXPECT_FLOAT_EQ(survivor->color.a, 2.0f + 8.0f * 0.375f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, TweenEndingTest, testing::ValuesIn(kEndings),
+                         [](const testing::TestParamInfo<Ending>& info) {
+                           std::string name;
+                           for (const char* c = info.param.name; *c; ++c)
+                             if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                           return name;
+                         });
 
 TEST_F(TweenTest, TheOwnerDestroyedEndsTheTweenWithoutCallbacks) {
   auto* owner = GameObject::Create("owner")->AddComponent<Owner>();

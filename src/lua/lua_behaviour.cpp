@@ -1,5 +1,7 @@
 #include "lua/lua_behaviour.h"
 
+#include "engine/update_batch.h"
+
 namespace lua {
 
 void LuaBehaviour::Awake() {
@@ -22,6 +24,21 @@ void LuaBehaviour::Start() {
 void LuaBehaviour::Update() {
   script_.Call(Hook::Update);
   TickClass<LuaBehaviour>();
+}
+
+namespace {
+
+void UpdateRun(engine::UpdateRun& run) {
+  while (engine::Component* behaviour = run.Next())
+    static_cast<LuaBehaviour*>(behaviour)->LuaBehaviour::Update();
+}
+
+constexpr engine::UpdateBatch kBatch{&UpdateRun};
+
+}  // namespace
+
+const engine::UpdateBatch* LuaBehaviour::Batch() const {
+  return &kBatch;
 }
 
 void LuaBehaviour::LateUpdate() {

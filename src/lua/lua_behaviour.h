@@ -38,6 +38,9 @@ class LuaBehaviour : public engine::Component {
   void LateUpdate() override;
   void FixedUpdate() override;
   void OnDestroy() override;
+  // Started behaviours are updated in one batch: one call per run of them, each script's update called
+  // straight from its registry index.
+  const engine::UpdateBatch* Batch() const override;
 
   // Calls the script's openWindow(data) when it defines one (nothing before the component woke).
   void OpenWindow(const std::string& data);

@@ -8,6 +8,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <stdexcept>
 #include <string>
@@ -33,6 +34,17 @@ constexpr double kPi = std::numbers::pi;
 
 class Owner : public engine::Component {
   ENGINE_COMPONENT(Owner)
+};
+
+// Runs `onUpdate` in its Update: a look at the scene after the frame's tweens have advanced.
+class Reader : public engine::Component {
+  ENGINE_COMPONENT(Reader)
+
+ public:
+  std::function<void()> onUpdate;
+  void Update() override {
+    if (onUpdate) onUpdate();
+  }
 };
 
 class TweenTest : public testing::Test {
@@ -318,6 +330,7 @@ TEST_P(TweenEndingTest, TheNextFrameWritesNothingToIt) {
   auto* parent = GameObject::Create("parent");
   object->SetParent(parent);
   auto* owner = GameObject::Create("owner")->AddComponent<Owner>();
+  auto* reader = GameObject::Create("reader")->AddComponent<Reader>();
   auto* survivor = GameObject::Create("survivor")->AddComponent<Image>();
   survivor->color.a = 2.0f;
   const bool throughOwner = std::string(GetParam().name).starts_with("the owner");
@@ -328,8 +341,11 @@ TEST_P(TweenEndingTest, TheNextFrameWritesNothingToIt) {
   const float written = Alpha();
   EXPECT_NE(written, 2.0f);
   engine.Post([&] { GetParam().end(parent, object, image, owner); });
-  engine.Step(0.125);  // the tweens advance after the posted action, while everything still exists
-  if (engine::Ref<Image>(image).Alive()) EXPECT_EQ(Alpha(), written);
+  // The tweens advance after the posted action and before Update, while everything still exists.
+  float seen = -1.0f;
+  reader->onUpdate = [&] { seen = Alpha(); };
+  engine.Step(0.125);
+  EXPECT_EQ(seen, written);
   EXPECT_FALSE(fade.IsActive());
   EXPECT_TRUE(lives.IsActive());
   EXPECT_FLOAT_EQ(survivor->color.a, 2.0f + 8.0f * 0.375f);

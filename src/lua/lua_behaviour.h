@@ -8,6 +8,7 @@
 
 #include "engine/component.h"
 #include "engine/registry.h"
+#include "engine/update_batch.h"
 #include "lua/injection.h"
 #include "lua/script_instance.h"
 #include "script/table.h"
@@ -20,6 +21,9 @@ class LuaBehaviour : public engine::Component {
   ScriptInstance<void(std::string)> script_{kCommonHooks | Hooks({Hook::LateUpdate, Hook::OnEnable}),
                                             {"openWindow"}};
   static constexpr std::size_t kOpenWindow = 0;
+  static void RunUpdates(engine::UpdateRun& run);
+  static int UpdateMembers(lua_State* L);
+  static constexpr engine::UpdateBatch kBatch{&RunUpdates};
 
  public:
   static constexpr float GCInterval = 1.0f;

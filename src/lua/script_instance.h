@@ -106,6 +106,14 @@ class ScriptCore {
     if (script::detail::AtBaseLevel(L_)) return script::detail::CallAtBaseLevel(L_, ref);
     CallNested(ref);
   }
+  // Calls `hook` when the script defined it, with lua_call: inside a batch's protected call
+  // (script::detail::RunAtBaseLevel), to which an error unwinds.
+  void CallInProtectedRun(Hook hook) const {
+    const int ref = hooks_[static_cast<std::size_t>(hook)];
+    if (ref == LUA_NOREF) return;
+    lua_rawgeti(L_, LUA_REGISTRYINDEX, ref);
+    lua_call(L_, 0, 0);
+  }
 
  protected:
   ScriptCore(HookSet hooks, MissingScript missingScript) : wanted_(hooks), missingScript_(missingScript) {

@@ -23,7 +23,9 @@
 // it with its traceback and ends that step only. An error in the chunk leaves every function unset.
 //
 // Per frame, a hook call is one read of the hook's registry index from an array and the call, with no
-// table lookup, and the class-wide tick asks "is it due" once a frame per class. Main thread only.
+// table lookup, and the class-wide tick asks "is it due" once a frame per class. A class updated in
+// batches (LuaBehaviour, engine/update_batch.h) makes a run's update calls with CallInProtectedRun inside
+// one protected call, which an error ends; the run then goes on in a new one. Main thread only.
 
 #include <array>
 #include <cstddef>

@@ -18,6 +18,7 @@ struct PackArgs {
   std::string description;
   std::string out;
   std::string platform = "Android";
+  std::string signKey;
 };
 
 CommandRunner MakePack(CLI::App& command) {
@@ -30,6 +31,10 @@ CommandRunner MakePack(CLI::App& command) {
   command.add_option("--out", args->out, "Bundle root to write, e.g. .../AssetBundles/Android")->required();
   command.add_option("--platform", args->platform, "Platform word naming the manifest archive")
       ->capture_default_str();
+  command
+      .add_option("--sign-key", args->signKey,
+                  "Ed25519 private key (PEM): writes Versions.txt.sig, the signature of Versions.txt")
+      ->option_text("FILE");
   command.footer(
       "Prints one line \"NAME#SHA256\" per archive, as Versions.txt lists them. Errors go to standard error "
       "with exit code 1; a mistake in the description or the content is found before anything is written. "
@@ -50,7 +55,8 @@ CommandRunner MakePack(CLI::App& command) {
       std::cerr << "pack: " << error << "\n";
       return 1;
     }
-    auto result = assets::Pack(*description, {content, args->out, args->platform, descriptionFile});
+    auto result =
+        assets::Pack(*description, {content, args->out, args->platform, descriptionFile, args->signKey});
     if (!result.ok) {
       std::cerr << "pack: " << result.error << "\n";
       return 1;

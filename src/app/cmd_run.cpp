@@ -3,8 +3,11 @@
 // The exit code is the one the quit gave (0 when none), returned once the engine is gone, so that every
 // OnDisable and OnDestroy has run and the log is complete. With --audio-out the run's sound is mixed
 // into a WAV file frame by frame (gameplay/audio/audio_recorder.h).
+#include <unistd.h>
+
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -21,6 +24,7 @@
 #include "engine/scene.h"
 #include "framework/settings.h"
 #include "gameplay/audio/audio_recorder.h"
+#include "hotupdate/download_progress.h"
 
 namespace app {
 namespace {
@@ -41,6 +45,29 @@ std::atomic<bool> stopRequested{false};
 
 extern "C" void RequestStop(int) {
   stopRequested.store(true);
+}
+
+// Archive downloads as a bar redrawn in place on a terminal; elsewhere (a log file, a pipe) a plain log
+// line at every tenth of the way and at the end.
+void WatchDownloadsOnTheConsole() {
+  const bool terminal = ::isatty(STDERR_FILENO) == 1;
+  auto lastTenth = std::make_shared<std::size_t>(0);
+  hotupdate::WatchDownloads([terminal, lastTenth](const hotupdate::DownloadProgress& progress) {
+    if (terminal) {
+      std::fprintf(stderr, "\r%s", hotupdate::ProgressBarText(progress).c_str());
+      if (progress.finished) std::fputc('\n', stderr);
+      std::fflush(stderr);
+      return;
+    }
+    const std::size_t tenth = progress.toFetch ? progress.saved * 10 / progress.toFetch : 10;
+    if (progress.finished || tenth > *lastTenth) {
+      *lastTenth = progress.finished ? 0 : tenth;
+      engine::log::Info("hot update: {} of {} archives{}", progress.saved, progress.toFetch,
+                        !progress.finished                   ? ""
+                        : progress.saved == progress.toFetch ? ", done"
+                                                             : ", stopped");
+    }
+  });
 }
 
 // Settings file, then the command line; false when any of it is refused (already logged).
@@ -97,6 +124,7 @@ int Run(const RunArgs& args) {
     std::unique_ptr<render::FrameRecorder> recorder;
     if (!StartRendering(args.render, engine, recorder)) return 2;
 
+    WatchDownloadsOnTheConsole();
     stopRequested.store(false);
     std::signal(SIGINT, RequestStop);
     std::signal(SIGTERM, RequestStop);
@@ -106,6 +134,7 @@ int Run(const RunArgs& args) {
     });
     std::uint64_t frames = engine.Run(args.frames);
     if (recorder) recorder->Finish();
+    hotupdate::WatchDownloads({});
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
     engine::log::Info("ran {} frames at {} fps", frames, engine.Application().TargetFrameRate());

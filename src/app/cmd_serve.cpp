@@ -1,6 +1,8 @@
 // `client serve`: runs the substitute account, login and game servers on loopback ports and prints what
 // they saw, for trying the client (or another client) by hand. The account service's private key goes to
-// a PEM file for the client's rsaPrivateKeyFile setting. Stops on Ctrl-C, or after --seconds.
+// a PEM file for the client's rsaPrivateKeyFile setting. With --content-root, real nginx serves that
+// bundle root as the content server, and the version record's CdnUrl names it. Stops on Ctrl-C, or
+// after --seconds.
 
 #include <atomic>
 #include <chrono>
@@ -16,6 +18,7 @@
 
 #include "app/command.h"
 #include "devserver/account_server.h"
+#include "devserver/content_server.h"
 #include "devserver/game_server.h"
 #include "devserver/login_registry.h"
 #include "devserver/login_server.h"
@@ -47,6 +50,8 @@ struct ServeOptions {
   std::string accountCode = "200";
   std::string rootVersion = "0.0.0.12";
   std::string cdnUrl = "http://127.0.0.1";
+  std::string contentRoot;  // a bundle root served by nginx; empty: no content server
+  std::string platform = "Android";
 };
 
 bool ParseErrorReply(const std::string& text, int& moduleID, int& msgID, int& code) {
@@ -112,8 +117,19 @@ int Serve(const ServeOptions& options) {
       !account.Start(static_cast<std::uint16_t>(options.accountPort))) {
     return 1;
   }
+  devserver::ContentServer content;
+  std::string cdnUrl = options.cdnUrl;
+  if (!options.contentRoot.empty()) {
+    if (!content.Start(options.contentRoot, options.platform)) {
+      std::cerr << "serve: " << content.Error() << "\n";
+      return 1;
+    }
+    cdnUrl = content.Url();
+    print("serve: content server " + cdnUrl + " serving " + options.contentRoot + " as /AssetBundles/" +
+          options.platform + "/");
+  }
   account.SetVersionInfo(devserver::AccountServer::MakeVersionInfo(
-      options.rootVersion, "127.0.0.1", login.Port(), "127.0.0.1", game.Port(), options.cdnUrl));
+      options.rootVersion, "127.0.0.1", login.Port(), "127.0.0.1", game.Port(), cdnUrl));
   std::string keyFile = options.accountKey;
   if (keyFile.empty()) {
     // A fresh folder of our own, so that no one else's file or link sits at the path.
@@ -137,6 +153,7 @@ int Serve(const ServeOptions& options) {
   login.Stop();
   game.Stop();
   account.Stop();
+  content.Stop();
   print("serve: stopped");
   return 0;
 }
@@ -174,6 +191,9 @@ CommandRunner MakeServe(CLI::App& command) {
   command.add_option("--account-code", options->accountCode, "Status of the account replies");
   command.add_option("--root-version", options->rootVersion, "root_version_id of the version record");
   command.add_option("--cdn-url", options->cdnUrl, "CdnUrl of the version record's server set");
+  command.add_option("--content-root", options->contentRoot,
+                     "Serve this bundle root with nginx as the content server (its URL becomes the CdnUrl)");
+  command.add_option("--platform", options->platform, "Platform word of the served bundle root");
   return [options] { return Serve(*options); };
 }
 

@@ -17,6 +17,7 @@
 #include "engine/json_read.h"
 #include "engine/log.h"
 #include "engine/texture.h"
+#include "hotupdate/version_signature.h"
 
 namespace assets {
 
@@ -425,6 +426,11 @@ class Packer {
     outputs.push_back({options_.platform, std::move(*manifestBytes)});
     outputs.push_back(
         {options_.platform + std::string(engine::kManifestCompanionSuffix), AsVector(companion)});
+    if (!options_.signKeyFile.empty()) {
+      auto signature = hotupdate::SignVersionList(options_.signKeyFile, versions, error_);
+      if (!signature) return false;
+      outputs.push_back({std::string(hotupdate::kVersionSignatureFile), AsVector(*signature)});
+    }
     outputs.push_back({std::string(engine::kVersionsFile), AsVector(versions)});
     return ReplaceBundleRoot(options_.outputRoot, outputs, error_);
   }

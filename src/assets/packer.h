@@ -34,6 +34,9 @@ struct PackOptions {
   std::filesystem::path outputRoot;       // the bundle root to write (created when missing)
   std::string platform = "Android";       // the platform word: names the manifest archive
   std::filesystem::path descriptionFile;  // left out of the assets when a folder covers it
+  // An Ed25519 private key (PEM): Versions.txt.sig then holds the signature of Versions.txt
+  // (hotupdate/version_signature.h). Empty: the list is not signed.
+  std::filesystem::path signKeyFile;
 };
 
 struct PackedArchive {

@@ -22,6 +22,8 @@ namespace engine {
 
 class GameObject;
 class Transform;
+struct UpdateBatch;
+class UpdateRun;
 
 // Gives a component class its registry type name: put ENGINE_COMPONENT(Name) in the class body.
 #define ENGINE_COMPONENT(TypeName_)                         \
@@ -84,10 +86,14 @@ class Component : public Object {
   // Takes only `ticks` from now on, e.g. a script carrier takes the ticks its script defines. May be
   // called at any time; a phase in progress sees the change for the components it has not reached yet.
   void SetTicks(std::uint8_t ticks);
+  // The batch the class's instances are updated in once started (engine/update_batch.h), or nullptr for
+  // one call each through the Update list. Fixed for the class: asked whenever the ticks are synced.
+  virtual const UpdateBatch* Batch() const { return nullptr; }
 
  private:
   friend class GameObject;
   friend class Engine;
+  friend class UpdateRun;
   struct RunningRoutine {
     RoutineId id;
     Routine::handle_type frame;       // outermost frame; empty once the routine ended or was stopped

@@ -225,7 +225,17 @@ void Engine::Unregister(Component* component) {
   updates_.Remove(order, component);
   lateUpdates_.Remove(order, component);
   routineOwners_.Remove(order, component);
+  // From the destructor, where the class's Batch() is no longer at hand: every batch (there are few).
+  for (auto& batch : batches_)
+    batch->members.Remove(order, component);
   component->engineOrder_ = 0;
+}
+
+TickList& Engine::MembersOf(const UpdateBatch* batch) {
+  for (auto& known : batches_)
+    if (known->batch == batch) return known->members;
+  batches_.push_back(std::make_unique<BatchMembers>(BatchMembers{batch, {}}));
+  return batches_.back()->members;
 }
 
 void Engine::SyncTicks(Component* c) {
@@ -239,7 +249,12 @@ void Engine::SyncTicks(Component* c) {
     }
   };
   list(fixedUpdates_, (c->ticks_ & Component::kFixedUpdateTick) || !c->started_);
-  list(updates_, (c->ticks_ & Component::kUpdateTick) || !c->started_);
+  // A batched class's component leaves the Update list for its batch once started: the Update list
+  // still runs its Start where it always did.
+  const UpdateBatch* batch = c->Batch();
+  const bool batched = batch && c->started_ && (c->ticks_ & Component::kUpdateTick);
+  list(updates_, ((c->ticks_ & Component::kUpdateTick) || !c->started_) && !batched);
+  if (batch) list(MembersOf(batch), batched);
   list(lateUpdates_, c->ticks_ & Component::kLateUpdateTick);
   list(routineOwners_, !c->routines_.empty());
 }
@@ -249,6 +264,8 @@ void Engine::CompactTickLists() {
   updates_.Compact();
   lateUpdates_.Compact();
   routineOwners_.Compact();
+  for (auto& batch : batches_)
+    batch->members.Compact();
 }
 
 void Engine::QueueStart(Component* component) {
@@ -318,14 +335,48 @@ void Engine::RunFixedSteps() {
 }
 
 void Engine::RunUpdates() {
-  updates_.ForEach(nextOrder_, [this](Component* c) {
+  auto visit = [this](Component* c) {
     if (!Ticking(c)) return;
     if (!c->started_) {
       StartNow(c);
       if (!Ticking(c)) return;
     }
     if (c->ticks_ & Component::kUpdateTick) Guarded([c] { c->Update(); });
-  });
+  };
+  if (batches_.empty()) return updates_.ForEach(nextOrder_, visit);
+  // The Update list and the batches merged by order: the next component of the phase is the first of
+  // the lists' next ones; a batch's run goes on while its members come before every other list's.
+  const std::uint64_t end = nextOrder_;
+  std::uint64_t passed = 0;  // the order of the last entry visited or passed over, in any list
+  TickList::Walk list(updates_, end);
+  batchWalks_.clear();
+  for (;;) {
+    while (batchWalks_.size() < batches_.size())  // a batch first used during the phase joins it
+      batchWalks_.emplace_back(batches_[batchWalks_.size()]->members, end);
+    const std::uint64_t next = list.NextOrder(passed);
+    std::size_t first = batchWalks_.size();
+    std::uint64_t firstOrder = end, secondOrder = end;
+    for (std::size_t i = 0; i < batchWalks_.size(); ++i) {
+      const std::uint64_t order = batchWalks_[i].NextOrder(passed);
+      if (order < firstOrder) {
+        secondOrder = firstOrder;
+        firstOrder = order;
+        first = i;
+      } else if (order < secondOrder) {
+        secondOrder = order;
+      }
+    }
+    if (next < firstOrder) {
+      passed = next;
+      visit(list.Take());
+    } else if (first < batchWalks_.size()) {
+      UpdateRun run(batchWalks_[first], std::min(next, secondOrder));
+      Guarded([&] { batches_[first]->batch->run(run); });  // also when a member's Update threw
+      passed = batchWalks_[first].Passed(passed);
+    } else {
+      break;
+    }
+  }
 }
 
 void Engine::RunRoutines() {
@@ -395,7 +446,7 @@ void Engine::DestroyTreeNow(GameObject* object) {
 }
 
 void Engine::DestroyComponentNow(Component* component) {
-  component->destroying_ = true;
+  component->SetDestroying();
   component->RefreshTicking();
   component->Sleep();
   if (component->awoken_) Guarded([component] { component->OnDestroy(); });
@@ -414,7 +465,7 @@ void Destroy(Object* object) {
   if (auto* g = dynamic_cast<GameObject*>(object)) {
     g->MarkDestroying();
   } else {
-    object->destroying_ = true;
+    object->SetDestroying();
     static_cast<Component*>(object)->RefreshTicking();
   }
   if (Engine::HasCurrent()) Engine::Current().QueueDestroy(object);

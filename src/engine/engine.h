@@ -21,6 +21,7 @@
 #include "engine/application.h"
 #include "engine/game_object.h"
 #include "engine/tick_list.h"
+#include "engine/update_batch.h"
 
 namespace engine {
 
@@ -120,6 +121,15 @@ class Engine {
   // began, so components added during a phase wait for the next one. Components that take no part in a
   // phase cost it nothing.
   TickList fixedUpdates_, updates_, lateUpdates_, routineOwners_;
+  // The started components of classes updated in batches (engine/update_batch.h), one list per batch in
+  // the order first used; boxed, so that a batch first used during the Update phase moves no list.
+  struct BatchMembers {
+    const UpdateBatch* batch;
+    TickList members;
+  };
+  std::vector<std::unique_ptr<BatchMembers>> batches_;
+  std::vector<TickList::Walk> batchWalks_;  // the Update phase's walks of batches_; keeps its capacity
+  TickList& MembersOf(const UpdateBatch* batch);
   std::uint64_t nextOrder_ = 1;  // attach order of the next component
   std::vector<Handle> pendingStart_, startsRunning_;
   std::vector<Handle> pendingDestroy_;

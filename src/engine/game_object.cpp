@@ -103,7 +103,7 @@ GameObject* GameObject::Create(std::string name, GameObject* parent) {
   raw->parent_ = parent;
   if (parent) {
     parent->children_.Append(std::move(object));
-    if (parent->IsDestroying()) raw->destroying_ = true;  // goes with its parent at the end of the frame
+    if (parent->IsDestroying()) raw->SetDestroying();  // goes with its parent at the end of the frame
   } else {
     Engine::Current().AddRoot(std::move(object));
   }
@@ -284,7 +284,7 @@ Component* GameObject::GetComponent(std::string_view typeName) const {
 
 void GameObject::MarkDestroying() {
   WalkHierarchy(*this, [](GameObject& object) {
-    object.destroying_ = true;
+    object.SetDestroying();
     object.RefreshTicking();
     return WalkStep::Descend;
   });

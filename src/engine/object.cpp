@@ -4,17 +4,18 @@
 
 namespace engine {
 
+namespace detail {
+constinit const Slot* slotData = nullptr;
+constinit std::uint32_t slotCount = 0;
+constinit std::uint64_t endings = 0;
+}  // namespace detail
+
 namespace {
 
 // The process-wide slot table. A slot's generation moves on when its object dies, so every handle made
 // before reads as empty from then on, even after the slot is reused. Main thread only.
-struct Slot {
-  Object* object = nullptr;
-  std::uint32_t generation = 1;
-};
-
 struct SlotTable {
-  std::vector<Slot> slots{Slot{}};  // slot 0 stays empty: the empty handle
+  std::vector<detail::Slot> slots{detail::Slot{}};  // slot 0 stays empty: the empty handle
   std::vector<std::uint32_t> free;
   std::size_t live = 0;
   std::uint64_t released = 0;
@@ -26,7 +27,9 @@ struct SlotTable {
       free.pop_back();
     } else {
       index = static_cast<std::uint32_t>(slots.size());
-      slots.push_back(Slot{});
+      slots.push_back(detail::Slot{});
+      detail::slotData = slots.data();  // the array may have moved
+      detail::slotCount = static_cast<std::uint32_t>(slots.size());
     }
     slots[index].object = object;
     ++live;
@@ -35,13 +38,14 @@ struct SlotTable {
 
   void Release(Handle handle) {
     if (handle.slot == 0 || handle.slot >= slots.size()) return;
-    Slot& slot = slots[handle.slot];
+    detail::Slot& slot = slots[handle.slot];
     if (slot.generation != handle.generation) return;
     slot.object = nullptr;
     if (++slot.generation == 0) slot.generation = 1;  // generation 0 is never handed out
     free.push_back(handle.slot);
     --live;
     ++released;
+    ++detail::endings;
   }
 };
 
@@ -56,13 +60,6 @@ Object::Object() : handle_(Table().Acquire(this)) {}
 
 Object::~Object() {
   Table().Release(handle_);
-}
-
-Object* Object::Resolve(Handle handle) {
-  const SlotTable& table = Table();
-  if (handle.slot == 0 || handle.slot >= table.slots.size()) return nullptr;
-  const Slot& slot = table.slots[handle.slot];
-  return slot.generation == handle.generation ? slot.object : nullptr;
 }
 
 std::size_t Object::LiveCount() {

@@ -19,6 +19,20 @@ struct Handle {
   explicit operator bool() const { return slot != 0; }
 };
 
+class Object;
+
+namespace detail {
+// The slot table as Resolve reads it, kept beside the table itself (object.cpp) so that resolving a
+// handle, which every Ref and every script access does, is a bounds check and a compare inline.
+struct Slot {
+  Object* object = nullptr;
+  std::uint32_t generation = 1;
+};
+extern constinit const Slot* slotData;  // the table's array; slot 0 stays empty
+extern constinit std::uint32_t slotCount;
+extern constinit std::uint64_t endings;  // see Object::EndingCount
+}  // namespace detail
+
 class Object {
  public:
   Object(const Object&) = delete;
@@ -30,11 +44,19 @@ class Object {
   bool IsDestroying() const { return destroying_; }
 
   // The live object of a handle, or nullptr when it was destroyed (or never existed).
-  static Object* Resolve(Handle handle);
+  static Object* Resolve(Handle handle) {
+    if (handle.slot >= detail::slotCount) return nullptr;  // slot 0 holds no object and generation 1
+    const detail::Slot& slot = detail::slotData[handle.slot];
+    return slot.generation == handle.generation ? slot.object : nullptr;
+  }
   static std::size_t LiveCount();
   // How many objects have died so far: a cache of handles that saw the same count at its last sweep
   // holds no handle of a dead object.
   static std::uint64_t DestroyedCount();
+  // How many times an object has been marked for destruction or has died so far: a cache of objects
+  // that were alive and unmarked when it saw the same count still holds only such objects, and may use
+  // them without resolving a handle or reading a flag.
+  static std::uint64_t EndingCount() { return detail::endings; }
 
  protected:
   Object();
@@ -43,6 +65,11 @@ class Object {
   friend class Engine;
   friend class GameObject;
   friend void Destroy(Object* object);
+  // The one way an object becomes marked for destruction (the mark is never taken back).
+  void SetDestroying() {
+    destroying_ = true;
+    ++detail::endings;
+  }
   Handle handle_;
   bool destroying_ = false;
 };

@@ -6,6 +6,10 @@
 // so a phase walking the list is never shifted by removals; holes are squeezed out between frames.
 // Adding an entry back in the middle (a component that takes a phase again) does shift the entries
 // behind it, so the walk finds its place again by order after every visit that did that.
+//
+// The Update phase walks several lists at once, merged by order (the Update list and the update
+// batches, engine/update_batch.h): each list then has a Walk, which holds its place between the visits
+// of the other lists, and every walk passes over what any of them has passed.
 
 #include <algorithm>
 #include <cstddef>
@@ -20,6 +24,7 @@ class TickList {
  public:
   // Lists `component` at `order`; nothing happens when it is listed already.
   void Add(std::uint64_t order, Component* component) {
+    ++additions_;
     if (entries_.empty() || entries_.back().order < order) {
       entries_.push_back(Entry{order, component});
       ++reshapes_;
@@ -67,6 +72,88 @@ class TickList {
     }
   }
 
+  // One list's part of a merged walk over the entries whose order is below `end`.
+ private:
+  struct Entry;
+
+ public:
+  class Walk {
+   public:
+    Walk(TickList& list, std::uint64_t end)
+        : list_(&list),
+          next_(list.entries_.data()),
+          last_(next_ + list.entries_.size()),
+          reshapes_(list.reshapes_),
+          end_(end) {}
+
+    // The order of the first listed component after `passed` (the order of the last entry visited or
+    // passed over by any list of the walk, 0 before the first), or the end when there is none below it.
+    // An entry refilled at or before `passed` is not visited, as in ForEach; holes after it are looked
+    // past but kept, since a refill may fill one before the walk comes to it.
+    std::uint64_t NextOrder(std::uint64_t passed) {
+      if (reshapes_ != list_->reshapes_) {
+        reshapes_ = list_->reshapes_;
+        next_ = list_->entries_.data() + (list_->FindAfter(passed) - list_->entries_.begin());
+        last_ = list_->entries_.data() + list_->entries_.size();
+        peek_ = next_;
+      }
+      while (next_ != last_ && next_->order <= passed)
+        ++next_;
+      // The holes looked past stay holes until some list takes an entry.
+      if (peekAdditions_ != additions_ || peek_ < next_) {
+        peek_ = next_;
+        peekAdditions_ = additions_;
+      }
+      while (peek_ != last_ && !peek_->component)
+        ++peek_;
+      return peek_ != last_ && peek_->order < end_ ? peek_->order : end_;
+    }
+    // Steps past the entry NextOrder named (which must be below the end) and returns its component.
+    Component* Take() {
+      next_ = peek_;
+      return Step();
+    }
+    // Begins a run: TakeInRun gives the components listed from here on whose order is below `limit`.
+    void BeginRun(std::uint64_t limit) {
+      stop_ =
+          std::lower_bound(next_, last_, limit, [](const Entry& e, std::uint64_t o) { return e.order < o; });
+    }
+    // The next listed component of the run while no list has taken an entry since `additions`
+    // (TickList::Additions()), which might come before it or move this list; else nullptr, leaving the
+    // place to NextOrder. Holes are passed over.
+    Component* TakeInRun(std::uint64_t additions) {
+      while (additions == additions_ && next_ != stop_) {
+        if (Component* component = Step()) return component;
+      }
+      return nullptr;
+    }
+    // The order of the last entry taken, or `passed` when that is later.
+    std::uint64_t Passed(std::uint64_t passed) const { return std::max(taken_, passed); }
+
+   private:
+    // Steps past the entry at next_ (a hole or not) and returns its component.
+    Component* Step() {
+      if (last_ - next_ > static_cast<std::ptrdiff_t>(kPrefetchAhead))
+        Prefetch(next_[kPrefetchAhead].component);
+      taken_ = next_->order;  // kept, not read back: the array may move during the visit
+      return (next_++)->component;
+    }
+
+    TickList* list_;
+    const Entry* next_;
+    const Entry* last_;
+    const Entry* peek_ = next_;  // the first entry after next_ that NextOrder found listed
+    std::uint64_t peekAdditions_ = additions_;
+    const Entry* stop_ = nullptr;  // the end of the current run
+    std::uint64_t taken_ = 0;      // the order of the last entry taken
+    std::uint64_t reshapes_;
+    std::uint64_t end_;
+  };
+
+  // Entries taken by every list so far (appends, insertions and refills): a walk that saw the same count
+  // knows no list gained an entry ahead of it. Main thread only.
+  static std::uint64_t Additions() { return additions_; }
+
   // Squeezes the holes out. Never while a phase walks the list.
   void Compact() {
     if (!holes_) return;
@@ -110,6 +197,7 @@ class TickList {
                             [](std::uint64_t o, const Entry& e) { return o < e.order; });
   }
 
+  static inline std::uint64_t additions_ = 0;
   std::vector<Entry> entries_;
   std::uint64_t reshapes_ = 0;  // appends, insertions, compactions and clears so far
   bool holes_ = false;

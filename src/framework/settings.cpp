@@ -34,6 +34,18 @@ Apply Text(std::string Settings::*field) {
   };
 }
 
+// A count from `low` to `high`; `what` names it in the error ("a size in MiB").
+Apply Count(std::uint32_t Settings::*field, std::int64_t low, std::int64_t high, std::string what) {
+  return [field, low, high, what](Settings& s, const Json& v) -> std::string {
+    if (!v.is_number_integer()) return "an integer is expected";
+    auto value = v.get<std::int64_t>();
+    if (value < low || value > high)
+      return what + " from " + std::to_string(low) + " to " + std::to_string(high) + " is expected";
+    s.*field = static_cast<std::uint32_t>(value);
+    return {};
+  };
+}
+
 const std::vector<Key>& Table() {
   static const std::vector<Key> table = {
       {"accountHost", Text(&Settings::accountHost)},
@@ -69,16 +81,11 @@ const std::vector<Key>& Table() {
          s.logLevel = *level;
          return {};
        }},
+      {"parallelDownloads",
+       Count(&Settings::parallelDownloads, 1, Settings::kMaxParallelDownloads, "a count"), true},
+      {"versionListPublicKeyFile", Text(&Settings::versionListPublicKeyFile)},
       {"scriptMemoryMiB",
-       [](Settings& s, const Json& v) -> std::string {
-         if (!v.is_number_integer()) return "an integer is expected";
-         auto mebibytes = v.get<std::int64_t>();
-         if (mebibytes < 1 || mebibytes > Settings::kMaxScriptMemoryMiB)
-           return "a size in MiB from 1 to " + std::to_string(Settings::kMaxScriptMemoryMiB) + " is expected";
-         s.scriptMemoryMiB = static_cast<std::uint32_t>(mebibytes);
-         return {};
-       },
-       true},
+       Count(&Settings::scriptMemoryMiB, 1, Settings::kMaxScriptMemoryMiB, "a size in MiB"), true},
   };
   return table;
 }
@@ -205,6 +212,8 @@ std::vector<std::string> Settings::Describe() const {
       "packageDir: " + orNone(packageDir),
       "platform: " + std::string(engine::PlatformKindName(platform)),
       "logLevel: " + std::string(engine::LogLevelName(logLevel)),
+      "parallelDownloads: " + std::to_string(parallelDownloads),
+      "versionListPublicKeyFile: " + orNone(versionListPublicKeyFile),
       "scriptMemoryMiB: " + std::to_string(scriptMemoryMiB),
   };
 }

@@ -33,9 +33,14 @@ class Settings {
   std::string packageDir;  // packaged (read-only) data folder; empty: the engine's default
   engine::PlatformKind platform = engine::PlatformKind::Android;
   engine::LogLevel logLevel = engine::LogLevel::Info;
+  std::uint32_t parallelDownloads = 4;  // archives a bundle download fetches at once
+  // PEM file of the Ed25519 public key the server's version list must be signed with; empty: unsigned
+  // lists are taken as they are.
+  std::string versionListPublicKeyFile;
   std::uint32_t scriptMemoryMiB = 512;  // the scripts' memory budget (the Lua environment), in MiB
 
   static constexpr std::uint32_t kMaxScriptMemoryMiB = 1024 * 1024;
+  static constexpr std::uint32_t kMaxParallelDownloads = 64;
 
   static constexpr std::size_t kMaxFileSize = 1024 * 1024;
   static constexpr std::size_t kMaxKeyFileSize = 64 * 1024;

@@ -8,6 +8,7 @@
 
 #include "engine/component.h"
 #include "engine/registry.h"
+#include "engine/update_batch.h"
 #include "lua/injection.h"
 #include "lua/script_instance.h"
 #include "script/table.h"
@@ -20,6 +21,9 @@ class LuaBehaviour : public engine::Component {
   ScriptInstance<void(std::string)> script_{kCommonHooks | Hooks({Hook::LateUpdate, Hook::OnEnable}),
                                             {"openWindow"}};
   static constexpr std::size_t kOpenWindow = 0;
+  static void RunUpdates(engine::UpdateRun& run);
+  static int UpdateMembers(lua_State* L);
+  static constexpr engine::UpdateBatch kBatch{&RunUpdates};
 
  public:
   static constexpr float GCInterval = 1.0f;
@@ -38,6 +42,9 @@ class LuaBehaviour : public engine::Component {
   void LateUpdate() override;
   void FixedUpdate() override;
   void OnDestroy() override;
+  // Started behaviours are updated in one batch: one call per run of them, each script's update called
+  // straight from its registry index.
+  const engine::UpdateBatch* Batch() const override;
 
   // Calls the script's openWindow(data) when it defines one (nothing before the component woke).
   void OpenWindow(const std::string& data);

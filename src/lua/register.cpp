@@ -8,6 +8,7 @@
 #include "lua/channel_addiction.h"
 #include "lua/channel_session.h"
 #include "lua/channel_taptap.h"
+#include "lua/clipboard_tool.h"
 #include "lua/injection.h"
 #include "lua/long_press.h"
 #include "lua/lua_behaviour.h"
@@ -69,6 +70,7 @@ void RegisterTypes() {
       .Field("usePaymentLimit", &ChannelAddiction::usePaymentLimit)
       .Field("showSwitchAccount", &ChannelAddiction::showSwitchAccount)
       .Field("startup", &ChannelAddiction::startup);
+  registry.Register<ClipboardTool>();
 }
 
 }  // namespace
@@ -88,6 +90,7 @@ void RegisterComponents() {
   BindChannelSession();
   BindChannelTapTap();
   BindChannelAddiction();
+  BindClipboardTool();
 }
 
 }  // namespace lua

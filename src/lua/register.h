@@ -22,5 +22,6 @@ void BindTween();
 void BindChannelSession();
 void BindChannelTapTap();
 void BindChannelAddiction();
+void BindClipboardTool();
 
 }  // namespace lua

@@ -23,7 +23,9 @@
 // it with its traceback and ends that step only. An error in the chunk leaves every function unset.
 //
 // Per frame, a hook call is one read of the hook's registry index from an array and the call, with no
-// table lookup, and the class-wide tick asks "is it due" once a frame per class. Main thread only.
+// table lookup, and the class-wide tick asks "is it due" once a frame per class. A class updated in
+// batches (LuaBehaviour, engine/update_batch.h) makes a run's update calls with CallInProtectedRun inside
+// one protected call, which an error ends; the run then goes on in a new one. Main thread only.
 
 #include <array>
 #include <cstddef>
@@ -105,6 +107,14 @@ class ScriptCore {
     // An engine callback: the message handler is at index 1.
     if (script::detail::AtBaseLevel(L_)) return script::detail::CallAtBaseLevel(L_, ref);
     CallNested(ref);
+  }
+  // Calls `hook` when the script defined it, with lua_call: inside a batch's protected call
+  // (script::detail::RunAtBaseLevel), to which an error unwinds.
+  void CallInProtectedRun(Hook hook) const {
+    const int ref = hooks_[static_cast<std::size_t>(hook)];
+    if (ref == LUA_NOREF) return;
+    lua_rawgeti(L_, LUA_REGISTRYINDEX, ref);
+    lua_call(L_, 0, 0);
   }
 
  protected:

@@ -1,6 +1,7 @@
 #include "script/call.h"
 
 #include <string>
+#include <string_view>
 
 #include "script/error.h"
 #include "script/function.h"
@@ -62,6 +63,32 @@ void ProtectedCall(lua_State* L, int nargs, int nresults, int handler) {
   }
   if (status == LUA_OK) return;
   throw CallError(L, status);
+}
+
+void RunAtBaseLevel(lua_State* L, lua_CFunction body, void* data) {
+  lua_pushcfunction(L, body);
+  lua_pushlightuserdata(L, data);
+  int status = LUA_OK;
+  {
+    RefusableRegion region;
+    status = lua_pcall(L, 1, 0, 1);
+  }
+  if (status == LUA_OK) return;
+  if (status == LUA_ERRRUN) {
+    // The traceback's last level is `body`, which the scripts it called never see.
+    constexpr std::string_view kBodyFrame = "\n\t[C]: in ?";
+    if (lua_rawgetp(L, LUA_REGISTRYINDEX, &kTracebackKey) == LUA_TSTRING) {
+      std::size_t length = 0;
+      const char* text = lua_tolstring(L, -1, &length);
+      const std::string_view traceback(text, length);
+      if (traceback.ends_with(kBodyFrame)) {
+        lua_pushlstring(L, text, length - kBodyFrame.size());
+        lua_rawsetp(L, LUA_REGISTRYINDEX, &kTracebackKey);
+      }
+    }
+    lua_pop(L, 1);
+  }
+  ThrowCallError(L, status);
 }
 
 void ThrowCallError(lua_State* L, int status) {

@@ -67,4 +67,12 @@ inline void CallAtBaseLevel(lua_State* L, int ref) {
   if (status != LUA_OK) ThrowCallError(L, status);
 }
 
+// Runs `body` once in one protected call from the base level (AtBaseLevel), with `data` as its one
+// argument: a C function that calls many scripts with lua_call, for the cost of one protected call. The
+// call is a region where the memory budget may refuse, so `body` must run as a plain C function: no
+// live C++ destructor at a Lua API call that may raise, and its C++ work between those calls inside a
+// NativeScope. Throws the LuaError of a failed call as CallAtBaseLevel does, the traceback ending at the
+// script's frames (without `body`'s own), after which the caller may run `body` again for the rest.
+void RunAtBaseLevel(lua_State* L, lua_CFunction body, void* data);
+
 }  // namespace script::detail

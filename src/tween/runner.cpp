@@ -94,7 +94,7 @@ void Runner::AdvanceFrom(std::size_t& index, double now) {
   for (std::size_t i = index; i < count; ++i) {
     Entry& entry = entries[i];
     if (entry.dead) continue;
-    if (entry.hasOwner && !Live(entry.owner)) {
+    if (entry.hasOwner && !entry.owner.Get()) {
       Kill(entry);
       continue;
     }
@@ -196,7 +196,7 @@ Tween& Tween::OnComplete(std::function<void()> callback) {
 
 Tween& Tween::SetOwner(const engine::Component* owner) {
   if (auto* entry = Running(id_)) {
-    entry->owner = engine::Ref<engine::Component>(const_cast<engine::Component*>(owner));
+    entry->owner = LiveTarget<engine::Component>(const_cast<engine::Component*>(owner));
     entry->hasOwner = owner != nullptr;
   }
   return *this;

@@ -46,7 +46,7 @@ class Runner {
     bool hasOwner = false;
     std::size_t current = 0;  // the step running or waiting
     std::uint64_t id = 0;
-    engine::Ref<engine::Component> owner;
+    LiveTarget<engine::Component> owner;
     std::vector<Step> steps;
   };
   // The running tween of `id`, or nullptr.

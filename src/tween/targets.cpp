@@ -70,13 +70,13 @@ class TextTrack final : public Track {
       : target_(target), content_(std::move(content)), to_(content_) {}
 
   bool Begin() override {
-    engine::Text* text = Live(target_);
+    engine::Text* text = target_.Get();
     if (!text) return false;
     from_.emplace(text->text);
     return true;
   }
   bool Apply(float eased, bool end) override {
-    engine::Text* text = Live(target_);
+    engine::Text* text = target_.Get();
     if (!text) return false;
     if (end) {
       text->text = content_;
@@ -97,7 +97,7 @@ class TextTrack final : public Track {
     return static_cast<std::size_t>(std::lround(static_cast<double>(eased) * static_cast<double>(total)));
   }
 
-  engine::Ref<engine::Text> target_;
+  LiveTarget<engine::Text> target_;
   std::string content_;
   RichText to_;
   std::optional<RichText> from_;
@@ -111,19 +111,19 @@ class FloatTrack final : public Track {
       : target_(target), get_(std::move(get)), set_(std::move(set)), to_(to) {}
 
   bool Begin() override {
-    if (!Live(target_)) return false;
+    if (!target_.Get()) return false;
     from_ = get_();
     return true;
   }
   bool Apply(float eased, bool end) override {
-    if (!Live(target_)) return false;
+    if (!target_.Get()) return false;
     const float value = end ? to_ : Between(from_, to_, eased);
     set_(snapping ? Snapped(value) : value);
     return true;
   }
 
  private:
-  engine::Ref<engine::Object> target_;
+  LiveTarget<engine::Object> target_;
   std::function<float()> get_;
   std::function<void(float)> set_;
   float from_ = 0;

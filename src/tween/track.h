@@ -1,12 +1,14 @@
 #pragma once
 // One step of a tween: what it animates (the track) and when (its timing).
 //
-// A track holds its target by Ref, never by pointer, and looks it up on every write: once the target is
-// destroyed, or marked for destruction this frame, Begin and Apply answer false and the tween ends
-// without touching it. The start value is read when the step begins (after its delay), so the second
-// step of a sequence starts where the first one left the target.
+// A track holds its target by Ref, never by bare pointer, and checks it on every write: once the target
+// is destroyed, or marked for destruction this frame, Begin and Apply answer false and the tween ends
+// without touching it. The check is a LiveTarget's, which resolves the Ref again only after some object
+// somewhere has been marked or has died. The start value is read when the step begins (after its
+// delay), so the second step of a sequence starts where the first one left the target.
 
 #include <cmath>
+#include <cstdint>
 #include <glm/glm.hpp>
 #include <memory>
 
@@ -58,6 +60,32 @@ inline engine::Object* Live(const engine::Ref<engine::Object>& object) {
   return live;
 }
 
+// A Ref and what Live made of it, kept for as long as engine::Object::EndingCount stays where it was
+// when Live ran: no object was marked for destruction or died since, so the answer still holds. A frame
+// in which nothing ended resolves no handle and reads no flag of the object or of its owner.
+template <class T>
+class LiveTarget {
+ public:
+  LiveTarget() = default;
+  explicit LiveTarget(engine::Ref<T> ref) : ref_(ref) {}
+
+  // The object while it is alive and not marked for destruction, else nullptr (as Live).
+  T* Get() {
+    const std::uint64_t endings = engine::Object::EndingCount();
+    if (endings != seenAt_) [[unlikely]] {
+      live_ = Live(ref_);
+      seenAt_ = endings;
+    }
+    return live_;
+  }
+  const engine::Ref<T>& Ref() const { return ref_; }
+
+ private:
+  engine::Ref<T> ref_;
+  T* live_ = nullptr;
+  std::uint64_t seenAt_ = UINT64_MAX;  // a count never reached: the first Get resolves
+};
+
 inline float Snapped(float value) {
   return std::round(value);
 }
@@ -74,13 +102,13 @@ class PropertyTrack final : public Track {
   PropertyTrack(engine::Ref<Target> target, Value to) : target_(target), to_(to) {}
 
   bool Begin() override {
-    Target* target = Live(target_);
+    Target* target = target_.Get();
     if (!target) return false;
     from_ = Get(*target);
     return true;
   }
   bool Apply(float eased, bool end) override {
-    Target* target = Live(target_);
+    Target* target = target_.Get();
     if (!target) return false;
     Value value = end ? to_ : Between(from_, to_, eased);
     Set(*target, snapping ? Snapped(value) : value);
@@ -88,7 +116,7 @@ class PropertyTrack final : public Track {
   }
 
  private:
-  engine::Ref<Target> target_;
+  LiveTarget<Target> target_;
   Value from_{};
   Value to_;
 };

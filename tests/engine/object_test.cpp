@@ -41,6 +41,33 @@ TEST(Objects, RefReadsEmptyAfterDestructionEvenWhenTheSlotIsReused) {
   EXPECT_EQ(engine::Object::Resolve(engine::Handle{12345678, 1}), nullptr);
 }
 
+// Every way an object becomes marked for destruction or dies moves the ending count on, which is what
+// a cache of live objects keyed on it relies on; a frame in which nothing ends leaves it where it was.
+TEST(Objects, EveryEndingMovesTheEndingCountOn) {
+  Engine engine;
+  GameObject* parent = GameObject::Create("parent");
+  GameObject* child = GameObject::Create("child", parent);
+  GameObject* other = GameObject::Create("other");
+  auto* plain = other->AddComponent<Plain>();
+  engine.Step();
+  auto moved = [&](auto&& change) {
+    const std::uint64_t before = engine::Object::EndingCount();
+    change();
+    return engine::Object::EndingCount() > before;
+  };
+  EXPECT_FALSE(moved([&] { engine.Step(); }));
+  EXPECT_TRUE(moved([&] { engine::Destroy(plain); }));
+  EXPECT_TRUE(moved([&] { engine.Step(); }));  // the component dies
+  GameObject* doomed = GameObject::Create("doomed");
+  EXPECT_TRUE(moved([&] { engine::Destroy(doomed); }));
+  EXPECT_TRUE(moved([&] { GameObject::Create("born doomed", doomed); }));
+  EXPECT_TRUE(moved([&] { other->SetParent(doomed); }));
+  EXPECT_TRUE(moved([&] { engine::Destroy(parent); }));
+  EXPECT_TRUE(engine::Ref<GameObject>(child).Get()->IsDestroying());
+  EXPECT_TRUE(moved([&] { engine.Step(); }));
+  EXPECT_FALSE(moved([&] { engine.Step(); }));
+}
+
 TEST(Objects, RefConversions) {
   Engine engine;
   GameObject* object = GameObject::Create("o");

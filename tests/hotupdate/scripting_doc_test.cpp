@@ -30,6 +30,7 @@
 #include "hotupdate/hot_update_tool.h"
 #include "hotupdate/register.h"
 #include "lua/game_object_tool.h"
+#include "lua/clipboard_tool.h"
 #include "lua/long_press.h"
 #include "lua/lua_behaviour.h"
 #include "lua/lua_interface.h"
@@ -82,6 +83,7 @@ void RunExample(const std::string& code) {
   engine::GameObject* main = engine::GameObject::Create("Main");
   main->SetActive(false);
   main->AddComponent<hotupdate::HotUpdateTool>();
+  main->AddComponent<lua::ClipboardTool>();
   main->AddComponent<net::NetTool>()->selfObj = main;
   main->AddComponent<lua::GameObjectTool>();
   main->AddComponent<lua::TextAnimationTool>();

@@ -50,6 +50,55 @@ TEST_F(ScriptErrorsTest, ErrorInUpdateEndsTheRestOfThatFrameStep) {
   EXPECT_EQ(Journal().size(), 9u);
 }
 
+// Behaviours update in runs, many to one protected call: an error still ends only that behaviour's
+// update, with the same log line a lone call gives (the message and the traceback of the script's own
+// frames), the next behaviour goes on in the same frame, and the class's tick is made by the first that
+// succeeds.
+TEST_F(ScriptErrorsTest, ErrorInOneBehavioursUpdateEndsOnlyThatUpdate) {
+  const std::string failing = R"(
+    function update()
+      note('failing')
+      error('update failed')
+    end)";
+  Add<LuaInterface>("Lone", failing, {}, nullptr, "first.lua.txt");  // called alone, not in a run
+  Add<LuaBehaviour>("First", failing, {}, nullptr, "first.lua.txt");
+  Add<LuaBehaviour>("Second", "function update() note('second') end");
+  Add<LuaBehaviour>("Third", failing, {}, nullptr, "third.lua.txt");
+  Add<LuaBehaviour>("Fourth", "function update() note('fourth') end");
+  std::uint64_t before = Env().TickCount();
+  StepUntil(1.25);  // 5 frames; the behaviours' tick falls due in the fifth, the failing host's never
+  EXPECT_EQ(Env().TickCount() - before, 1u);
+  const std::vector<std::string> journal = Journal();
+  ASSERT_EQ(journal.size(), 25u);
+  EXPECT_THAT(std::vector<std::string>(journal.begin(), journal.begin() + 5),
+              ElementsAre("failing", "failing", "second", "failing", "fourth"));
+  const std::vector<std::string> errors = Errors();
+  ASSERT_EQ(errors.size(), 15u);
+  EXPECT_EQ(errors[0],
+            "first.lua.txt:4: update failed\nstack traceback:\n\t[C]: in function 'error'\n"
+            "\tfirst.lua.txt:4: in function <first.lua.txt:2>");
+  EXPECT_EQ(errors[1], errors[0]);  // the same line as the lone call's
+  EXPECT_THAT(errors[2], StartsWith("third.lua.txt:4: update failed\nstack traceback:\n"));
+}
+
+// The memory budget refuses inside a run's protected call as inside a lone call: the behaviour that runs
+// out gets Lua's memory error, logged, and the behaviours after it update in the same frame.
+TEST_F(ScriptErrorsTest, ABehaviourPastTheMemoryBudgetEndsOnlyItsUpdate) {
+  Add<LuaBehaviour>("Hoarder", R"(
+    function update()
+      note('hoarder')
+      hoard = {}
+      while true do hoard[#hoard + 1] = ('x'):rep(4096) .. #hoard end
+    end)");
+  Add<LuaBehaviour>("After", "function update() hoard = nil note('after') end");
+  const std::size_t limit = Env().MemoryLimit();
+  Env().SetMemoryLimit(Env().MemoryInUse() + (std::size_t{8} << 20));
+  engine_->Step(0.25);
+  Env().SetMemoryLimit(limit);
+  EXPECT_THAT(Journal(), ElementsAre("hoarder", "after"));
+  EXPECT_THAT(Errors(), ElementsAre("not enough memory"));
+}
+
 TEST_F(ScriptErrorsTest, ErrorInGameEventEndsTheRestOfTheDelivery) {
   auto* first = Add<LuaInterface>("First", R"(
     failures = 0

@@ -65,7 +65,11 @@ HttpTestServer::HttpTestServer() {
 }
 
 HttpTestServer::~HttpTestServer() {
-  stopping_ = true;
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  releasedChanged_.notify_all();
   char byte = 1;
   (void)!write(wake_[1], &byte, 1);
   acceptor_.join();
@@ -88,6 +92,14 @@ std::string HttpTestServer::Url(std::string_view path) const {
 void HttpTestServer::Serve(std::string path, Answer answer) {
   std::lock_guard lock(mutex_);
   answers_[std::move(path)] = std::move(answer);
+}
+
+void HttpTestServer::Release(const std::string& path) {
+  {
+    std::lock_guard lock(mutex_);
+    released_.insert(path);
+  }
+  releasedChanged_.notify_all();
 }
 
 int HttpTestServer::RequestCount(const std::string& path) const {
@@ -142,6 +154,11 @@ void HttpTestServer::Handle(int client) {
     std::lock_guard lock(mutex_);
     ++counts_[path];
     if (auto found = answers_.find(path); found != answers_.end()) answer = found->second;
+  }
+  if (answer.held) {
+    std::unique_lock lock(mutex_);
+    releasedChanged_.wait_for(lock, std::chrono::seconds(30),
+                              [&] { return stopping_ || released_.count(path) != 0; });
   }
   std::string head = "HTTP/1.1 " + std::to_string(answer.status) + " " + std::string(Reason(answer.status)) +
                      "\r\nConnection: close\r\nContent-Type: application/octet-stream\r\n";

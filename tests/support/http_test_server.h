@@ -5,9 +5,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -28,6 +30,8 @@ class HttpTestServer {
     std::chrono::milliseconds stall{0};
     // Extra header lines, e.g. {"Location", "/other"}.
     std::vector<std::pair<std::string, std::string>> headers;
+    // Nothing is sent until Release(path) (or the server stops): a server whose answer time the test sets.
+    bool held = false;
   };
 
   HttpTestServer();
@@ -43,6 +47,8 @@ class HttpTestServer {
   void Serve(std::string path, int status, std::string body) {
     Serve(std::move(path), Answer{status, std::move(body)});
   }
+  // Lets the held answers of `path` go, now and from now on.
+  void Release(const std::string& path);
   // Requests received for `path` so far.
   int RequestCount(const std::string& path) const;
 
@@ -56,7 +62,9 @@ class HttpTestServer {
   int wake_[2] = {-1, -1};  // a pipe whose read end becomes readable when the server stops
   std::uint16_t port_ = 0;
   std::atomic<bool> stopping_{false};
-  mutable std::mutex mutex_;  // guards answers_, counts_ and workers_
+  mutable std::mutex mutex_;  // guards answers_, counts_, released_ and workers_
+  std::condition_variable releasedChanged_;
+  std::set<std::string> released_;
   std::map<std::string, Answer> answers_;
   std::map<std::string, int> counts_;
   std::vector<std::thread> workers_;

@@ -6,7 +6,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <stdexcept>
 #include <string>
@@ -32,6 +34,17 @@ constexpr double kPi = std::numbers::pi;
 
 class Owner : public engine::Component {
   ENGINE_COMPONENT(Owner)
+};
+
+// Runs `onUpdate` in its Update: a look at the scene after the frame's tweens have advanced.
+class Reader : public engine::Component {
+  ENGINE_COMPONENT(Reader)
+
+ public:
+  std::function<void()> onUpdate;
+  void Update() override {
+    if (onUpdate) onUpdate();
+  }
 };
 
 class TweenTest : public testing::Test {
@@ -286,6 +299,65 @@ TEST_F(TweenTest, ATargetMarkedForDestructionIsNotWrittenAgain) {
   EXPECT_FALSE(onImage.IsActive());
   EXPECT_FALSE(onObject.IsActive());
 }
+
+// Every way a target that a tween has written to already can end between two frames, through the
+// tween's own target or through its owner: whichever it is, the next frame writes nothing to it and the
+// tween ends, while a tween on an object that lives on goes on.
+struct Ending {
+  const char* name;
+  void (*end)(GameObject* parent, GameObject* object, Image* image, engine::Component* owner);
+};
+const Ending kEndings[] = {
+    {"the image", [](GameObject*, GameObject*, Image* image, engine::Component*) { engine::Destroy(image); }},
+    {"its object",
+     [](GameObject*, GameObject* object, Image*, engine::Component*) { engine::Destroy(object); }},
+    {"its parent",
+     [](GameObject* parent, GameObject*, Image*, engine::Component*) { engine::Destroy(parent); }},
+    {"moved under a doomed object",
+     [](GameObject*, GameObject* object, Image*, engine::Component*) {
+       auto* doomed = GameObject::Create("doomed");
+       engine::Destroy(doomed);
+       object->SetParent(doomed);
+     }},
+    {"the owner", [](GameObject*, GameObject*, Image*, engine::Component* owner) { engine::Destroy(owner); }},
+    {"the owner's object", [](GameObject*, GameObject*, Image*,
+                              engine::Component* owner) { engine::Destroy(owner->GetGameObject()); }},
+};
+
+class TweenEndingTest : public TweenTest, public testing::WithParamInterface<Ending> {};
+
+TEST_P(TweenEndingTest, TheNextFrameWritesNothingToIt) {
+  auto* parent = GameObject::Create("parent");
+  object->SetParent(parent);
+  auto* owner = GameObject::Create("owner")->AddComponent<Owner>();
+  auto* reader = GameObject::Create("reader")->AddComponent<Reader>();
+  auto* survivor = GameObject::Create("survivor")->AddComponent<Image>();
+  survivor->color.a = 2.0f;
+  const bool throughOwner = std::string(GetParam().name).starts_with("the owner");
+  auto fade = tween::FadeTo(image, 10.0f, 1.0).SetEase(Ease::Linear);
+  if (throughOwner) fade.SetOwner(owner);
+  auto lives = tween::FadeTo(survivor, 10.0f, 1.0).SetEase(Ease::Linear);
+  Advance(0.25);
+  const float written = Alpha();
+  EXPECT_NE(written, 2.0f);
+  engine.Post([&] { GetParam().end(parent, object, image, owner); });
+  // The tweens advance after the posted action and before Update, while everything still exists.
+  float seen = -1.0f;
+  reader->onUpdate = [&] { seen = Alpha(); };
+  engine.Step(0.125);
+  EXPECT_EQ(seen, written);
+  EXPECT_FALSE(fade.IsActive());
+  EXPECT_TRUE(lives.IsActive());
+  EXPECT_FLOAT_EQ(survivor->color.a, 2.0f + 8.0f * 0.375f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, TweenEndingTest, testing::ValuesIn(kEndings),
+                         [](const testing::TestParamInfo<Ending>& info) {
+                           std::string name;
+                           for (const char* c = info.param.name; *c; ++c)
+                             if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                           return name;
+                         });
 
 TEST_F(TweenTest, TheOwnerDestroyedEndsTheTweenWithoutCallbacks) {
   auto* owner = GameObject::Create("owner")->AddComponent<Owner>();

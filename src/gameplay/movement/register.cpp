@@ -4,19 +4,19 @@
 #include "gameplay/movement/lua_fighter.h"
 #include "gameplay/movement/map_walks.h"
 #include "gameplay/pathfinding/register.h"
-#include "gameplay/util/time_manager.h"
+#include "gameplay/util/register.h"
 
 namespace gameplay {
 
 void RegisterMovementComponents() {
   RegisterPathfindingComponents();
+  RegisterUtilComponents();
   engine::ComponentRegistry::Instance()
       .Register<Entity::LuaFighter>()
       .Field("luaScript", &Entity::LuaFighter::luaScript)
       .Field("injections", &Entity::LuaFighter::injections)
       .Field("stringInjections", &Entity::LuaFighter::stringInjections)
       .Field("moveSpeed", &Entity::LuaFighter::moveSpeed);
-  BindTimeManager();
   BindLuaFighter();
   BindMapWalks();
   AddMapHooks();

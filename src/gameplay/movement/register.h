@@ -1,8 +1,8 @@
 #pragma once
-// Registers LuaFighter in the engine's component registry, exposes it, the walk entry points of MapTool
-// and the movement clock (MyDateTime, TimeManager) to scripts (docs/scripting.md), and adds the
-// movement's work to every map's frame (map_walks.h). The program calls it once at start, after the
-// path finding's registration (MapTool must be exposed first); calling it again is harmless.
+// Registers LuaFighter in the engine's component registry, exposes it and the walk entry points of MapTool
+// to scripts (docs/scripting.md), after the path finding and the script utilities (the movement clock,
+// MyDateTime and TimeManager) it stands on, and adds the movement's work to every map's frame
+// (map_walks.h). The program calls it once at start; calling it again is harmless.
 
 namespace gameplay {
 

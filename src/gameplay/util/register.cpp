@@ -4,6 +4,7 @@
 #include "gameplay/util/billboard.h"
 #include "gameplay/util/common_tool.h"
 #include "gameplay/util/scale_mesh.h"
+#include "gameplay/util/time_manager.h"
 
 namespace gameplay {
 
@@ -17,6 +18,7 @@ void RegisterUtilComponents() {
   BindCommonTool();
   BindBillboard();
   BindScaleMesh();
+  BindTimeManager();
 }
 
 }  // namespace gameplay

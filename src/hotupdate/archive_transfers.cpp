@@ -1,0 +1,83 @@
+#include "hotupdate/archive_transfers.h"
+
+#include <algorithm>
+
+#include "engine/log.h"
+#include "hotupdate/version_lists.h"
+
+namespace hotupdate {
+
+ArchiveTransfers::ArchiveTransfers(std::string cdnUrl, std::string platform, double limitSeconds,
+                                   std::size_t parallel)
+    : cdnUrl_(std::move(cdnUrl)),
+      platform_(std::move(platform)),
+      limitSeconds_(limitSeconds),
+      parallel_(std::max<std::size_t>(parallel, 1)) {}
+
+void ArchiveTransfers::Add(std::string name, std::string version) {
+  Job& job = jobs_.emplace_back();
+  job.name = std::move(name);
+  job.version = std::move(version);
+}
+
+void ArchiveTransfers::AddFront(std::string name, std::string version) {
+  Job& job = jobs_.emplace_front();
+  job.name = std::move(name);
+  job.version = std::move(version);
+}
+
+void ArchiveTransfers::Begin(Job& job) {
+  job.channel.Start(ContentUrl(cdnUrl_, platform_, job.name), limitSeconds_);
+  job.state = State::Running;
+}
+
+void ArchiveTransfers::Pump(double now) {
+  bool started = false;
+  const std::size_t window = std::min(parallel_, jobs_.size());
+  for (std::size_t i = 0; i < window; ++i) {
+    Job& job = jobs_[i];
+    if (job.state == State::Running && job.channel.IsDownLoadFinish()) {
+      if (job.channel.Failed()) {
+        engine::log::Warning("hot update: download of {} failed ({}), trying again in {} s", job.name,
+                             job.channel.FailureReason(), job.pause.Seconds());
+      } else if (!BytesMatchVersion(job.channel.Bytes(), job.version)) {
+        engine::log::Warning("hot update: {} does not match its version {}, trying again in {} s", job.name,
+                             job.version, job.pause.Seconds());
+      } else {
+        job.state = State::Ready;
+        continue;
+      }
+      job.channel.Cancel();
+      job.state = State::Pausing;
+      job.retryAt = now + job.pause.Take();
+    }
+    if (job.state == State::Queued || (job.state == State::Pausing && now >= job.retryAt)) {
+      Begin(job);
+      started = true;
+    }
+  }
+  // Sends the new requests now rather than at the next frame's poll, so a transfer that finishes in
+  // one round trip costs one frame, not two.
+  if (started) engine::WebRequestService::Instance().Poll();
+}
+
+bool ArchiveTransfers::FrontReady() const {
+  return !jobs_.empty() && jobs_.front().state == State::Ready;
+}
+
+std::vector<std::uint8_t> ArchiveTransfers::TakeFront() {
+  std::vector<std::uint8_t> bytes = jobs_.front().channel.TakeBytes();
+  jobs_.pop_front();
+  return bytes;
+}
+
+std::size_t ArchiveTransfers::Running() const {
+  return static_cast<std::size_t>(
+      std::count_if(jobs_.begin(), jobs_.end(), [](const Job& job) { return job.state == State::Running; }));
+}
+
+float ArchiveTransfers::FrontProgress() const {
+  return jobs_.empty() ? 0.0f : jobs_.front().channel.Progress();
+}
+
+}  // namespace hotupdate

@@ -1,0 +1,81 @@
+#pragma once
+// The archive fetches of one bundle download, up to `parallel` of them at once on the engine's curl
+// multi, consumed strictly in list order. An archive is started when it is among the first `parallel`
+// archives not yet taken, so fetched bytes never pile up beyond that window. A fetch that fails (a
+// connection or HTTP error, a time-out, no body, or bytes that do not match a SHA-256 version) is logged
+// and started again after a pause growing from 0.5 s to at most 8 s of game time: a server that is down
+// is asked a few times a second at first and then every 8 s, never in a loop.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "hotupdate/download_channel.h"
+
+namespace hotupdate {
+
+// The pause before the next try of something that failed: 0.5 s, doubling up to 8 s of game time.
+class RetryPause {
+ public:
+  static constexpr double kFirstSeconds = 0.5;
+  static constexpr double kLongestSeconds = 8.0;
+
+  double Seconds() const { return seconds_; }
+  // The pause to take now; the next one is twice as long, up to the longest.
+  double Take() {
+    double now = seconds_;
+    seconds_ = std::min(seconds_ * 2, kLongestSeconds);
+    return now;
+  }
+  void Reset() { seconds_ = kFirstSeconds; }
+
+ private:
+  double seconds_ = kFirstSeconds;
+};
+
+class ArchiveTransfers {
+ public:
+  ArchiveTransfers(std::string cdnUrl, std::string platform, double limitSeconds, std::size_t parallel);
+
+  // Queues the fetch of an archive (after every one queued before).
+  void Add(std::string name, std::string version);
+  // Queues it ahead of every other (an archive that could not be copied from the package).
+  void AddFront(std::string name, std::string version);
+  // Starts, finishes and retries what is due at game time `now`.
+  void Pump(double now);
+  // The oldest archive not yet taken has arrived whole and checked.
+  bool FrontReady() const;
+  // The oldest archive is on its way.
+  bool FrontRunning() const { return !jobs_.empty() && jobs_.front().state == State::Running; }
+  // The oldest archive failed and waits to be tried again.
+  bool FrontPausing() const { return !jobs_.empty() && jobs_.front().state == State::Pausing; }
+  bool Empty() const { return jobs_.empty(); }
+  // The oldest archive's bytes; it leaves the queue.
+  std::vector<std::uint8_t> TakeFront();
+  // Transfers running now, and the oldest archive's share received (0 to 1), for progress displays.
+  std::size_t Running() const;
+  float FrontProgress() const;
+
+ private:
+  enum class State { Queued, Running, Pausing, Ready };
+  struct Job {
+    std::string name;
+    std::string version;
+    State state = State::Queued;
+    DownloadChannel channel;
+    RetryPause pause;
+    double retryAt = 0;
+  };
+  void Begin(Job& job);
+
+  std::string cdnUrl_;
+  std::string platform_;
+  double limitSeconds_;
+  std::size_t parallel_;
+  std::deque<Job> jobs_;
+};
+
+}  // namespace hotupdate

@@ -1,0 +1,236 @@
+// A bundle download: the server's version list against the local and the packaged one, then every
+// selected archive whose local copy is missing or out of date, in server-list order.
+//
+// Decisions where the flow leaves a choice:
+// - local entries the selection does not list stay as they are (files and entries): they belong to
+//   modules the scripts did not ask for now, and the module bookkeeping counts them by their version;
+// - a failed fetch of the server's list is tried again with a growing pause, and a StopDownLoad ends
+//   the download while it waits; a packaged copy that cannot be read (or does not match a SHA-256
+//   version) is fetched from the server instead;
+// - with a version-list public key set, a list that is unsigned or whose signature does not verify
+//   ends the download at once, logged, with no archive fetched and no final event;
+// - a StopDownLoad also ends a download whose next archive is waiting to be tried again, so a server
+//   that is down cannot hold the scripts forever.
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <vector>
+
+#include "engine/archive_names.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/web_request.h"
+#include "framework/settings.h"
+#include "hotupdate/archive_transfers.h"
+#include "hotupdate/bundle_files.h"
+#include "hotupdate/download_progress.h"
+#include "hotupdate/hot_update_tool.h"
+#include "hotupdate/path_tools.h"
+#include "hotupdate/progress_text.h"
+#include "hotupdate/version_signature.h"
+
+namespace hotupdate {
+namespace {
+
+enum class Source { Current, Package, Server };
+
+// The most real time a bundle download spends in one frame waiting on its transfers (a third of a
+// frame at 40 frames per second).
+constexpr std::chrono::milliseconds kFrameShare{8};
+
+double Now() {
+  return engine::Engine::HasCurrent() ? engine::Engine::Current().Time() : 0.0;
+}
+
+}  // namespace
+
+engine::Routine HotUpdateTool::iDownLoadAssetBundle(std::vector<std::string> expect,
+                                                    std::vector<std::string> exclude, std::uint16_t eventID,
+                                                    std::string eventContent) {
+  co_await engine::Until([this] { return plateformAssetFinished_; });
+  const std::filesystem::path root = BundleRoot();
+  const std::string platform = IPathTools::GetPlatformFolderName();
+  VersionTable local, selected, all, packaged;
+
+  if (!remoteFetched_) {
+    co_await FetchUntilArrived(std::string(engine::kVersionsFile), kMaxVersionListBytes, true);
+    if (channel_.Failed()) {
+      isDownLoadAsset_ = false;
+      co_return;
+    }
+    std::string list = channel_.Content();
+    const std::string keyFile = framework::Settings::Current().versionListPublicKeyFile;
+    if (!keyFile.empty()) {
+      channel_.Start(ContentUrl(CdnUrl(), platform, kVersionSignatureFile), kDownloadLimitSeconds,
+                     kVersionSignatureBytes * 16);
+      co_await engine::Until([this] { return channel_.IsDownLoadFinish(); });
+      std::string problem;
+      if (channel_.Failed())
+        problem = "it is not signed (" + channel_.FailureReason() + ")";
+      else if (!VerifyVersionList(keyFile, list, channel_.Content(), problem) && problem.empty())
+        problem = "the signature does not verify";
+      if (!problem.empty()) {
+        // Nothing of an unproven list is used; the next bundle download asks again.
+        engine::log::Error("hot update: the server's version list is refused: {}; no archive is fetched",
+                           problem);
+        isDownLoadAsset_ = false;
+        co_return;
+      }
+    }
+    remoteVersionContent_ = SplitLines(list);
+    remoteFetched_ = true;
+  }
+  for (const auto& line : remoteVersionContent_) {
+    auto entry = ParseVersionLine(line);
+    if (!entry || !bundle_files::Resolve(root, entry->name)) continue;
+    all.Set(entry->name, entry->version);
+    if (IsSelected(line, expect, exclude)) selected.Set(entry->name, entry->version);
+  }
+  const float total = static_cast<float>(selected.Size());
+
+  // What the local list says, and what of it still has its file.
+  VersionTable listed;
+  for (const auto& line : bundle_files::LoadTxt(root, "Versions")) {
+    auto entry = ParseVersionLine(line);
+    if (!entry) continue;
+    listed.Set(entry->name, entry->version);
+    if (bundle_files::Exists(root, entry->name)) local.Set(entry->name, entry->version);
+  }
+
+  if (!streamRead_) {
+    downLoadLocalFile(std::string(engine::kVersionsFile));
+    co_await engine::Until([this] { return channel_.IsDownLoadFinish(); });
+    if (!channel_.Failed()) {
+      streamVersionContent_ = channel_.LineString();
+      streamRead_ = true;
+    }
+  }
+  for (const auto& line : streamVersionContent_)
+    if (auto entry = ParseVersionLine(line)) packaged.Set(entry->name, entry->version);
+
+  // Out-of-date files go, and so do their entries, before anything replaces them: the list on disk
+  // never claims a version for a file that is about to change.
+  VersionTable onDisk = local;
+  for (const auto& entry : local.Entries()) {
+    const std::string* wanted = selected.Find(entry.name);
+    if (wanted && *wanted != entry.version) {
+      bundle_files::Remove(root, entry.name);
+      onDisk.Erase(entry.name);
+    }
+  }
+  if (!(onDisk == listed)) bundle_files::WriteVersions(root, "Versions", onDisk);
+
+  float downloaded = total * 0.1f;
+  ArchiveTransfers transfers(CdnUrl(), platform, kDownloadLimitSeconds, parallel_);
+  std::vector<Source> sources;
+  sources.reserve(selected.Size());
+  for (const auto& entry : selected.Entries()) {
+    if (local.Has(entry.name, entry.version)) {
+      sources.push_back(Source::Current);
+    } else if (packaged.Has(entry.name, entry.version)) {
+      sources.push_back(Source::Package);
+    } else {
+      sources.push_back(Source::Server);
+      transfers.Add(entry.name, entry.version);
+    }
+  }
+
+  DownloadProgress progress;
+  progress.toFetch = static_cast<std::size_t>(
+      std::count_if(sources.begin(), sources.end(), [](Source s) { return s != Source::Current; }));
+  const auto& entries = selected.Entries();
+  std::size_t next = 0;
+  RetryPause savePause;
+  while (next < entries.size()) {
+    const auto frameEnd = std::chrono::steady_clock::now() + kFrameShare;
+    transfers.Pump(Now());
+    bool listChanged = false;
+    bool stopped = false;
+    bool saveFailed = false;
+    while (next < entries.size()) {
+      const VersionEntry& entry = entries[next];
+      std::optional<std::vector<std::uint8_t>> bytes;
+      if (sources[next] == Source::Current) {
+        downloaded += 0.9f;
+        SendLuaEvent(15002, ProgressText(downloaded, total, eventContent));
+        ++next;
+        continue;
+      }
+      if (sources[next] == Source::Package) {
+        downLoadLocalFile(entry.name);
+        if (channel_.IsDownLoadFinish() && !channel_.Failed() &&
+            BytesMatchVersion(channel_.Bytes(), entry.version)) {
+          bytes = channel_.TakeBytes();
+        } else {
+          engine::log::Warning(
+              "hot update: the packaged copy of {} cannot be used ({}); fetching it", entry.name,
+              channel_.Failed() ? channel_.FailureReason() : "its bytes do not match " + entry.version);
+          sources[next] = Source::Server;
+          transfers.AddFront(entry.name, entry.version);
+          transfers.Pump(Now());
+        }
+      }
+      if (sources[next] == Source::Server) {
+        if (!transfers.FrontReady()) {
+          if (stopDownload_ && transfers.FrontPausing()) {
+            stopped = true;
+          } else if (transfers.FrontRunning() && std::chrono::steady_clock::now() < frameEnd) {
+            // Within its share of the frame the download keeps the transfers moving itself, so that
+            // archives that arrive in one round trip are not held to one per transfer and frame.
+            engine::WebRequestService::Instance().Wait(1);
+            engine::WebRequestService::Instance().Poll();
+            transfers.Pump(Now());
+            continue;
+          }
+          break;
+        }
+        bytes = transfers.TakeFront();
+      }
+      if (!bytes) break;
+      if (stopDownload_) {
+        stopped = true;
+        break;
+      }
+      if (!bundle_files::Save(root, entry.name, *bytes)) {
+        // Put back for the next try: a full disk is not asked again at once.
+        transfers.AddFront(entry.name, entry.version);
+        sources[next] = Source::Server;
+        saveFailed = true;
+        break;
+      }
+      savePause.Reset();
+      local.Set(entry.name, entry.version);
+      onDisk.Set(entry.name, entry.version);
+      listChanged = true;
+      ++progress.saved;
+      downloaded += 0.9f;
+      SendLuaEvent(15002, ProgressText(downloaded, total, eventContent));
+      ++next;
+      transfers.Pump(Now());
+    }
+    // Once per frame at most: every archive saved in this frame joins the list in one atomic write.
+    if (listChanged) bundle_files::WriteVersions(root, "Versions", onDisk);
+    progress.running = transfers.Running();
+    progress.finished = stopped || next == entries.size();
+    if (progress.toFetch > 0) ReportDownloadProgress(progress);
+    if (stopped) {
+      isDownLoadAsset_ = false;
+      co_return;
+    }
+    if (saveFailed) {
+      co_await engine::Seconds{savePause.Take()};
+    } else if (next < entries.size()) {
+      co_await engine::NextFrame{};
+    }
+  }
+
+  modules_.GenLoadedGames(selected, all);
+  modules_.GenLoadedGames(local, all);
+  modules_.SaveLoadGame();
+  modules_.ClearPending();
+  SendLuaEvent(eventID, eventContent);
+  isDownLoadAsset_ = false;
+}
+
+}  // namespace hotupdate

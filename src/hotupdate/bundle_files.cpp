@@ -1,0 +1,105 @@
+#include "hotupdate/bundle_files.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "engine/file_io.h"
+#include "engine/log.h"
+
+namespace hotupdate::bundle_files {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+std::string Slashed(std::string_view name) {
+  std::string text(name);
+  std::replace(text.begin(), text.end(), '\\', '/');
+  return text;
+}
+
+}  // namespace
+
+std::optional<fs::path> Resolve(const fs::path& root, std::string_view name) {
+  return engine::ConfinedPath(root, Slashed(name), "hot update: bundle file");
+}
+
+bool Save(const fs::path& root, std::string_view name, std::span<const std::uint8_t> bytes) {
+  auto path = Resolve(root, name);
+  if (!path) return false;
+  std::error_code ec;
+  if (fs::is_directory(*path, ec)) {
+    engine::log::Error("hot update: cannot save {}: a folder has that name", Slashed(name));
+    return false;
+  }
+  std::string error;
+  if (!engine::WriteFileAtomically(
+          *path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error)) {
+    engine::log::Error("hot update: cannot save {}: {}", Slashed(name), error);
+    return false;
+  }
+  return true;
+}
+
+void Remove(const fs::path& root, std::string_view name) {
+  auto path = Resolve(root, name);
+  if (!path) return;
+  std::error_code ec;
+  if (fs::is_regular_file(*path, ec)) fs::remove(*path, ec);
+  fs::path meta = *path;
+  meta += ".meta";
+  if (fs::is_regular_file(meta, ec)) fs::remove(meta, ec);
+}
+
+bool Exists(const fs::path& root, std::string_view name) {
+  auto path = Resolve(root, name);
+  std::error_code ec;
+  return path && fs::is_regular_file(*path, ec);
+}
+
+std::vector<std::string> ReadLines(const fs::path& path) {
+  std::string error;
+  auto text = engine::ReadFileBounded(path, kMaxVersionListBytes, error);
+  if (!text) return {};
+  std::string_view view = *text;
+  if (view.starts_with(kByteOrderMark)) view.remove_prefix(kByteOrderMark.size());
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < view.size()) {
+    std::size_t end = view.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) {
+      lines.emplace_back(view.substr(start));
+      break;
+    }
+    lines.emplace_back(view.substr(start, end - start));
+    start = end + ((view[end] == '\r' && end + 1 < view.size() && view[end + 1] == '\n') ? 2 : 1);
+  }
+  return lines;
+}
+
+std::vector<std::string> LoadTxt(const fs::path& root, std::string_view fileName) {
+  auto path = Resolve(root, std::string(fileName) + ".txt");
+  return path ? ReadLines(*path) : std::vector<std::string>{};
+}
+
+void DeleteTxt(const fs::path& root, std::string_view fileName) {
+  auto path = Resolve(root, std::string(fileName) + ".txt");
+  std::error_code ec;
+  if (path && fs::is_regular_file(*path, ec)) fs::remove(*path, ec);
+}
+
+bool WriteVersions(const fs::path& root, std::string_view fileName, const VersionTable& table) {
+  auto path = Resolve(root, std::string(fileName) + ".txt");
+  if (!path) return false;
+  std::string text(kByteOrderMark);
+  for (const auto& entry : table.Entries())
+    text += entry.name + "#" + entry.version + "\n";
+  std::string error;
+  if (!engine::WriteFileAtomically(*path, text, error)) {
+    engine::log::Error("hot update: cannot write {}.txt: {}", fileName, error);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace hotupdate::bundle_files

@@ -1,0 +1,79 @@
+#include "hotupdate/download_channel.h"
+
+#include <cctype>
+
+#include "engine/file_io.h"
+#include "hotupdate/version_lists.h"
+
+namespace hotupdate {
+
+std::string ContentUrl(std::string_view cdnUrl, std::string_view platform, std::string_view name) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string url = std::string(cdnUrl) + "/AssetBundles/" + std::string(platform) + "/";
+  for (unsigned char c : name) {
+    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~' || c == '/') {
+      url += static_cast<char>(c);
+    } else {
+      url += '%';
+      url += kHex[c >> 4];
+      url += kHex[c & 15];
+    }
+  }
+  return url;
+}
+
+void DownloadChannel::Start(std::string url, double limitSeconds, std::size_t maxBodyBytes) {
+  Cancel();
+  request_ = engine::WebRequest::Get(std::move(url), limitSeconds, maxBodyBytes);
+}
+
+void DownloadChannel::StartLocal(const std::filesystem::path& path, std::size_t maxBodyBytes) {
+  Cancel();
+  finished_ = true;
+  std::string error;
+  auto bytes = engine::ReadFileBytesBounded(path, maxBodyBytes, error);
+  if (!bytes) return Fail(path.string() + " " + error);
+  if (bytes->empty()) return Fail(path.string() + " is empty");
+  bytes_ = std::move(*bytes);
+}
+
+void DownloadChannel::Cancel() {
+  request_.reset();
+  finished_ = false;
+  failed_ = false;
+  reason_.clear();
+  bytes_.clear();
+}
+
+bool DownloadChannel::IsDownLoadFinish() {
+  if (finished_) return true;
+  if (!request_ || !request_->Done()) return false;
+  finished_ = true;
+  auto request = std::move(request_);
+  if (!request->Succeeded()) {
+    Fail(request->Url() + ": " + std::string(engine::WebRequestResultName(request->Result())) +
+         (request->Error().empty() ? "" : " " + request->Error()));
+  } else if (request->Bytes().empty()) {
+    Fail(request->Url() + ": the answer has no body");
+  } else {
+    bytes_ = request->Bytes();
+  }
+  return true;
+}
+
+void DownloadChannel::Fail(std::string reason) {
+  failed_ = true;
+  reason_ = std::move(reason);
+  bytes_.clear();
+}
+
+std::string DownloadChannel::Content() const {
+  if (failed_) return std::string(kDownloadError);
+  return std::string(bytes_.begin(), bytes_.end());
+}
+
+std::vector<std::string> DownloadChannel::LineString() const {
+  return SplitLines(Content());
+}
+
+}  // namespace hotupdate

@@ -1,0 +1,71 @@
+// HotUpdateTool's download channel and bundle-root file operations, as the scripts call them.
+
+#include <system_error>
+
+#include "engine/engine.h"
+#include "engine/file_io.h"
+#include "engine/log.h"
+#include "hotupdate/bundle_files.h"
+#include "hotupdate/hot_update_tool.h"
+#include "hotupdate/path_tools.h"
+
+namespace hotupdate {
+
+void HotUpdateTool::downLoad(const std::string& s3Url, const std::string& fileName, double limitTime) {
+  channel_.Start(ContentUrl(s3Url, IPathTools::GetPlatformFolderName(), fileName), limitTime);
+}
+
+void HotUpdateTool::downLoadLocalFile(const std::string& fileName) {
+  engine::log::Info("down load local file name is:" + fileName);
+  // The packaged folder is a plain folder on this platform, read straight from disk; a name that would
+  // lead out of it reads as a failed download.
+  const std::filesystem::path folder =
+      std::filesystem::path(engine::Engine::HasCurrent()
+                                ? engine::Engine::Current().Application().PackagedDataPath()
+                                : std::string()) /
+      "AssetBundles" / IPathTools::GetPlatformFolderName();
+  std::string error;
+  auto path = engine::ConfinePath(folder, fileName, error);
+  engine::log::Info("local file path is:" + (folder / fileName).string());
+  if (!path) {
+    engine::log::Error("hot update: packaged file refused: {}", error);
+    channel_.StartLocal({});
+    return;
+  }
+  channel_.StartLocal(*path);
+}
+
+bool HotUpdateTool::saveDownLoadFile(const std::string& fileName) {
+  if (!channel_.IsDownLoadFinish() || channel_.Failed()) {
+    engine::log::Error("hot update: {} not saved: the download {}", fileName,
+                       channel_.Failed() ? "failed" : "has not finished");
+    return false;
+  }
+  return bundle_files::Save(BundleRoot(), fileName, channel_.Bytes());
+}
+
+void HotUpdateTool::removeLoadFile(const std::string& fileName) {
+  bundle_files::Remove(BundleRoot(), fileName);
+}
+
+bool HotUpdateTool::isExistFile(const std::string& fileName) const {
+  return bundle_files::Exists(BundleRoot(), fileName);
+}
+
+std::vector<std::string> HotUpdateTool::loadTxtFile(const std::string& fileName) const {
+  return bundle_files::LoadTxt(BundleRoot(), fileName);
+}
+
+std::vector<std::string> HotUpdateTool::readFile(const std::string& path) const {
+  return bundle_files::ReadLines(path);
+}
+
+void HotUpdateTool::deleteTxtFile(const std::string& fileName) {
+  bundle_files::DeleteTxt(BundleRoot(), fileName);
+}
+
+bool HotUpdateTool::writeVersions(const std::string& fileName, const VersionTable& lineString) {
+  return bundle_files::WriteVersions(BundleRoot(), fileName, lineString);
+}
+
+}  // namespace hotupdate

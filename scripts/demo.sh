@@ -13,8 +13,9 @@
 # which downloads every archive its data folder lacks (none when they are current) before the game. The
 # client gets no packaged copy (packageDir): the demo installs as an application without archives, so
 # that the first run fetches them all and a change to the content fetches only the archive it touched.
-# The client's start script logs every step with its time, a summary, and quits: the exit code is 0 when every step was
-# done and 1 when one failed (the log names it). Whatever happens, the servers are stopped on the way out.
+# The client's start script logs every step with its time, a summary, and quits: the exit code is 0 when
+# every step was done and 1 when one failed (the log names it). Whatever happens, the servers are
+# stopped on the way out.
 #
 # The servers' and the client's logs are kept in build/release/demo/logs (serve.log, client.log), and
 # what the run showed and sounded in build/release/demo/out: frames/frame_NNNNNN.png (four pictures a

@@ -28,10 +28,15 @@
 namespace engine {
 
 struct NextFrame {};
+// The wait objects have constructors of their own, not aggregate initialisation alone, so that
+// `Seconds(0.5)` and `Until([&] { ... })` read the same with every compiler the project builds with
+// (clang 14, used for the fuzz build, lacks parenthesised aggregate initialisation).
 struct Seconds {
+  explicit Seconds(double s) : seconds(s) {}
   double seconds;
 };
 struct Until {
+  explicit Until(std::function<bool()> c) : condition(std::move(c)) {}
   std::function<bool()> condition;
 };
 

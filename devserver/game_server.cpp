@@ -29,6 +29,13 @@ void GameServer::SetAuthReply(std::string text) {
   authReply_ = std::move(text);
 }
 
+void GameServer::SetAuthPush(std::uint16_t moduleID, std::uint16_t msgID, std::string body) {
+  auto frame =
+      net::EncodeFrame(kPushType, moduleID, msgID, 0, std::vector<std::uint8_t>(body.begin(), body.end()));
+  std::lock_guard lock(settingsMutex_);
+  authPush_ = frame ? std::move(*frame) : std::vector<std::uint8_t>{};
+}
+
 std::uint16_t GameServer::ErrorCodeFor(std::uint16_t moduleID, std::uint16_t msgID) {
   std::lock_guard lock(settingsMutex_);
   auto it = errorReplies_.find({moduleID, msgID});
@@ -117,11 +124,14 @@ bool GameServer::Authenticate(Connection& connection, const std::string& text) {
   listener_.Note("auth accepted: user " + line->user + " subid " + line->subid + " index " +
                  std::to_string(line->index) + " player " + line->player);
   std::string reply;
+  std::vector<std::uint8_t> push;
   {
     std::lock_guard lock(settingsMutex_);
     reply = authReply_.empty() ? "ok:" + line->player : authReply_;
+    push = authPush_;
   }
   connection.Send(LengthPrefixed(reply), true);
+  if (!push.empty()) connection.Send(std::move(push));
   authenticated_.push_back(connection.weak_from_this());
   return true;
 }

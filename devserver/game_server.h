@@ -2,7 +2,8 @@
 // A substitute game server: checks the authentication line (channel, subid, index and digest against the
 // LoginRegistry), answers with the length-prefixed reply as one chunk of its own, then serves frames:
 // every request is echoed back with code 0, or answered with an error code set for its module and
-// message; pushes can be sent at any time. Before authentication it also answers the role list request,
+// message; pushes can be sent at any time, and one can be set to follow every accepted authentication
+// (the news a real server greets a player with). Before authentication it also answers the role list request,
 // in the reply format of the authentication.
 //
 // Log lines (prefixed "game: "): "connection from <peer>", "auth accepted: user <u> subid <s> index <n>
@@ -46,6 +47,9 @@ class GameServer {
   void SetErrorReply(std::uint16_t moduleID, std::uint16_t msgID, std::uint16_t code);
   // The reply text of an accepted authentication; "ok:" followed by the player when unset.
   void SetAuthReply(std::string text);
+  // After every later accepted authentication, a frame of type kPushType with this module, message and
+  // body follows the reply on that connection (before any answer to a request).
+  void SetAuthPush(std::uint16_t moduleID, std::uint16_t msgID, std::string body);
   // Sends a frame of type kPushType to every authenticated connection.
   void Push(std::uint16_t moduleID, std::uint16_t msgID, std::vector<std::uint8_t> body);
   // Sends raw bytes to every authenticated connection (to test how the client takes broken frames).
@@ -61,9 +65,10 @@ class GameServer {
 
   std::shared_ptr<LoginRegistry> registry_;
   const Options options_;
-  std::mutex settingsMutex_;  // guards errorReplies_ and authReply_: tests set them from their thread
+  std::mutex settingsMutex_;  // guards errorReplies_, authReply_, authPush_: tests set them from their thread
   std::map<std::pair<std::uint16_t, std::uint16_t>, std::uint16_t> errorReplies_;
   std::string authReply_;
+  std::vector<std::uint8_t> authPush_;                    // an encoded frame; empty: none
   std::vector<std::weak_ptr<Connection>> authenticated_;  // io thread only
   Listener listener_{"game"};
 };

@@ -8,16 +8,22 @@
 #   --data-dir DIR  the client's data folder (default build/release/demo/data, kept between runs)
 #   RUN OPTION      anything else goes to `client run` (client run --help)
 #
-# It starts `client serve` (account, login and game servers on free loopback ports), puts the packaged
-# archives in the data folder, then runs the client on content/demo/start.scene.json. The client's start
-# script logs every step with its time, a summary, and quits: the exit code is 0 when every step was
-# done and 1 when one failed (the log names it). Whatever happens, the servers are stopped on the way out.
+# It starts `client serve` (account, login and game servers and nginx as the content server, serving
+# the packed server copy, on free loopback ports), then runs the client on content/demo/start.scene.json,
+# which downloads every archive its data folder lacks (none when they are current) before the game. The
+# client gets no packaged copy (packageDir): the demo installs as an application without archives, so
+# that the first run fetches them all and a change to the content fetches only the archive it touched.
+# The client's start script logs every step with its time, a summary, and quits: the exit code is 0 when
+# every step was done and 1 when one failed (the log names it). Whatever happens, the servers are
+# stopped on the way out.
 #
-# The servers' and the client's logs are kept in build/release/demo/logs (serve.log, client.log).
+# The servers' and the client's logs are kept in build/release/demo/logs (serve.log, client.log), and
+# what the run showed and sounded in build/release/demo/out: frames/frame_NNNNNN.png (four pictures a
+# second and one of the last frame, 640x360) and demo.wav (everything the client played).
 #
 # For tests: DEMO_CLIENT=PROGRAM runs that client program and skips the set-up and the build (its
 # build folder holds the packed demo content); DEMO_SERVE_OPTIONS adds options to `client serve`;
-# DEMO_LOG_DIR puts the two logs elsewhere.
+# DEMO_LOG_DIR puts the two logs elsewhere, DEMO_OUT_DIR the pictures and the sound.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -57,12 +63,14 @@ fi
 [[ -x "$client" ]] || fail build "no client program at $client"
 build=$(cd "$(dirname "$client")/.." && pwd)
 demo=$build/demo
-package=$demo/package
-[[ -f "$package/AssetBundles/Android/Versions.txt" ]] ||
-  fail build "no packed demo content in $package (build the target demo_content)"
+server=$demo/server/AssetBundles/Android
+[[ -f "$server/Versions.txt" ]] || fail build "no packed demo content in $server (build the target demo_content)"
 dataDir=${dataDir:-$demo/data}
 logDir=${DEMO_LOG_DIR:-$demo/logs}
-mkdir -p "$logDir"
+outDir=${DEMO_OUT_DIR:-$demo/out}
+mkdir -p "$logDir" "$outDir"
+# Pictures of an earlier, longer run would be taken for this one's.
+rm -rf "$outDir/frames" "$outDir/demo.wav"
 
 # Everything started here is stopped on the way out, by its own pid, however the script ends.
 servePid=""
@@ -78,13 +86,16 @@ trap stopServers EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-# Step 'servers': the substitute servers on free loopback ports. Echo Fail (module 9, message 6) is
-# answered with error code 7, so the game's requests show an error reply too. --seconds bounds them
-# even if this script were killed without its trap.
+# Step 'servers': the substitute servers and the content server on free loopback ports. Echo Fail
+# (module 9, message 6) is answered with error code 7, so the game's requests show an error reply too,
+# and every accepted authentication is followed by a push of the game's news (module Chat 3, notice
+# ServerNews 102). --seconds bounds them even if this script were killed without its trap.
 keyDir=$(mktemp -d "${TMPDIR:-/tmp}/vellandor-demo-XXXXXX")
 serveLog=$logDir/serve.log
 read -r -a serveOptions <<<"${DEMO_SERVE_OPTIONS:-}"
-"$client" serve --seconds 600 --error-reply 9:6:7 --account-key "$keyDir/account-client.pem" \
+"$client" serve --seconds 600 --error-reply 9:6:7 \
+  --push-after-auth "3:102:The gates of Vellandor are open" --content-root "$server" \
+  --account-key "$keyDir/account-client.pem" \
   "${serveOptions[@]}" >"$serveLog" 2>&1 &
 servePid=$!
 accountPort=""
@@ -95,40 +106,30 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 [[ -n "$accountPort" ]] || fail servers "client serve did not come up within 10 s; its log: $serveLog"
-echo "demo: servers up: $(grep '^serve: login server' "$serveLog" | sed 's/^serve: //'), account service 127.0.0.1:$accountPort (log: $serveLog)"
+contentUrl=$(sed -n 's/^serve: content server \([^ ]*\) .*/\1/p' "$serveLog")
+echo "demo: servers up: $(grep '^serve: login server' "$serveLog" | sed 's/^serve: //'), account service" \
+  "127.0.0.1:$accountPort, content server $contentUrl (log: $serveLog)"
 
 # Step 'data folder': fresh (--clean) or kept from the last run.
 if ((clean)); then rm -rf "$dataDir"; fi
 mkdir -p "$dataDir"
 
-# Until the hot-update download is built, the packaged archives are put in the data folder here when
-# the data folder's version list differs from the package's (what the client's own download will do by
-# comparing the server's, the packaged and the local version lists). This block goes when it lands.
-bundles=$dataDir/AssetBundles/Android
-if cmp -s "$package/AssetBundles/Android/Versions.txt" "$bundles/Versions.txt"; then
-  echo "demo: archives in $bundles are current"
-else
-  mkdir -p "$dataDir/AssetBundles"
-  rm -rf "$bundles.new"
-  cp -R "$package/AssetBundles/Android" "$bundles.new"
-  rm -rf "$bundles"
-  mv "$bundles.new" "$bundles"
-  echo "demo: packaged archives placed in $bundles"
-fi
-
 # Step 'client': the real client; its start script ends the run. The run's own bound (the steps' time-outs
 # are much shorter) only guards against a client that stopped quitting. Its log is kept beside the
-# servers' log.
+# servers' log; it draws a picture every 10 frames (a quarter of a second) and records what it plays.
 clientLog=$logDir/client.log
 set +e
 timeout --foreground 300 "$client" run --scene content/demo/start.scene.json --data-dir "$dataDir" \
-  --set "packageDir=$package" --set "accountPort=$accountPort" \
-  --set "rsaPrivateKeyFile=$keyDir/account-client.pem" "${runArgs[@]}" 2>&1 | tee "$clientLog"
+  --set "accountPort=$accountPort" --set "rsaPrivateKeyFile=$keyDir/account-client.pem" --render "$outDir/frames" --render-every 10 \
+  --render-size 640x360 --audio-out "$outDir/demo.wav" "${runArgs[@]}" 2>&1 | tee "$clientLog"
 code=${PIPESTATUS[0]}
 set -e
 failedStep=$(sed -n "s/^.*demo: step '\([^']*\)' failed after.*/\1/p" "$clientLog" | head -n 1)
 case $code in
-  0) echo "demo: finished, every step done (log: $clientLog)" ;;
+  0)
+    echo "demo: pictures in $outDir/frames, sound in $outDir/demo.wav"
+    echo "demo: finished, every step done (log: $clientLog)"
+    ;;
   124) fail client "the client did not end within 300 s (log: $clientLog)" ;;
   *)
     if [[ -n "$failedStep" ]]; then

@@ -3,13 +3,14 @@
 #      in the sources;
 #   2. draws the demo's pictures into the stage with the client's own `path` command (the map screen's
 #      field with the path the player takes, the window's frame);
-#   3. packs the stage twice with `client pack`: the content server's bundle root and the copy packaged
+#   3. makes the demo's clips (music and a sound) into the stage's audio folder with its clip maker;
+#   4. packs the stage twice with `client pack`: the content server's bundle root and the copy packaged
 #      with the application. The packer writes the same bytes for the same content, so the two roots are
 #      identical and a version changes only when its archive's content does.
 #
-# Variables: CLIENT (the client program), CONTENT (content/demo), STAGE, SERVER_ROOT, PACKAGE_ROOT.
+# Variables: CLIENT (the client program), CLIPS (the clip maker), CONTENT (content/demo), STAGE, SERVER_ROOT, PACKAGE_ROOT.
 
-foreach(variable CLIENT CONTENT STAGE SERVER_ROOT PACKAGE_ROOT)
+foreach(variable CLIENT CLIPS CONTENT STAGE SERVER_ROOT PACKAGE_ROOT)
   if(NOT DEFINED ${variable})
     message(FATAL_ERROR "pack_demo.cmake: ${variable} is not set")
   endif()
@@ -35,6 +36,11 @@ endfunction()
 
 draw("${STAGE}/config/FieldMap.txt" "${CONTENT}/art/FieldMap.queries.txt" "${STAGE}/ui/map/FieldMap.png")
 draw("${CONTENT}/art/WindowFrame.map.txt" "" "${STAGE}/ui/window/WindowFrame.png")
+
+execute_process(COMMAND "${CLIPS}" "${STAGE}/audio" ERROR_VARIABLE problems RESULT_VARIABLE code)
+if(NOT code EQUAL 0)
+  message(FATAL_ERROR "demo content: making the clips failed (${code}):\n${problems}")
+endif()
 
 foreach(root "${SERVER_ROOT}" "${PACKAGE_ROOT}")
   execute_process(COMMAND "${CLIENT}" pack --content "${STAGE}" --out "${root}" --platform Android

@@ -42,6 +42,7 @@ struct ServeOptions {
   std::size_t closeAfter = 0;
   std::vector<std::string> errorReplies;  // "module:message:code"
   std::string authReply;
+  std::string authPush;  // "module:message:text"
   int accountPort = 0;
   std::string accountKey;  // where the private key PEM goes; empty: a file in the temporary folder
   bool accountOneSend = false;
@@ -57,6 +58,14 @@ bool ParseErrorReply(const std::string& text, int& moduleID, int& msgID, int& co
   char tail = 0;
   return std::sscanf(text.c_str(), "%d:%d:%d%c", &moduleID, &msgID, &code, &tail) == 3 && moduleID >= 0 &&
          moduleID <= 0xFFFF && msgID >= 0 && msgID <= 0xFFFF && code > 0 && code <= 0xFFFF;
+}
+
+// "module:message:text", the text being everything after the second colon (it may hold colons).
+bool ParseAuthPush(const std::string& spec, int& moduleID, int& msgID, std::string& text) {
+  int consumed = 0;
+  if (std::sscanf(spec.c_str(), "%d:%d:%n", &moduleID, &msgID, &consumed) != 2 || consumed == 0) return false;
+  text = spec.substr(static_cast<std::size_t>(consumed));
+  return moduleID >= 0 && moduleID <= 0xFFFF && msgID >= 0 && msgID <= 0xFFFF;
 }
 
 int Serve(const ServeOptions& options) {
@@ -93,6 +102,15 @@ int Serve(const ServeOptions& options) {
                        static_cast<std::uint16_t>(code));
   }
   if (!options.authReply.empty()) game.SetAuthReply(options.authReply);
+  if (!options.authPush.empty()) {
+    int moduleID = 0, msgID = 0;
+    std::string text;
+    if (!ParseAuthPush(options.authPush, moduleID, msgID, text)) {
+      std::cerr << "serve: --push-after-auth wants module:message:text, got " << options.authPush << "\n";
+      return 2;
+    }
+    game.SetAuthPush(static_cast<std::uint16_t>(moduleID), static_cast<std::uint16_t>(msgID), text);
+  }
 
   if (!login.Start(static_cast<std::uint16_t>(options.loginPort)) ||
       !game.Start(static_cast<std::uint16_t>(options.gamePort)) ||
@@ -158,6 +176,8 @@ CommandRunner MakeServe(CLI::App& command) {
   command.add_option("--error-reply", options->errorReplies,
                      "Answer requests of module:message with this error code (module:message:code)");
   command.add_option("--auth-reply", options->authReply, "Reply text of an accepted authentication");
+  command.add_option("--push-after-auth", options->authPush,
+                     "MODULE:MESSAGE:TEXT pushed to every connection right after its authentication");
   command
       .add_option("--account-port", options->accountPort,
                   "Loopback port of the account service (0: any free one)")

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "engine/log.h"
+#include "render/movement/figure_drawer.h"
 #include "render/pathfinding/map_drawer.h"
 
 namespace app {
@@ -47,6 +48,7 @@ bool StartRendering(const RenderArgs& args, engine::Engine& engine,
   options.font = args.font;
   render::Drawers drawers = render::Drawers::Standard();
   render::AddMapDrawer(drawers);
+  render::AddFigureDrawer(drawers);
   recorder = render::FrameRecorder::Start(options, std::move(drawers), engine);
   return recorder != nullptr;
 }

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "support/program.h"
 
@@ -55,6 +56,20 @@ TEST(ServeCommand, ServesTheLoginHandshakesFirstLineAndLogsWhatItSaw) {
 
   if (!stopped) program.Terminate();
   EXPECT_EQ(program.Wait().code, 0);
+}
+
+// A push that is not module:message:text is refused before any server starts.
+TEST(ServeCommand, RefusesAPushAfterAuthThatIsNotModuleMessageText) {
+  for (const char* spec : {"3:news", "x:102:news", "3:70000:news", "-1:2:news"}) {
+    const testsupport::ProgramResult run =
+        testsupport::RunProgram(CLIENT_PROGRAM, {"serve", "--seconds", "1", "--push-after-auth", spec},
+                                {.mergeErrors = true, .timeLimit = std::chrono::seconds(20)});
+    EXPECT_EQ(run.code, 2) << spec;
+    EXPECT_EQ(run.OutLines(),
+              std::vector<std::string>{
+                  std::string("serve: --push-after-auth wants module:message:text, got ") + spec})
+        << spec;
+  }
 }
 
 }  // namespace

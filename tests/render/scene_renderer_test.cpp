@@ -14,8 +14,12 @@
 #include "engine/rect_transform.h"
 #include "engine/sorting_group.h"
 #include "engine/text.h"
+#include "engine/text_asset.h"
 #include "engine/texture.h"
+#include "gameplay/movement/lua_fighter.h"
+#include "gameplay/movement/register.h"
 #include "gameplay/pathfinding/map_tool.h"
+#include "render/movement/figure_drawer.h"
 #include "render/pathfinding/map_drawer.h"
 #include "render/png.h"
 
@@ -284,6 +288,40 @@ TEST_F(SceneRendererTest, AMapDrawsItsCellsThroughItsOwnDrawer) {
   EXPECT_EQ(fine->Pixel(2, 0), Rgb(render::kBlockedCell));
   EXPECT_EQ(fine->Pixel(0, 1), Rgb(render::kBlockedCell));
   EXPECT_EQ(CountNear(*fine, 0, 0, 200, 100, render::kBlockedCell), 200 * 100 - 2);
+}
+
+TEST_F(SceneRendererTest, AWalkingFigureIsADiscOverTheCellItsLocalPositionNames) {
+  // A map screen at x 20..180, y 10..90 of the picture; the figure under a plain layer of it, as a walk
+  // leaves it on the cell whose top-left corner is 32, 64 units from the screen's lower-left corner:
+  // pixels x 52..68, y 26..42.
+  gameplay::RegisterMovementComponents();  // the figure's script binding, which it makes when it wakes
+  GameObject* screen = Element(canvas_, "Screen", {0, 0}, {160, 80});
+  GameObject* hero = GameObject::Create("Hero", GameObject::Create("Layer", screen));
+  hero->SetActive(false);  // it wakes, and reads its script, once that is set
+  auto* figure = hero->AddComponent<gameplay::Entity::LuaFighter>();
+  figure->luaScript = engine::TextAsset::Create("Hero.lua.txt", "-- a figure that only stands");
+  figure->size = 16;
+  hero->SetActive(true);
+  hero->GetTransform().SetLocalPosition({32.5f, 64.5f, 0});
+  render::Drawers drawers = render::Drawers::Standard();
+  EXPECT_EQ(Picture(drawers)->Pixel(60, 34), (u8vec4{0, 0, 0, 255}));  // no drawer, nothing drawn
+
+  render::AddFigureDrawer(drawers);
+  auto picture = Picture(drawers);
+  EXPECT_EQ(picture->Pixel(60, 34), Rgb(render::kFigureFill));  // the middle
+  EXPECT_EQ(picture->Pixel(52, 34), Rgb(render::kFigureEdge));  // the rim, at the cell's left edge
+  EXPECT_EQ(picture->Pixel(67, 34), Rgb(render::kFigureEdge));  // and at its right edge
+  EXPECT_EQ(picture->Pixel(52, 26), (u8vec4{0, 0, 0, 255}));    // the cell's corner lies outside the disc
+  EXPECT_EQ(picture->Pixel(51, 34), (u8vec4{0, 0, 0, 255}));    // nothing beside the cell
+  EXPECT_EQ(picture->Pixel(60, 42), (u8vec4{0, 0, 0, 255}));
+  EXPECT_EQ(CountNear(*picture, 0, 0, 200, 100, render::kFigureFill),
+            CountNear(*picture, 52, 26, 68, 42, render::kFigureFill));
+
+  // Before its first walk a figure has no size: a small disc at the same corner.
+  figure->size = 0;
+  auto unsized = Picture(drawers);
+  EXPECT_EQ(unsized->Pixel(56, 30), Rgb(render::kFigureFill));
+  EXPECT_EQ(unsized->Pixel(60, 34), (u8vec4{0, 0, 0, 255}));
 }
 
 }  // namespace

@@ -300,6 +300,15 @@ TEST_F(TweenTest, ATargetMarkedForDestructionIsNotWrittenAgain) {
   EXPECT_FALSE(onObject.IsActive());
 }
 
+// A test name from a case's `name`: its letters and digits.
+template <class Case>
+std::string NameOfCase(const testing::TestParamInfo<Case>& info) {
+  std::string name;
+  for (const char* c = info.param.name; *c; ++c)
+    if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+  return name;
+}
+
 // Every way a target that a tween has written to already can end between two frames, through the
 // tween's own target or through its owner: whichever it is, the next frame writes nothing to it and the
 // tween ends, while a tween on an object that lives on goes on.
@@ -351,13 +360,7 @@ TEST_P(TweenEndingTest, TheNextFrameWritesNothingToIt) {
   EXPECT_FLOAT_EQ(survivor->color.a, 2.0f + 8.0f * 0.375f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Endings, TweenEndingTest, testing::ValuesIn(kEndings),
-                         [](const testing::TestParamInfo<Ending>& info) {
-                           std::string name;
-                           for (const char* c = info.param.name; *c; ++c)
-                             if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Endings, TweenEndingTest, testing::ValuesIn(kEndings), NameOfCase<Ending>);
 
 // A tween earlier in the frame's pass ends the target or the owner of a tween after it, which has been
 // on its way for frames: the later one writes nothing more in that very frame, whether the end comes
@@ -410,12 +413,7 @@ TEST_P(TweenEndingInThePassTest, TheLaterTweenWritesNothingInThatFrame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, TweenEndingInThePassTest, testing::ValuesIn(kEndingsInThePass),
-                         [](const testing::TestParamInfo<EndingInThePass>& info) {
-                           std::string name;
-                           for (const char* c = info.param.name; *c; ++c)
-                             if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
-                           return name;
-                         });
+                         NameOfCase<EndingInThePass>);
 
 TEST_F(TweenTest, ASequenceTurnsBetweenFieldsAndTracks) {
   // The alpha as a field, then through a getter and a setter, then as a field again: each step starts

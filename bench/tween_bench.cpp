@@ -1,6 +1,7 @@
 // A frame of 1000 live tweens (image fades eased out along a sine) against a frame whose one service
 // runs a plain loop doing the same arithmetic on the same images through raw pointers: the cost of the
-// tween layer (handles looked up each frame, the step and the ease chosen per tween). Goal: at most 2x.
+// tween layer (each tween's check that nothing ended since it last looked, its delay and the end of its
+// step, the ease chosen per tween). Goal: at most 2x.
 // Prints the ratio at the end.
 #include <benchmark/benchmark.h>
 #include <tweeny/easing.h>

@@ -48,15 +48,45 @@ inline constexpr Curve kCurves[] = {
 };
 }  // namespace detail
 
-// The curve of `ease`. A tween keeps the curve itself, so that a frame calls it without choosing again.
+// The curve of `ease`, for a caller that keeps a curve to call later.
 constexpr Curve CurveOf(Ease ease) {
   const auto index = static_cast<std::size_t>(ease);
   return index < std::size(detail::kCurves) ? detail::kCurves[index] : detail::kCurves[0];
 }
 
+// The eased share of the way at `progress`, which lies in 0..1 already. A switch rather than a call
+// through CurveOf: the frame's pass, which eases every running tween, gets the curve inlined, and the
+// one branch it takes is the same tween after tween.
+[[gnu::always_inline]] inline float EasedShare(Ease ease, float progress) {
+  using tweeny::easing;
+  switch (ease) {
+    case Ease::Linear:
+      return detail::Run<easing::linearEasing>(progress);
+    case Ease::InSine:
+      return detail::Run<easing::sinusoidalInEasing>(progress);
+    case Ease::OutSine:
+      return detail::Run<easing::sinusoidalOutEasing>(progress);
+    case Ease::InOutSine:
+      return detail::Run<easing::sinusoidalInOutEasing>(progress);
+    case Ease::InQuad:
+      return detail::Run<easing::quadraticInEasing>(progress);
+    case Ease::OutQuad:
+      return detail::Run<easing::quadraticOutEasing>(progress);
+    case Ease::InOutQuad:
+      return detail::Run<easing::quadraticInOutEasing>(progress);
+    case Ease::InCubic:
+      return detail::Run<easing::cubicInEasing>(progress);
+    case Ease::OutCubic:
+      return detail::Run<easing::cubicOutEasing>(progress);
+    case Ease::InOutCubic:
+      return detail::Run<easing::cubicInOutEasing>(progress);
+  }
+  return detail::Run<easing::linearEasing>(progress);  // as CurveOf: an unknown ease is linear
+}
+
 // The eased share of the way at `progress` (the share of the time, clamped to 0..1).
 inline float Eased(Ease ease, float progress) {
-  return CurveOf(ease)(std::clamp(progress, 0.0f, 1.0f));
+  return EasedShare(ease, std::clamp(progress, 0.0f, 1.0f));
 }
 
 // The value `eased` of the way from `from` to `to`, for floats and glm vectors alike.

@@ -35,14 +35,78 @@ Runner* Runner::ForCurrentEngine(bool create) {
 }
 
 Tween Runner::Start(std::unique_ptr<Track> track, double duration) {
+  Step step;
+  step.track = std::move(track);
+  step.timing.duration = duration;
+  return Start(std::move(step));
+}
+
+Tween Runner::Start(FloatField field, double duration) {
+  Step step;
+  step.field = field;
+  step.timing.duration = duration;
+  return Start(std::move(step));
+}
+
+Tween Runner::Start(Step step) {
   Entry entry;
   entry.id = ++lastId;
   entry.stepStart = engine_.Time();
-  entry.timing.duration = duration;
-  entry.track = track.get();
-  entry.steps.push_back({std::move(track), entry.timing, {}});
+  entry.steps.push_back(std::move(step));
+  entry.Enter();
   (advancing_ ? incoming_ : entries_).push_back(std::move(entry));
   return Tween(lastId);
+}
+
+void Runner::Entry::Enter() {
+  Step& step = steps[current];
+  timing = step.timing;
+  track = step.track.get();
+  to = step.field.to;
+  field = nullptr;
+  seenAt = UINT64_MAX;  // a new target: looked up on its first use
+  Refresh();
+}
+
+void Runner::Entry::Refresh() {
+  const bool inlined = !dead && !track && timing.begun && !steps[current].field.snapping;
+  inlineField = inlined ? field : nullptr;
+}
+
+bool Runner::Recheck(Entry& entry) {
+  const std::uint64_t endings = engine::Object::EndingCount();
+  if (entry.seenAt != endings) {
+    entry.seenAt = endings;
+    entry.ownerLive = !entry.hasOwner || Live(entry.owner);
+    const FloatField& field = entry.steps[entry.current].field;
+    entry.field = entry.track ? nullptr : field.locate(field.target);
+    entry.Refresh();
+  }
+  return entry.ownerLive;
+}
+
+bool Runner::Begin(Entry& entry) {
+  if (!Recheck(entry)) return false;
+  if (entry.track) return entry.track->Begin();
+  if (!entry.field) return false;
+  entry.from = *entry.field;
+  return true;
+}
+
+bool Runner::Write(Entry& entry, float eased, bool end) {
+  if (!Recheck(entry)) return false;
+  if (entry.track) return entry.track->Apply(eased, end);
+  if (!entry.field) return false;
+  const float value = end ? entry.to : Between(entry.from, entry.to, eased);
+  *entry.field = entry.steps[entry.current].field.snapping ? Snapped(value) : value;
+  return true;
+}
+
+void Runner::SetOwner(Entry& entry, engine::Ref<engine::Component> owner) {
+  entry.owner = owner;
+  entry.hasOwner = static_cast<bool>(owner.GetHandle());
+  entry.seenAt = UINT64_MAX;  // the pass looks at the owner before the tween's next write
+  entry.Refresh();
 }
 
 Runner::Entry* Runner::Find(std::uint64_t id) {
@@ -57,6 +121,7 @@ Runner::Entry* Runner::Find(std::uint64_t id) {
 void Runner::Kill(Entry& entry) {
   if (entry.dead) return;
   entry.dead = true;
+  entry.inlineField = nullptr;
   ++deadCount_;
 }
 
@@ -88,29 +153,41 @@ void Runner::Advance() {
 
 void Runner::AdvanceFrom(std::size_t& index, double now) {
   // Read once: the list does not change during the pass, which the compiler cannot know across the
-  // tracks' calls.
+  // general path's calls.
   Entry* const entries = entries_.data();
   const std::size_t count = entries_.size();
   for (std::size_t i = index; i < count; ++i) {
     Entry& entry = entries[i];
-    if (entry.dead) continue;
-    if (entry.hasOwner && !entry.owner.Get()) {
-      Kill(entry);
-      continue;
+    // Most tweens, most frames: a field on its way, nothing ended anywhere since the last look. A step
+    // that has begun is never before its start (the clock does not go back), and local / duration
+    // lies in [0, 1) here: the curve needs no clamping.
+    if (entry.inlineField && entry.seenAt == engine::Object::EndingCount()) {
+      const double local = now - entry.stepStart - entry.timing.delay;
+      if (local < entry.timing.duration) {
+        const float share = static_cast<float>(local / entry.timing.duration);
+        *entry.inlineField = Between(entry.from, entry.to, EasedShare(entry.timing.ease, share));
+        continue;
+      }
     }
-    const Timing& timing = entry.timing;
-    const double local = now - entry.stepStart - timing.delay;
-    if (local < 0) continue;
     index = i;  // where the pass goes on should this tween throw
-    // Most tweens, most frames: on their way.
-    if (timing.begun && local < timing.duration) {
-      // local / duration lies in [0, 1) here: the curve needs no clamping.
-      if (!entry.track->Apply(timing.curve(static_cast<float>(local / timing.duration)), false)) Kill(entry);
-      continue;
-    }
-    AdvanceEntry(i, now);
+    AdvanceOne(i, now);
   }
   index = count;
+}
+
+void Runner::AdvanceOne(std::size_t index, double now) {
+  Entry& entry = entries_[index];
+  if (entry.dead) return;
+  if (!Recheck(entry)) return Kill(entry);
+  const Timing& timing = entry.timing;
+  const double local = now - entry.stepStart - timing.delay;
+  if (local < 0) return;
+  if (timing.begun && local < timing.duration) {
+    if (!Write(entry, EasedShare(timing.ease, static_cast<float>(local / timing.duration)), false))
+      Kill(entry);
+    return;
+  }
+  AdvanceEntry(index, now);
 }
 
 void Runner::AdvanceEntry(std::size_t index, double now) {
@@ -122,12 +199,13 @@ void Runner::AdvanceEntry(std::size_t index, double now) {
     const double local = now - entry.stepStart - timing.delay;
     if (local < 0) return;
     if (!timing.begun) {
-      if (!entry.track->Begin()) return Kill(entry);
+      if (!Begin(entry)) return Kill(entry);
       timing.begun = true;
+      entry.Refresh();
     }
     const bool end = !(timing.duration > 0) || local >= timing.duration;
-    const float eased = end ? 1.0f : timing.curve(static_cast<float>(local / timing.duration));
-    if (!entry.track->Apply(eased, end)) return Kill(entry);
+    const float eased = end ? 1.0f : EasedShare(timing.ease, static_cast<float>(local / timing.duration));
+    if (!Write(entry, eased, end)) return Kill(entry);
     if (!end) return;
     entry.stepStart += timing.delay + std::max(0.0, timing.duration);
     // Moved out first: the callback may add callbacks or steps to this very tween.
@@ -136,8 +214,7 @@ void Runner::AdvanceEntry(std::size_t index, double now) {
     if (last) {
       Kill(entry);
     } else {
-      entry.track = entry.steps[entry.current].track.get();
-      entry.timing = entry.steps[entry.current].timing;
+      entry.Enter();
     }
     if (done) engine::Guarded(done);
     if (last) return;
@@ -161,7 +238,7 @@ bool Tween::IsActive() const {
 
 Tween& Tween::SetEase(Ease ease) {
   if (auto* entry = Running(id_))
-    Runner::ChangeTimings(*entry, [curve = CurveOf(ease)](Timing& timing) { timing.curve = curve; });
+    Runner::ChangeTimings(*entry, [ease](Timing& timing) { timing.ease = ease; });
   return *this;
 }
 
@@ -173,9 +250,11 @@ Tween& Tween::SetDelay(double seconds) {
 }
 
 Tween& Tween::SetSnapping(bool snapping) {
-  if (auto* entry = Running(id_))
+  if (auto* entry = Running(id_)) {
     for (auto& step : entry->steps)
-      step.track->snapping = snapping;
+      (step.track ? step.track->snapping : step.field.snapping) = snapping;
+    entry->Refresh();
+  }
   return *this;
 }
 
@@ -195,10 +274,7 @@ Tween& Tween::OnComplete(std::function<void()> callback) {
 }
 
 Tween& Tween::SetOwner(const engine::Component* owner) {
-  if (auto* entry = Running(id_)) {
-    entry->owner = LiveTarget<engine::Component>(const_cast<engine::Component*>(owner));
-    entry->hasOwner = owner != nullptr;
-  }
+  if (auto* entry = Running(id_)) Runner::SetOwner(*entry, const_cast<engine::Component*>(owner));
   return *this;
 }
 
@@ -222,10 +298,7 @@ Tween Sequence(Tween first, Tween then) {
   tail->steps.clear();
   tail->track = nullptr;
   runner->Kill(*tail);
-  if (tail->hasOwner && !head->hasOwner) {
-    head->owner = tail->owner;
-    head->hasOwner = true;
-  }
+  if (tail->hasOwner && !head->hasOwner) Runner::SetOwner(*head, tail->owner);
   return first;
 }
 

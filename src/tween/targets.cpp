@@ -17,10 +17,9 @@ namespace tween {
 
 namespace {
 
-// Starts `track` on the current engine, or explains why nothing starts.
-template <class Target>
-Tween Launch(std::string_view starter, const engine::Ref<Target>& target, double duration,
-             std::unique_ptr<Track> track) {
+// Starts `what` (a track or a field) on the current engine, or explains why nothing starts.
+template <class Target, class What>
+Tween Launch(std::string_view starter, const engine::Ref<Target>& target, double duration, What what) {
   if (!Live(target)) {
     engine::log::Error("tween: {} has no target (it is empty or destroyed); nothing is tweened", starter);
     return {};
@@ -30,13 +29,19 @@ Tween Launch(std::string_view starter, const engine::Ref<Target>& target, double
     engine::log::Error("tween: {} needs a running engine; nothing is tweened", starter);
     return {};
   }
-  return runner->Start(std::move(track), duration);
+  return runner->Start(std::move(what), duration);
 }
 
 template <class Target, class Value, auto Get, auto Set>
 Tween StartProperty(std::string_view starter, engine::Ref<Target> target, Value to, double duration) {
   return Launch(starter, target, duration,
                 std::make_unique<PropertyTrack<Target, Value, Get, Set>>(target, to));
+}
+
+// A float field of a Target, which the runner writes itself.
+template <class Target, auto Member>
+Tween StartField(std::string_view starter, engine::Ref<Target> target, float to, double duration) {
+  return Launch(starter, target, duration, FloatField{target, &LocateField<Target, Member>, to});
 }
 
 constexpr auto kWorldPosition = [](engine::GameObject& o) { return o.GetTransform().Position(); };
@@ -49,16 +54,13 @@ constexpr auto kSetLocalPosition = [](engine::GameObject& o, glm::vec3 v) {
 };
 constexpr auto kAnchored = [](engine::RectTransform& r) { return r.anchoredPosition; };
 constexpr auto kSetAnchored = [](engine::RectTransform& r, glm::vec2 v) { r.anchoredPosition = v; };
-constexpr auto kAnchoredY = [](engine::RectTransform& r) { return r.anchoredPosition.y; };
-constexpr auto kSetAnchoredY = [](engine::RectTransform& r, float y) { r.anchoredPosition.y = y; };
+constexpr auto kAnchoredY = [](engine::RectTransform& r) -> float& { return r.anchoredPosition.y; };
 template <class T>
 constexpr auto kColor = [](T& c) { return c.color; };
 template <class T>
 constexpr auto kSetColor = [](T& c, glm::vec4 v) { c.color = v; };
 template <class T>
-constexpr auto kAlpha = [](T& c) { return c.color.a; };
-template <class T>
-constexpr auto kSetAlpha = [](T& c, float a) { c.color.a = a; };
+constexpr auto kAlpha = [](T& c) -> float& { return c.color.a; };
 constexpr auto kVolume = [](engine::AudioSource& s) { return s.Volume(); };
 constexpr auto kSetVolume = [](engine::AudioSource& s, float v) { s.SetVolume(v); };
 constexpr auto kSliderValue = [](engine::Slider& s) { return s.Value(); };
@@ -146,18 +148,15 @@ Tween AnchorPosTo(engine::Ref<engine::RectTransform> rect, glm::vec2 to, double 
 }
 
 Tween AnchorPosYTo(engine::Ref<engine::RectTransform> rect, float y, double duration) {
-  return StartProperty<engine::RectTransform, float, kAnchoredY, kSetAnchoredY>("AnchorPosYTo", rect, y,
-                                                                                duration);
+  return StartField<engine::RectTransform, kAnchoredY>("AnchorPosYTo", rect, y, duration);
 }
 
 Tween FadeTo(engine::Ref<engine::Image> image, float alpha, double duration) {
-  return StartProperty<engine::Image, float, kAlpha<engine::Image>, kSetAlpha<engine::Image>>(
-      "FadeTo", image, alpha, duration);
+  return StartField<engine::Image, kAlpha<engine::Image>>("FadeTo", image, alpha, duration);
 }
 
 Tween FadeTo(engine::Ref<engine::Text> text, float alpha, double duration) {
-  return StartProperty<engine::Text, float, kAlpha<engine::Text>, kSetAlpha<engine::Text>>("FadeTo", text,
-                                                                                           alpha, duration);
+  return StartField<engine::Text, kAlpha<engine::Text>>("FadeTo", text, alpha, duration);
 }
 
 Tween ColorTo(engine::Ref<engine::Image> image, glm::vec4 color, double duration) {

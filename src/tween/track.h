@@ -1,11 +1,14 @@
 #pragma once
-// One step of a tween: what it animates (the track) and when (its timing).
+// One step of a tween: what it animates (a track, or a float field) and when (its timing).
 //
 // A track holds its target by Ref, never by bare pointer, and checks it on every write: once the target
 // is destroyed, or marked for destruction this frame, Begin and Apply answer false and the tween ends
 // without touching it. The check is a LiveTarget's, which resolves the Ref again only after some object
 // somewhere has been marked or has died. The start value is read when the step begins (after its
 // delay), so the second step of a sequence starts where the first one left the target.
+//
+// A value its target keeps as a plain float field (an image's alpha, a rectangle's anchored y) needs no
+// track: the step names the field through a FloatField and the runner's pass writes it inline.
 
 #include <cmath>
 #include <cstdint>
@@ -36,7 +39,7 @@ class Track {
 struct Timing {
   double delay = 0;     // game seconds between the step's turn and its start
   double duration = 0;  // game seconds; 0 or less jumps to the end on the step's first frame
-  Curve curve = CurveOf(kDefaultEase);
+  Ease ease = kDefaultEase;
   bool begun = false;
 };
 
@@ -85,6 +88,25 @@ class LiveTarget {
   T* live_ = nullptr;
   std::uint64_t seenAt_ = UINT64_MAX;  // a count never reached: the first Get resolves
 };
+
+// A float its target keeps as a plain field, moved to `to`. `locate` gives the field's address while the
+// target is alive and not marked for destruction, else nullptr (LocateField below); the runner asks
+// again only when engine::Object::EndingCount has moved, and writes through the address in between,
+// which stays valid as long as the target lives.
+struct FloatField {
+  using Locate = float* (*)(const engine::Ref<engine::Object>& target);
+  engine::Ref<engine::Object> target;
+  Locate locate = nullptr;
+  float to = 0;
+  bool snapping = false;
+};
+
+// The Locate of the field `Member(T&) -> float&` of a T.
+template <class T, auto Member>
+float* LocateField(const engine::Ref<engine::Object>& target) {
+  T* live = Live(engine::Ref<T>(static_cast<T*>(target.Get())));
+  return live ? &Member(*live) : nullptr;
+}
 
 inline float Snapped(float value) {
   return std::round(value);

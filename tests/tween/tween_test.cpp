@@ -300,6 +300,15 @@ TEST_F(TweenTest, ATargetMarkedForDestructionIsNotWrittenAgain) {
   EXPECT_FALSE(onObject.IsActive());
 }
 
+// A test name from a case's `name`: its letters and digits.
+template <class Case>
+std::string NameOfCase(const testing::TestParamInfo<Case>& info) {
+  std::string name;
+  for (const char* c = info.param.name; *c; ++c)
+    if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+  return name;
+}
+
 // Every way a target that a tween has written to already can end between two frames, through the
 // tween's own target or through its owner: whichever it is, the next frame writes nothing to it and the
 // tween ends, while a tween on an object that lives on goes on.
@@ -351,13 +360,91 @@ TEST_P(TweenEndingTest, TheNextFrameWritesNothingToIt) {
   EXPECT_FLOAT_EQ(survivor->color.a, 2.0f + 8.0f * 0.375f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Endings, TweenEndingTest, testing::ValuesIn(kEndings),
-                         [](const testing::TestParamInfo<Ending>& info) {
-                           std::string name;
-                           for (const char* c = info.param.name; *c; ++c)
-                             if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Endings, TweenEndingTest, testing::ValuesIn(kEndings), NameOfCase<Ending>);
+
+// A tween earlier in the frame's pass ends the target or the owner of a tween after it, which has been
+// on its way for frames: the later one writes nothing more in that very frame, whether the end comes
+// from a completion callback or from a setter.
+struct EndingInThePass {
+  const char* name;
+  bool throughOwner;
+  void (*start)(Image* trigger, std::function<void()> end);
+};
+const EndingInThePass kEndingsInThePass[] = {
+    {"a callback ends the target", false,
+     [](Image* trigger, std::function<void()> end) {
+       tween::FadeTo(trigger, 0.0f, 0.5).OnComplete(std::move(end));
+     }},
+    {"a callback ends the owner", true,
+     [](Image* trigger, std::function<void()> end) {
+       tween::FadeTo(trigger, 0.0f, 0.5).OnComplete(std::move(end));
+     }},
+    {"a setter ends the target", false,
+     [](Image* trigger, std::function<void()> end) {
+       tween::FloatTo(
+           trigger, [] { return 0.0f; },
+           [end, calls = 0](float) mutable {
+             if (++calls == 3) end();
+           },
+           1.0f, 10.0);
+     }},
+};
+
+class TweenEndingInThePassTest : public TweenTest, public testing::WithParamInterface<EndingInThePass> {};
+
+TEST_P(TweenEndingInThePassTest, TheLaterTweenWritesNothingInThatFrame) {
+  auto* trigger = GameObject::Create("trigger")->AddComponent<Image>();
+  auto* owner = GameObject::Create("owner")->AddComponent<Owner>();
+  auto* reader = GameObject::Create("reader")->AddComponent<Reader>();
+  GetParam().start(trigger, [&] {
+    engine::Destroy(GetParam().throughOwner ? static_cast<engine::Object*>(owner) : image);
+  });
+  auto fade = tween::FadeTo(image, 10.0f, 1.0).SetEase(Ease::Linear);
+  if (GetParam().throughOwner) fade.SetOwner(owner);
+  engine.Step(0.25);
+  engine.Step(0.125);
+  const float written = Alpha();
+  EXPECT_FLOAT_EQ(written, 2.0f + 8.0f * 0.375f);
+  float seen = -1.0f;
+  reader->onUpdate = [&] { seen = Alpha(); };
+  engine.Step(0.125);  // the trigger's end: its callback, or its setter's third call
+  EXPECT_EQ(seen, written);
+  EXPECT_FALSE(fade.IsActive());
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, TweenEndingInThePassTest, testing::ValuesIn(kEndingsInThePass),
+                         NameOfCase<EndingInThePass>);
+
+TEST_F(TweenTest, ASequenceTurnsBetweenFieldsAndTracks) {
+  // The alpha as a field, then through a getter and a setter, then as a field again: each step starts
+  // where the one before left it, in the frame of the turn.
+  auto first = tween::FadeTo(image, 6.0f, 0.5).SetEase(Ease::Linear);
+  auto second =
+      tween::FloatTo(
+          image, [this] { return image->color.a; }, [this](float a) { image->color.a = a; }, 2.0f, 0.5)
+          .SetEase(Ease::Linear);
+  auto third = tween::FadeTo(image, 4.0f, 0.5).SetEase(Ease::Linear);
+  tween::Sequence(tween::Sequence(first, second), third);
+  const double frames[] = {0.25, 0.5, 0.5, 0.25, 0.25};  // at 0.25, 0.75, 1.25, 1.5, 1.75
+  const float expected[] = {4.0f, 4.0f, 3.0f, 4.0f, 4.0f};
+  for (int i = 0; i < 5; ++i) {
+    engine.Step(frames[i]);
+    EXPECT_FLOAT_EQ(Alpha(), expected[i]) << "frame " << i;
+  }
+  EXPECT_FALSE(first.IsActive());
+}
+
+TEST_F(TweenTest, SnappingAskedForOnTheWayRoundsTheNextFrame) {
+  auto fade = tween::FadeTo(image, 10.0f, 1.0).SetEase(Ease::Linear);
+  engine.Step(0.25);
+  EXPECT_FLOAT_EQ(Alpha(), 4.0f);
+  fade.SetSnapping(true);
+  engine.Step(0.05);  // 4.4 on the way
+  EXPECT_EQ(Alpha(), 4.0f);
+  fade.SetSnapping(false);
+  engine.Step(0.05);
+  EXPECT_FLOAT_EQ(Alpha(), 4.8f);
+}
 
 TEST_F(TweenTest, TheOwnerDestroyedEndsTheTweenWithoutCallbacks) {
   auto* owner = GameObject::Create("owner")->AddComponent<Owner>();

@@ -7,6 +7,7 @@
 
 #include "engine/log.h"
 #include "gameplay/movement/lua_fighter.h"
+#include "gameplay/util/my_date_time.h"
 #include "gameplay/util/time_manager.h"
 
 namespace gameplay {
@@ -54,6 +55,7 @@ void StoryBoard::Start(Entity::LuaFighter& entity, std::vector<Drawing::ANode> t
 }
 
 void StoryBoard::Binding(const std::shared_ptr<StoryBoard>& board) {
+  MyDateTime::InitIfNeeded();
   board->lastRunTicks = TimeManager::GetCorrectLocalTime();
   Table& table = StoryBoardDict();
   if (!table.byName.emplace(board->name, board.get()).second) {

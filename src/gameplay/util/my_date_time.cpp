@@ -15,6 +15,7 @@ struct State {
   MyDateTime::Clocks clocks;
   std::int64_t startDateTime = 0;
   std::int32_t startTickCount = 0;
+  bool initialised = false;
 };
 
 State& Current() {
@@ -35,13 +36,19 @@ std::int64_t LocalNowTicks() {
 }  // namespace
 
 void MyDateTime::SetClocks(Clocks clocks) {
-  Current().clocks = std::move(clocks);
+  // A fresh start, as in a new process: the zero date until Init.
+  Current() = State{std::move(clocks)};
 }
 
 void MyDateTime::Init() {
   State& state = Current();
   state.startDateTime = LocalNowTicks();
   state.startTickCount = TickCountNow();
+  state.initialised = true;
+}
+
+void MyDateTime::InitIfNeeded() {
+  if (!Current().initialised) Init();
 }
 
 std::int64_t MyDateTime::Now() {

@@ -22,7 +22,8 @@ class MyDateTime {
   static constexpr std::int64_t Before1970Ticks = 621356256000000000;
   static constexpr std::int64_t kTicksPerMillisecond = 10000;
 
-  // Where MyDateTime reads the time. An empty function means the system's own source.
+  // Where MyDateTime reads the time. An empty function means the system's own source. Setting them
+  // starts afresh: the zero date until the next Init.
   struct Clocks {
     std::function<std::int32_t()> tickCount;      // milliseconds, counting from boot, wrapping
     std::function<std::int64_t()> localNowTicks;  // the local wall clock in calendar ticks
@@ -33,6 +34,10 @@ class MyDateTime {
 
   // StartDateTime = the local date and time now, StartTickCount = the counter now.
   static void Init();
+  // Init, unless it has run since the clocks were last set. A walk can begin in the frame its map is
+  // placed, before the map's start has called Init; without this its first time stamp would be read
+  // from the zero date while every later one is read after Init, a jump of two thousand years.
+  static void InitIfNeeded();
   // StartDateTime + (counter now - StartTickCount) milliseconds, the difference in 32-bit arithmetic.
   static std::int64_t Now();
 

@@ -35,6 +35,28 @@ TEST_F(WalkTest, OneCellIsWalkedToAndReportedTwiceInTheArrivalFrame) {
   EXPECT_THAT(Errors(), IsEmpty());
 }
 
+TEST_F(WalkTest, AWalkStartedInTheFrameItsMapIsPlacedKeepsItsPace) {
+  // As at the start of a run: no map has had its first frame, so the movement clock is not set yet.
+  // The wall clock keeps pace with the counter, as a real one does, so the map's own Init on its first
+  // frame re-bases the clock without a jump.
+  const auto engineMs = [this] { return std::llround(engine_->Time() * 1000); };
+  gameplay::MyDateTime::SetClocks(
+      {[engineMs] { return static_cast<std::int32_t>(engineMs()); },
+       [engineMs] { return gameplay::MyDateTime::Before1970Ticks + engineMs() * 10000; }});
+  engine::Destroy(mapObject);
+  engine_->Step(kFrame);
+  mapObject = engine::GameObject::Create("Map");
+  origin = engine::GameObject::Create("Origin", mapObject);
+  tool = mapObject->AddComponent<gameplay::MapTool>();
+  tool->Init(origin, 10, 10);
+  Script("map = GameObject.Find('Map'):GetComponent('MapTool'); mapObj = GameObject.Find('Map')");
+  LuaFighter* hero = AddFighter("Hero");
+  Script("map:StartStoryBoard(mapObj, Hero, '|3_8', 1, 10)");
+  EXPECT_THAT(Frames(20), ElementsAre("12: moving 3_8", "12: moveCompleted 3_8"));
+  EXPECT_EQ(hero->cx, 205);
+  EXPECT_THAT(Errors(), IsEmpty());
+}
+
 TEST_F(WalkTest, NCellsSkipTheFirstAndCompleteInTheFrameOfTheLastMoving) {
   struct Case {
     std::string path;

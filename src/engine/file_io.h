@@ -126,7 +126,7 @@ class ConfinedRoot {
 
  private:
   std::filesystem::path root_;
-  std::optional<std::filesystem::path> base_;  // the root resolved, once asked for
+  std::optional<std::filesystem::path> base_;                          // the root resolved, once asked for
   std::map<std::string, std::filesystem::path, std::less<>> folders_;  // relative folder -> resolved
 };
 

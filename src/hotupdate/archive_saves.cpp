@@ -77,7 +77,8 @@ void ArchiveSaves::Report() {
     errors = std::exchange(errors_, {});
     failed = std::exchange(failedFrom_, std::nullopt);
   }
-  for (const std::string& error : errors) engine::log::Error("hot update: {}", error);
+  for (const std::string& error : errors)
+    engine::log::Error("hot update: {}", error);
   if (!failed) return;
   // What was written after the failed batch goes too: the list joins archives only in order.
   batch_ = Batch{};
@@ -102,7 +103,8 @@ void ArchiveSaves::Commit() {
     std::string error;
     bool saved = batch.files.Commit(error);
     if (saved) {
-      for (const VersionEntry& entry : batch.entries) list.Set(entry.name, entry.version);
+      for (const VersionEntry& entry : batch.entries)
+        list.Set(entry.name, entry.version);
       // The archives are durably in place; a list that cannot be written now is written with the next
       // batch, and until then names fewer archives than are there, never more.
       std::string listError;

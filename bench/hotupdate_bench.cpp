@@ -132,6 +132,58 @@ void BM_HotUpdateTool(benchmark::State& state) {
   }
 }
 
+// Fetches every served file with kParallel transfers in flight, a finished one replaced at once:
+// `begin(index, easy)` says where the body of file `index` goes, `end(index)` takes it once it is whole.
+template <typename Begin, typename End>
+void FetchAllWithCurl(const Served& served, Begin begin, End end) {
+  CURLM* multi = curl_multi_init();
+  std::deque<std::size_t> queue;
+  for (std::size_t i = 0; i < served.names.size(); ++i)
+    queue.push_back(i);
+  int running = 0;
+  auto start = [&](std::size_t index) {
+    CURL* easy = curl_easy_init();
+    curl_easy_setopt(easy, CURLOPT_URL, served.Url(served.names[index]).c_str());
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, reinterpret_cast<void*>(index));
+    begin(index, easy);
+    curl_multi_add_handle(multi, easy);
+  };
+  for (int i = 0; i < kParallel && !queue.empty(); ++i) {
+    start(queue.front());
+    queue.pop_front();
+  }
+  do {
+    curl_multi_perform(multi, &running);
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+      if (message->msg != CURLMSG_DONE) continue;
+      void* index = nullptr;
+      curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &index);
+      end(reinterpret_cast<std::size_t>(index));
+      curl_multi_remove_handle(multi, message->easy_handle);
+      curl_easy_cleanup(message->easy_handle);
+      if (!queue.empty()) {
+        start(queue.front());
+        queue.pop_front();
+        ++running;
+      }
+    }
+    if (running > 0) curl_multi_poll(multi, nullptr, 0, 100, nullptr);
+  } while (running > 0 || !queue.empty());
+  curl_multi_cleanup(multi);
+}
+
+// An empty folder `name` beside the served files, made outside the timing.
+fs::path FreshFolder(benchmark::State& state, const Served& served, const std::string& name) {
+  state.PauseTiming();
+  const fs::path out = served.folder / name;
+  std::error_code ec;
+  fs::remove_all(out, ec);
+  fs::create_directories(out / "games");
+  state.ResumeTiming();
+  return out;
+}
+
 std::size_t WriteToFile(char* data, std::size_t size, std::size_t count, void* file) {
   return std::fwrite(data, size, count, static_cast<std::FILE*>(file)) * size;
 }
@@ -139,50 +191,17 @@ std::size_t WriteToFile(char* data, std::size_t size, std::size_t count, void* f
 void BM_CurlMulti(benchmark::State& state) {
   Served& served = Files();
   if (!served.error.empty()) return state.SkipWithError(served.error.c_str());
+  std::vector<std::FILE*> files(served.names.size());
   for (auto _ : state) {
-    state.PauseTiming();
-    const fs::path out = served.folder / "curl";
-    std::error_code ec;
-    fs::remove_all(out, ec);
-    fs::create_directories(out / "games");
-    state.ResumeTiming();
-    CURLM* multi = curl_multi_init();
-    std::deque<std::size_t> queue;
-    for (std::size_t i = 0; i < served.names.size(); ++i)
-      queue.push_back(i);
-    int running = 0;
-    auto start = [&](std::size_t index) {
-      CURL* easy = curl_easy_init();
-      std::FILE* file = std::fopen((out / served.names[index]).c_str(), "wb");
-      curl_easy_setopt(easy, CURLOPT_URL, served.Url(served.names[index]).c_str());
-      curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WriteToFile);
-      curl_easy_setopt(easy, CURLOPT_WRITEDATA, file);
-      curl_easy_setopt(easy, CURLOPT_PRIVATE, file);
-      curl_multi_add_handle(multi, easy);
-    };
-    for (int i = 0; i < kParallel && !queue.empty(); ++i) {
-      start(queue.front());
-      queue.pop_front();
-    }
-    do {
-      curl_multi_perform(multi, &running);
-      int left = 0;
-      while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
-        if (message->msg != CURLMSG_DONE) continue;
-        std::FILE* file = nullptr;
-        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &file);
-        std::fclose(file);
-        curl_multi_remove_handle(multi, message->easy_handle);
-        curl_easy_cleanup(message->easy_handle);
-        if (!queue.empty()) {
-          start(queue.front());
-          queue.pop_front();
-          ++running;
-        }
-      }
-      if (running > 0) curl_multi_poll(multi, nullptr, 0, 100, nullptr);
-    } while (running > 0 || !queue.empty());
-    curl_multi_cleanup(multi);
+    const fs::path out = FreshFolder(state, served, "curl");
+    FetchAllWithCurl(
+        served,
+        [&](std::size_t index, CURL* easy) {
+          files[index] = std::fopen((out / served.names[index]).c_str(), "wb");
+          curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WriteToFile);
+          curl_easy_setopt(easy, CURLOPT_WRITEDATA, files[index]);
+        },
+        [&](std::size_t index) { std::fclose(files[index]); });
   }
 }
 
@@ -194,55 +213,23 @@ std::size_t AppendToBuffer(char* data, std::size_t size, std::size_t count, void
 void BM_CurlMultiDurable(benchmark::State& state) {
   Served& served = Files();
   if (!served.error.empty()) return state.SkipWithError(served.error.c_str());
+  std::vector<std::string> bodies(served.names.size());
   for (auto _ : state) {
-    state.PauseTiming();
-    const fs::path out = served.folder / "curl-durable";
-    std::error_code ec;
-    fs::remove_all(out, ec);
-    fs::create_directories(out / "games");
-    state.ResumeTiming();
-    CURLM* multi = curl_multi_init();
-    std::deque<std::size_t> queue;
-    for (std::size_t i = 0; i < served.names.size(); ++i)
-      queue.push_back(i);
-    std::vector<std::string> bodies(served.names.size());
+    const fs::path out = FreshFolder(state, served, "curl-durable");
     engine::StagedFiles staged;
     std::string error;
-    int running = 0;
-    auto start = [&](std::size_t index) {
-      CURL* easy = curl_easy_init();
-      curl_easy_setopt(easy, CURLOPT_URL, served.Url(served.names[index]).c_str());
-      curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &AppendToBuffer);
-      curl_easy_setopt(easy, CURLOPT_WRITEDATA, &bodies[index]);
-      curl_easy_setopt(easy, CURLOPT_PRIVATE, reinterpret_cast<void*>(index));
-      curl_multi_add_handle(multi, easy);
-    };
-    for (int i = 0; i < kParallel && !queue.empty(); ++i) {
-      start(queue.front());
-      queue.pop_front();
-    }
-    do {
-      curl_multi_perform(multi, &running);
-      int left = 0;
-      while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
-        if (message->msg != CURLMSG_DONE) continue;
-        void* index = nullptr;
-        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &index);
-        const auto i = reinterpret_cast<std::size_t>(index);
-        if (!staged.Stage(out / served.names[i], bodies[i], error)) return state.SkipWithError(error.c_str());
-        std::string().swap(bodies[i]);
-        curl_multi_remove_handle(multi, message->easy_handle);
-        curl_easy_cleanup(message->easy_handle);
-        if (!queue.empty()) {
-          start(queue.front());
-          queue.pop_front();
-          ++running;
-        }
-      }
-      if (running > 0) curl_multi_poll(multi, nullptr, 0, 100, nullptr);
-    } while (running > 0 || !queue.empty());
-    curl_multi_cleanup(multi);
-    if (!staged.Commit(error)) return state.SkipWithError(error.c_str());
+    FetchAllWithCurl(
+        served,
+        [&](std::size_t index, CURL* easy) {
+          curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &AppendToBuffer);
+          curl_easy_setopt(easy, CURLOPT_WRITEDATA, &bodies[index]);
+        },
+        [&](std::size_t index) {
+          if (error.empty()) staged.Stage(out / served.names[index], bodies[index], error);
+          std::string().swap(bodies[index]);
+        });
+    if (error.empty()) staged.Commit(error);
+    if (!error.empty()) return state.SkipWithError(error.c_str());
   }
 }
 

@@ -84,13 +84,19 @@ TEST(FileIoTest, SwapInFolderExchangesWholeFolders) {
   EXPECT_FALSE(fs::exists(dir / "fresh-stage"));
 }
 
-TEST(FileIoTest, ConfinementRefusesNamesLeavingTheRoot) {
-  testsupport::TempDir dir, outside;
+// A root "bundle" in `dir` with a file a/b.txt, a link "out" to the folder `outside` (holding secret.txt)
+// and a link "alias" to its own folder a.
+fs::path BundleWithLinks(const testsupport::TempDir& dir, const testsupport::TempDir& outside) {
   WriteText(dir / "bundle/a/b.txt", "b");
   WriteText(outside / "secret.txt", "s");
   fs::create_directory_symlink(outside.Path(), dir / "bundle/out");
   fs::create_directory_symlink(dir / "bundle/a", dir / "bundle/alias");
-  const fs::path root = dir / "bundle";
+  return dir / "bundle";
+}
+
+TEST(FileIoTest, ConfinementRefusesNamesLeavingTheRoot) {
+  testsupport::TempDir dir, outside;
+  const fs::path root = BundleWithLinks(dir, outside);
   const fs::path real = fs::canonical(root);
   struct Case {
     std::string name;
@@ -190,13 +196,9 @@ TEST(FileIoTest, AFailedCommitRenamesNothingAfterTheFailureAndNamesTheFile) {
 
 TEST(FileIoTest, AConfinedRootAnswersAsConfinePathAndStillFindsLinksAfterItsFoldersAreKnown) {
   testsupport::TempDir dir, outside;
-  WriteText(dir / "bundle/a/b.txt", "b");
-  WriteText(outside / "secret.txt", "s");
-  fs::create_directory_symlink(outside.Path(), dir / "bundle/out");
-  fs::create_directory_symlink(dir / "bundle/a", dir / "bundle/alias");
-  fs::create_symlink(outside / "secret.txt", dir / "bundle/a/leak.txt");
-  fs::create_symlink(dir / "bundle/a/b.txt", dir / "bundle/a/same.txt");
-  const fs::path root = dir / "bundle";
+  const fs::path root = BundleWithLinks(dir, outside);
+  fs::create_symlink(outside / "secret.txt", root / "a/leak.txt");
+  fs::create_symlink(root / "a/b.txt", root / "a/same.txt");
   engine::ConfinedRoot confined(root);
   // Every name twice: the second answer comes through the folders already resolved.
   for (int pass = 0; pass < 2; ++pass)

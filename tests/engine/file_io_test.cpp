@@ -211,6 +211,7 @@ TEST(FileIoTest, AConfinedRootAnswersAsConfinePathAndStillFindsLinksAfterItsFold
       EXPECT_EQ(error, expectedError) << name;
     }
   std::string error;
+  EXPECT_EQ(confined.Resolve("a/same.txt", error), fs::canonical(root) / "a/b.txt");  // a link inside
   EXPECT_FALSE(confined.Resolve("a/leak.txt", error));
   EXPECT_EQ(error, "name 'a/leak.txt' leads out of '" + root.string() + "' through a link");
 }

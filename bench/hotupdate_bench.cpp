@@ -2,6 +2,12 @@
 // (HotUpdateTool: the platform step, the version list, every archive checked against its SHA-256, saved
 // atomically, the local list kept true) against libcurl's multi interface fetching the same files into a
 // folder with the same number of transfers in flight. Both start from an empty folder each pass.
+//
+// The baseline writes the files as any download tool does, into the page cache, and neither checks nor
+// syncs anything: on a disk the client's durability (every archive synced before the list names it)
+// costs it time the baseline never spends. A second baseline shows that share: the same transfers, each
+// file then made durable the way the client does it at best (one group commit at the very end, with no
+// list to keep and no check of the bytes), printed as a ratio without a goal.
 
 #include <curl/curl.h>
 #include <stdlib.h>
@@ -16,6 +22,7 @@
 
 #include "devserver/content_server.h"
 #include "engine/engine.h"
+#include "engine/file_io.h"
 #include "engine/game_object.h"
 #include "engine/log.h"
 #include "engine/register.h"
@@ -59,11 +66,13 @@ struct Served {
     std::string list;
     for (int i = 0; i < kArchives; ++i) {
       std::string bytes(sizes[i % std::size(sizes)], '\0');
-      for (auto& c : bytes) c = static_cast<char>(random());
+      for (auto& c : bytes)
+        c = static_cast<char>(random());
       const std::string name = "games/a" + std::to_string(i) + ".ab";
       std::ofstream(root / name, std::ios::binary) << bytes;
       list += name + "#" +
-              hotupdate::Sha256Hex({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}) + "\n";
+              hotupdate::Sha256Hex({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}) +
+              "\n";
       names.push_back(name);
     }
     std::ofstream(root / "Versions.txt", std::ios::binary) << list;
@@ -123,6 +132,58 @@ void BM_HotUpdateTool(benchmark::State& state) {
   }
 }
 
+// Fetches every served file with kParallel transfers in flight, a finished one replaced at once:
+// `begin(index, easy)` says where the body of file `index` goes, `end(index)` takes it once it is whole.
+template <typename Begin, typename End>
+void FetchAllWithCurl(const Served& served, Begin begin, End end) {
+  CURLM* multi = curl_multi_init();
+  std::deque<std::size_t> queue;
+  for (std::size_t i = 0; i < served.names.size(); ++i)
+    queue.push_back(i);
+  int running = 0;
+  auto start = [&](std::size_t index) {
+    CURL* easy = curl_easy_init();
+    curl_easy_setopt(easy, CURLOPT_URL, served.Url(served.names[index]).c_str());
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, reinterpret_cast<void*>(index));
+    begin(index, easy);
+    curl_multi_add_handle(multi, easy);
+  };
+  for (int i = 0; i < kParallel && !queue.empty(); ++i) {
+    start(queue.front());
+    queue.pop_front();
+  }
+  do {
+    curl_multi_perform(multi, &running);
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+      if (message->msg != CURLMSG_DONE) continue;
+      void* index = nullptr;
+      curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &index);
+      end(reinterpret_cast<std::size_t>(index));
+      curl_multi_remove_handle(multi, message->easy_handle);
+      curl_easy_cleanup(message->easy_handle);
+      if (!queue.empty()) {
+        start(queue.front());
+        queue.pop_front();
+        ++running;
+      }
+    }
+    if (running > 0) curl_multi_poll(multi, nullptr, 0, 100, nullptr);
+  } while (running > 0 || !queue.empty());
+  curl_multi_cleanup(multi);
+}
+
+// An empty folder `name` beside the served files, made outside the timing.
+fs::path FreshFolder(benchmark::State& state, const Served& served, const std::string& name) {
+  state.PauseTiming();
+  const fs::path out = served.folder / name;
+  std::error_code ec;
+  fs::remove_all(out, ec);
+  fs::create_directories(out / "games");
+  state.ResumeTiming();
+  return out;
+}
+
 std::size_t WriteToFile(char* data, std::size_t size, std::size_t count, void* file) {
   return std::fwrite(data, size, count, static_cast<std::FILE*>(file)) * size;
 }
@@ -130,60 +191,59 @@ std::size_t WriteToFile(char* data, std::size_t size, std::size_t count, void* f
 void BM_CurlMulti(benchmark::State& state) {
   Served& served = Files();
   if (!served.error.empty()) return state.SkipWithError(served.error.c_str());
+  std::vector<std::FILE*> files(served.names.size());
   for (auto _ : state) {
-    state.PauseTiming();
-    const fs::path out = served.folder / "curl";
-    std::error_code ec;
-    fs::remove_all(out, ec);
-    fs::create_directories(out / "games");
-    state.ResumeTiming();
-    CURLM* multi = curl_multi_init();
-    std::deque<std::size_t> queue;
-    for (std::size_t i = 0; i < served.names.size(); ++i) queue.push_back(i);
-    int running = 0;
-    auto start = [&](std::size_t index) {
-      CURL* easy = curl_easy_init();
-      std::FILE* file = std::fopen((out / served.names[index]).c_str(), "wb");
-      curl_easy_setopt(easy, CURLOPT_URL, served.Url(served.names[index]).c_str());
-      curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WriteToFile);
-      curl_easy_setopt(easy, CURLOPT_WRITEDATA, file);
-      curl_easy_setopt(easy, CURLOPT_PRIVATE, file);
-      curl_multi_add_handle(multi, easy);
-    };
-    for (int i = 0; i < kParallel && !queue.empty(); ++i) {
-      start(queue.front());
-      queue.pop_front();
-    }
-    do {
-      curl_multi_perform(multi, &running);
-      int left = 0;
-      while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
-        if (message->msg != CURLMSG_DONE) continue;
-        std::FILE* file = nullptr;
-        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &file);
-        std::fclose(file);
-        curl_multi_remove_handle(multi, message->easy_handle);
-        curl_easy_cleanup(message->easy_handle);
-        if (!queue.empty()) {
-          start(queue.front());
-          queue.pop_front();
-          ++running;
-        }
-      }
-      if (running > 0) curl_multi_poll(multi, nullptr, 0, 100, nullptr);
-    } while (running > 0 || !queue.empty());
-    curl_multi_cleanup(multi);
+    const fs::path out = FreshFolder(state, served, "curl");
+    FetchAllWithCurl(
+        served,
+        [&](std::size_t index, CURL* easy) {
+          files[index] = std::fopen((out / served.names[index]).c_str(), "wb");
+          curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WriteToFile);
+          curl_easy_setopt(easy, CURLOPT_WRITEDATA, files[index]);
+        },
+        [&](std::size_t index) { std::fclose(files[index]); });
+  }
+}
+
+std::size_t AppendToBuffer(char* data, std::size_t size, std::size_t count, void* buffer) {
+  static_cast<std::string*>(buffer)->append(data, size * count);
+  return size * count;
+}
+
+void BM_CurlMultiDurable(benchmark::State& state) {
+  Served& served = Files();
+  if (!served.error.empty()) return state.SkipWithError(served.error.c_str());
+  std::vector<std::string> bodies(served.names.size());
+  for (auto _ : state) {
+    const fs::path out = FreshFolder(state, served, "curl-durable");
+    engine::StagedFiles staged;
+    std::string error;
+    FetchAllWithCurl(
+        served,
+        [&](std::size_t index, CURL* easy) {
+          curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &AppendToBuffer);
+          curl_easy_setopt(easy, CURLOPT_WRITEDATA, &bodies[index]);
+        },
+        [&](std::size_t index) {
+          if (error.empty()) staged.Stage(out / served.names[index], bodies[index], error);
+          std::string().swap(bodies[index]);
+        });
+    if (error.empty()) staged.Commit(error);
+    if (!error.empty()) return state.SkipWithError(error.c_str());
   }
 }
 
 BENCHMARK(BM_HotUpdateTool)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_CurlMulti)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_CurlMultiDurable)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<bench::Ratio> ratios = {bench::Ratio::Speed(
-      "hot update speed / libcurl multi's, 1000 archives, 4 in flight", "BM_HotUpdateTool", "BM_CurlMulti",
-      bench::Goal::AtLeast(0.8))};
+  std::vector<bench::Ratio> ratios = {
+      bench::Ratio::Speed("hot update speed / libcurl multi's, 1000 archives, 4 in flight",
+                          "BM_HotUpdateTool", "BM_CurlMulti", bench::Goal::AtLeast(0.8)),
+      bench::Ratio::Speed("hot update speed / libcurl multi's made durable (one group commit)",
+                          "BM_HotUpdateTool", "BM_CurlMultiDurable")};
   return bench::RunWithRatios(argc, argv, bench::Clock::kReal, ratios);
 }

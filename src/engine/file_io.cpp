@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 #include <random>
+#include <thread>
+#include <utility>
 
 #include "engine/log.h"
 
@@ -183,27 +185,137 @@ bool SwapInFolder(const fs::path& staged, const fs::path& target, std::string& e
   return true;
 }
 
+namespace {
+
+// A name of our own per staged file beside `path`, so two writers of the same file never share one.
+fs::path TemporaryBeside(const fs::path& folder, const fs::path& path) {
+  thread_local std::mt19937_64 random{std::random_device{}()};
+  return folder / ("." + path.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
+                   std::to_string(random()));
+}
+
+fs::path FolderOf(const fs::path& path) {
+  return path.has_parent_path() ? path.parent_path() : fs::path(".");
+}
+
+}  // namespace
+
+StagedFiles::StagedFiles(StagedFiles&& other) noexcept : files_(std::exchange(other.files_, {})) {}
+
+StagedFiles& StagedFiles::operator=(StagedFiles&& other) noexcept {
+  if (this != &other) {
+    Discard();
+    files_ = std::exchange(other.files_, {});
+  }
+  return *this;
+}
+
+StagedFiles::~StagedFiles() {
+  Discard();
+}
+
+void StagedFiles::Discard() {
+  for (File& file : files_) {
+    if (file.fd >= 0) ::close(file.fd);
+    ::unlink(file.temporary.c_str());
+  }
+  files_.clear();
+}
+
+bool StagedFiles::Stage(const fs::path& path, std::string_view bytes, std::string& error) {
+  const fs::path folder = FolderOf(path);
+  File file{path, {}, -1};
+  bool madeFolder = false;
+  // The folder is made only when the first open says it is missing: one system call less per file.
+  for (int attempt = 0; attempt < 8 && file.fd < 0; ++attempt) {
+    file.temporary = TemporaryBeside(folder, path);
+    file.fd = ::open(file.temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (file.fd >= 0) break;
+    const int code = errno;
+    if (code == EEXIST) continue;
+    if ((code == ENOENT || code == ENOTDIR) && !madeFolder) {
+      madeFolder = true;
+      std::error_code ec;
+      fs::create_directories(folder, ec);
+      if (ec) {
+        error = "cannot create the folder " + Quoted(folder) + ": " + ec.message();
+        return false;
+      }
+      continue;
+    }
+    error = SystemError(path, "write", code);
+    return false;
+  }
+  if (file.fd < 0) {
+    error = SystemError(path, "write", EEXIST);
+    return false;
+  }
+  if (!WriteAll(file.fd, bytes)) {
+    error = SystemError(path, "write", errno);
+    ::close(file.fd);
+    ::unlink(file.temporary.c_str());
+    return false;
+  }
+  // The disk starts on the bytes now, so the sync at the commit mostly finds them written.
+  ::sync_file_range(file.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+  files_.push_back(std::move(file));
+  return true;
+}
+
+bool StagedFiles::Commit(std::string& error) {
+  if (files_.empty()) return true;
+  // Syncs from a few threads at once: the file system folds concurrent syncs into one journal commit,
+  // where one after the other each would wait for its own.
+  std::atomic<std::size_t> nextToSync{0};
+  std::atomic<bool> syncFailed{false};
+  std::vector<int> failures(files_.size(), 0);
+  auto syncSome = [&] {
+    for (std::size_t i = nextToSync++; i < files_.size() && !syncFailed; i = nextToSync++) {
+      if (::fsync(files_[i].fd) != 0) {
+        failures[i] = errno;
+        syncFailed = true;
+      }
+    }
+  };
+  {
+    constexpr std::size_t kSyncThreads = 4;
+    std::vector<std::jthread> helpers;
+    for (std::size_t i = 1; i < std::min(kSyncThreads, files_.size()); ++i)
+      helpers.emplace_back(syncSome);
+    syncSome();
+  }
+  for (std::size_t i = 0; i < files_.size(); ++i) {
+    if (::close(files_[i].fd) != 0 && failures[i] == 0) failures[i] = errno;
+    files_[i].fd = -1;
+  }
+  for (std::size_t i = 0; i < files_.size(); ++i)
+    if (failures[i] != 0) {
+      error = SystemError(files_[i].target, "write", failures[i]);
+      Discard();
+      return false;
+    }
+  std::vector<fs::path> folders;
+  for (std::size_t i = 0; i < files_.size(); ++i) {
+    if (::rename(files_[i].temporary.c_str(), files_[i].target.c_str()) != 0) {
+      error = SystemError(files_[i].target, "write", errno);
+      files_.erase(files_.begin(), files_.begin() + static_cast<std::ptrdiff_t>(i));
+      Discard();
+      return false;
+    }
+    folders.push_back(FolderOf(files_[i].target));
+  }
+  files_.clear();
+  // The renames themselves are only durable once each folder's entries are on disk.
+  std::sort(folders.begin(), folders.end());
+  folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
+  for (const fs::path& folder : folders)
+    if (!SyncFolder(folder, error)) return false;
+  return true;
+}
+
 bool WriteFileAtomically(const fs::path& path, std::string_view bytes, std::string& error) {
-  fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec) {
-    error = "cannot create the folder " + Quoted(folder) + ": " + ec.message();
-    return false;
-  }
-  // A name of our own per write, so two writers of the same file never share a temporary file.
-  std::random_device random;
-  fs::path temporary = folder / ("." + path.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
-                                 std::to_string(random()));
-  int failure = WriteAndSync(temporary, bytes, O_EXCL);
-  if (failure == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) failure = errno;
-  if (failure != 0) {
-    error = SystemError(path, "write", failure);
-    ::unlink(temporary.c_str());
-    return false;
-  }
-  // The rename itself is only durable once the folder's entry is on disk.
-  return SyncFolder(folder, error);
+  StagedFiles file;
+  return file.Stage(path, bytes, error) && file.Commit(error);
 }
 
 bool WriteFileAtomically(const fs::path& path, std::string_view bytes) {
@@ -220,7 +332,9 @@ bool PathIsInside(const fs::path& folder, const fs::path& path) {
   return std::next(folderEnd) == folder.end() && folderEnd->empty();
 }
 
-std::optional<fs::path> ConfinePath(const fs::path& root, std::string_view name, std::string& error) {
+ConfinedRoot::ConfinedRoot(fs::path root) : root_(std::move(root)) {}
+
+std::optional<fs::path> ConfinedRoot::Resolve(std::string_view name, std::string& error) {
   if (name.empty() || name.find('\0') != std::string_view::npos ||
       name.find('\\') != std::string_view::npos) {
     error = "name '" + std::string(name.substr(0, name.find('\0'))) + "' is not a relative path";
@@ -231,28 +345,59 @@ std::optional<fs::path> ConfinePath(const fs::path& root, std::string_view name,
     error = "name '" + std::string(name) + "' is absolute";
     return std::nullopt;
   }
-  for (const auto& part : relative)
+  bool plain = true;  // every segment a real name: no ".", no empty one (a doubled or trailing "/")
+  for (const auto& part : relative) {
     if (part == "..") {
-      error = "name '" + std::string(name) + "' leaves " + Quoted(root);
+      error = "name '" + std::string(name) + "' leaves " + Quoted(root_);
       return std::nullopt;
     }
+    if (part.empty() || part == ".") plain = false;
+  }
   std::error_code ec;
-  fs::path base = fs::weakly_canonical(root.empty() ? fs::path(".") : root, ec);
-  if (ec) {
-    error = "folder " + Quoted(root) + " cannot be resolved: " + ec.message();
-    return std::nullopt;
+  if (!base_) {
+    fs::path base = fs::weakly_canonical(root_.empty() ? fs::path(".") : root_, ec);
+    if (ec) {
+      error = "folder " + Quoted(root_) + " cannot be resolved: " + ec.message();
+      return std::nullopt;
+    }
+    base_ = std::move(base);
   }
+  auto leadsOut = [&] {
+    error = "name '" + std::string(name) + "' leads out of " + Quoted(root_) + " through a link";
+    return std::nullopt;
+  };
   // weakly_canonical follows every link of the part that exists, so a link pointing out shows here.
-  fs::path full = fs::weakly_canonical(base / relative, ec);
-  if (ec) {
-    error = "name '" + std::string(name) + "' cannot be resolved: " + ec.message();
-    return std::nullopt;
+  auto resolveInFull = [&](const fs::path& path) -> std::optional<fs::path> {
+    fs::path full = fs::weakly_canonical(path, ec);
+    if (ec) {
+      error = "name '" + std::string(name) + "' cannot be resolved: " + ec.message();
+      return std::nullopt;
+    }
+    if (!PathIsInside(*base_, full)) return leadsOut();
+    return full;
+  };
+  if (!plain) return resolveInFull(*base_ / relative);
+
+  const std::string folderText = relative.parent_path().string();
+  const fs::path* folder = &*base_;
+  if (!folderText.empty()) {
+    auto known = folders_.find(folderText);
+    if (known == folders_.end()) {
+      auto resolved = resolveInFull(*base_ / relative.parent_path());
+      if (!resolved) return std::nullopt;
+      known = folders_.emplace(folderText, std::move(*resolved)).first;
+    }
+    folder = &known->second;
   }
-  if (!PathIsInside(base, full)) {
-    error = "name '" + std::string(name) + "' leads out of " + Quoted(root) + " through a link";
-    return std::nullopt;
-  }
+  fs::path full = *folder / relative.filename();
+  // The last part may itself be a link; only then is there more to resolve.
+  struct stat info {};
+  if (::lstat(full.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) return resolveInFull(full);
   return full;
+}
+
+std::optional<fs::path> ConfinePath(const fs::path& root, std::string_view name, std::string& error) {
+  return ConfinedRoot(root).Resolve(name, error);
 }
 
 std::optional<fs::path> ConfinedPath(const fs::path& root, std::string_view name, std::string_view what) {

@@ -20,6 +20,8 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,6 +50,43 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
 // The same, logging the error.
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 
+// Many files replaced atomically for one durability pass instead of one per file (a group commit). Stage
+// writes a file's bytes to a temporary file beside its target, unsynced, and asks the disk to start
+// writing them; Commit syncs every staged file together (from a few threads, so the file system joins
+// their journal commits), renames each over its target in staging order, and syncs each folder involved
+// once. A process that dies at any point leaves every target old or complete-new. A caller that records
+// what it wrote (a version list) records it only after Commit returned true, so the record never names
+// bytes that are not durably on disk. Each staged file holds a descriptor until Commit: keep a batch to
+// a few hundred files.
+class StagedFiles {
+ public:
+  StagedFiles() = default;
+  StagedFiles(StagedFiles&& other) noexcept;
+  StagedFiles& operator=(StagedFiles&& other) noexcept;
+  StagedFiles(const StagedFiles&) = delete;
+  StagedFiles& operator=(const StagedFiles&) = delete;
+  // Whatever was staged and not committed is removed; the targets stay as they were.
+  ~StagedFiles();
+
+  // False (with `error` naming the file and the reason) when the temporary file cannot be written;
+  // nothing of it is left then. Missing folders on the way are created.
+  bool Stage(const std::filesystem::path& path, std::string_view bytes, std::string& error);
+  // False (with `error`) when a step fails: then no further file is renamed (those renamed before hold
+  // their complete new bytes) and the rest are removed. Nothing is staged afterwards in either case.
+  bool Commit(std::string& error);
+  // Removes what is staged, leaving every target as it was.
+  void Discard();
+  std::size_t Size() const { return files_.size(); }
+
+ private:
+  struct File {
+    std::filesystem::path target;
+    std::filesystem::path temporary;
+    int fd = -1;
+  };
+  std::vector<File> files_;
+};
+
 // Writes a file that no reader looks at yet (one inside a folder staged for `SwapInFolder`): the bytes,
 // then a sync. False (with `error` naming the file and the reason) when any step fails.
 bool WriteFileSynced(const std::filesystem::path& path, std::string_view bytes, std::string& error);
@@ -73,6 +112,23 @@ std::optional<std::filesystem::path> ConfinedPath(const std::filesystem::path& r
 // The same without the log line: `error` says why it was refused.
 std::optional<std::filesystem::path> ConfinePath(const std::filesystem::path& root, std::string_view name,
                                                  std::string& error);
+
+// ConfinePath for many names in one root, as a bundle download resolves a thousand: the root is resolved
+// once, and so is each folder the names pass through, so a name costs one lstat of its own instead of a
+// walk of the whole path twice. Links are still found: a folder not seen before is resolved in full, and
+// a name's last part that is a link is resolved in full on every call. The folders' answers are kept for
+// the object's life, so keep one for one task (a folder could be replaced by a link afterwards).
+class ConfinedRoot {
+ public:
+  explicit ConfinedRoot(std::filesystem::path root);
+  std::optional<std::filesystem::path> Resolve(std::string_view name, std::string& error);
+  const std::filesystem::path& Root() const { return root_; }
+
+ private:
+  std::filesystem::path root_;
+  std::optional<std::filesystem::path> base_;                          // the root resolved, once asked for
+  std::map<std::string, std::filesystem::path, std::less<>> folders_;  // relative folder -> resolved
+};
 
 // True when `path` is `folder` or lies below it; both are taken as they are (make them canonical first).
 bool PathIsInside(const std::filesystem::path& folder, const std::filesystem::path& path);

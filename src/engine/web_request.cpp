@@ -83,6 +83,15 @@ std::size_t WebRequest::OnBody(char* data, std::size_t size, std::size_t count, 
     request.overLimit_ = true;
     return 0;  // makes libcurl stop the transfer with a write error
   }
+  if (request.body_.empty() && request.easy_) {
+    // Room for the announced length at once (bounded as the body is), so a large body is not copied
+    // again each time the buffer grows.
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(request.easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+        length > 0)
+      request.body_.reserve(static_cast<std::size_t>(
+          std::min<std::uint64_t>(static_cast<std::uint64_t>(length), request.maxBodyBytes_)));
+  }
   request.body_.insert(request.body_.end(), data, data + bytes);
   return bytes;
 }

@@ -52,6 +52,9 @@ class WebRequest {
   const std::string& Error() const { return error_; }
   // The body received so far (all of it once Done and successful).
   const std::vector<std::uint8_t>& Bytes() const { return body_; }
+  // Moves the body out (a finished archive can be hundreds of KiB; its reader owns it from here); the
+  // request's body is empty afterwards.
+  std::vector<std::uint8_t> TakeBytes() { return std::move(body_); }
   std::string Text() const { return std::string(body_.begin(), body_.end()); }
   // The body's share received, 0 to 1; 0 while the length is unknown, 1 once Done.
   float Progress() const;

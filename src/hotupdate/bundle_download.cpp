@@ -22,6 +22,7 @@
 #include "engine/log.h"
 #include "engine/web_request.h"
 #include "framework/settings.h"
+#include "hotupdate/archive_saves.h"
 #include "hotupdate/archive_transfers.h"
 #include "hotupdate/bundle_files.h"
 #include "hotupdate/download_progress.h"
@@ -50,6 +51,8 @@ engine::Routine HotUpdateTool::iDownLoadAssetBundle(std::vector<std::string> exp
                                                     std::string eventContent) {
   co_await engine::Until([this] { return plateformAssetFinished_; });
   const std::filesystem::path root = BundleRoot();
+  // Resolved once with every folder the names pass through: a thousand names cost a lstat each.
+  engine::ConfinedRoot confined(root);
   const std::string platform = IPathTools::GetPlatformFolderName();
   VersionTable local, selected, all, packaged;
 
@@ -83,7 +86,7 @@ engine::Routine HotUpdateTool::iDownLoadAssetBundle(std::vector<std::string> exp
   }
   for (const auto& line : remoteVersionContent_) {
     auto entry = ParseVersionLine(line);
-    if (!entry || !bundle_files::Resolve(root, entry->name)) continue;
+    if (!entry || !bundle_files::Resolve(confined, entry->name)) continue;
     all.Set(entry->name, entry->version);
     if (IsSelected(line, expect, exclude)) selected.Set(entry->name, entry->version);
   }
@@ -95,7 +98,9 @@ engine::Routine HotUpdateTool::iDownLoadAssetBundle(std::vector<std::string> exp
     auto entry = ParseVersionLine(line);
     if (!entry) continue;
     listed.Set(entry->name, entry->version);
-    if (bundle_files::Exists(root, entry->name)) local.Set(entry->name, entry->version);
+    auto path = bundle_files::Resolve(confined, entry->name);
+    std::error_code ec;
+    if (path && std::filesystem::is_regular_file(*path, ec)) local.Set(entry->name, entry->version);
   }
 
   if (!streamRead_) {
@@ -120,6 +125,8 @@ engine::Routine HotUpdateTool::iDownLoadAssetBundle(std::vector<std::string> exp
     }
   }
   if (!(onDisk == listed)) bundle_files::WriteVersions(root, "Versions", onDisk);
+  // From here the list on disk is the saves' to keep: it grows by each batch of archives made durable.
+  ArchiveSaves saves(root / "Versions.txt", onDisk);
 
   float downloaded = total * 0.1f;
   ArchiveTransfers transfers(CdnUrl(), platform, kDownloadLimitSeconds, parallel_);
@@ -145,7 +152,6 @@ engine::Routine HotUpdateTool::iDownLoadAssetBundle(std::vector<std::string> exp
   while (next < entries.size()) {
     const auto frameEnd = std::chrono::steady_clock::now() + kFrameShare;
     transfers.Pump(Now());
-    bool listChanged = false;
     bool stopped = false;
     bool saveFailed = false;
     while (next < entries.size()) {
@@ -192,25 +198,46 @@ engine::Routine HotUpdateTool::iDownLoadAssetBundle(std::vector<std::string> exp
         stopped = true;
         break;
       }
-      if (!bundle_files::Save(root, entry.name, *bytes)) {
+      auto path = bundle_files::Resolve(confined, entry.name);
+      if (!path || !saves.Write(next, *path, entry.name, entry.version, *bytes)) {
         // Put back for the next try: a full disk is not asked again at once.
         transfers.AddFront(entry.name, entry.version);
         sources[next] = Source::Server;
         saveFailed = true;
         break;
       }
-      savePause.Reset();
+      bytes.reset();
       local.Set(entry.name, entry.version);
-      onDisk.Set(entry.name, entry.version);
-      listChanged = true;
       ++progress.saved;
       downloaded += 0.9f;
       SendLuaEvent(15002, ProgressText(downloaded, total, eventContent));
       ++next;
       transfers.Pump(Now());
+      if (saves.Waiting() >= ArchiveSaves::kMostWaiting) break;
     }
-    // Once per frame at most: every archive saved in this frame joins the list in one atomic write.
-    if (listChanged) bundle_files::WriteVersions(root, "Versions", onDisk);
+    // The archives written so far go to be made durable and join the list, at most one list write per
+    // frame; at the end (or a stop) the download waits for the last of them.
+    if (stopped || next == entries.size())
+      saves.Finish();
+    else
+      saves.Flush();
+    if (auto failed = saves.TakeFailed()) {
+      // Their bytes are gone again: from the first of them on, everything is fetched anew, in order.
+      std::vector<std::size_t> again;
+      for (std::size_t k = *failed; k < next; ++k) {
+        downloaded -= 0.9f;
+        if (sources[k] == Source::Current) continue;
+        sources[k] = Source::Server;
+        again.push_back(k);
+      }
+      for (auto k = again.rbegin(); k != again.rend(); ++k)
+        transfers.AddFront(entries[*k].name, entries[*k].version);
+      progress.saved -= std::min(progress.saved, again.size());
+      next = *failed;
+      saveFailed = !stopped;
+    } else if (!saveFailed) {
+      savePause.Reset();
+    }
     progress.running = transfers.Running();
     progress.finished = stopped || next == entries.size();
     if (progress.toFetch > 0) ReportDownloadProgress(progress);

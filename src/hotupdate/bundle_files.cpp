@@ -21,7 +21,15 @@ std::string Slashed(std::string_view name) {
 }  // namespace
 
 std::optional<fs::path> Resolve(const fs::path& root, std::string_view name) {
-  return engine::ConfinedPath(root, Slashed(name), "hot update: bundle file");
+  engine::ConfinedRoot confined(root);
+  return Resolve(confined, name);
+}
+
+std::optional<fs::path> Resolve(engine::ConfinedRoot& root, std::string_view name) {
+  std::string error;
+  auto path = root.Resolve(Slashed(name), error);
+  if (!path) engine::log::Error("hot update: bundle file refused: {}", error);
+  return path;
 }
 
 bool Save(const fs::path& root, std::string_view name, std::span<const std::uint8_t> bytes) {
@@ -91,15 +99,19 @@ void DeleteTxt(const fs::path& root, std::string_view fileName) {
 bool WriteVersions(const fs::path& root, std::string_view fileName, const VersionTable& table) {
   auto path = Resolve(root, std::string(fileName) + ".txt");
   if (!path) return false;
-  std::string text(kByteOrderMark);
-  for (const auto& entry : table.Entries())
-    text += entry.name + "#" + entry.version + "\n";
   std::string error;
-  if (!engine::WriteFileAtomically(*path, text, error)) {
+  if (!engine::WriteFileAtomically(*path, VersionsText(table), error)) {
     engine::log::Error("hot update: cannot write {}.txt: {}", fileName, error);
     return false;
   }
   return true;
+}
+
+std::string VersionsText(const VersionTable& table) {
+  std::string text(kByteOrderMark);
+  for (const auto& entry : table.Entries())
+    text += entry.name + "#" + entry.version + "\n";
+  return text;
 }
 
 }  // namespace hotupdate::bundle_files

@@ -15,12 +15,15 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/file_io.h"
 #include "hotupdate/version_lists.h"
 
 namespace hotupdate::bundle_files {
 
 // `name` inside `root`, or none (logged).
 std::optional<std::filesystem::path> Resolve(const std::filesystem::path& root, std::string_view name);
+// The same through a root that keeps what it resolved (one bundle download's many names).
+std::optional<std::filesystem::path> Resolve(engine::ConfinedRoot& root, std::string_view name);
 
 // Writes `bytes` as the file `name`, making the folders on the way. False (logged) when the name is
 // refused or the write fails; the old file then stays as it was.
@@ -39,5 +42,7 @@ void DeleteTxt(const std::filesystem::path& root, std::string_view fileName);
 // Replaces `fileName` + ".txt" with one "name#version" line per entry, in order: UTF-8 with a byte-order
 // mark, each line ended by "\n". Atomic; false (logged) when it fails.
 bool WriteVersions(const std::filesystem::path& root, std::string_view fileName, const VersionTable& table);
+// The text WriteVersions writes.
+std::string VersionsText(const VersionTable& table);
 
 }  // namespace hotupdate::bundle_files

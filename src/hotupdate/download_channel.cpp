@@ -56,7 +56,7 @@ bool DownloadChannel::IsDownLoadFinish() {
   } else if (request->Bytes().empty()) {
     Fail(request->Url() + ": the answer has no body");
   } else {
-    bytes_ = request->Bytes();
+    bytes_ = request->TakeBytes();
   }
   return true;
 }

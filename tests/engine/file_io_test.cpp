@@ -1,5 +1,6 @@
 // The file helpers: a bounded read that takes only regular files and never blocks, atomic and synced
-// writes, the folder swap, and confinement of outside names in a root folder.
+// writes (one at a time and as a group commit), the folder swap, and confinement of outside names in a
+// root folder (one name at a time and many through one resolved root).
 #include "engine/file_io.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <set>
 
 #include "engine/log.h"
 #include "support/temp_dir.h"
@@ -82,13 +84,19 @@ TEST(FileIoTest, SwapInFolderExchangesWholeFolders) {
   EXPECT_FALSE(fs::exists(dir / "fresh-stage"));
 }
 
-TEST(FileIoTest, ConfinementRefusesNamesLeavingTheRoot) {
-  testsupport::TempDir dir, outside;
+// A root "bundle" in `dir` with a file a/b.txt, a link "out" to the folder `outside` (holding secret.txt)
+// and a link "alias" to its own folder a.
+fs::path BundleWithLinks(const testsupport::TempDir& dir, const testsupport::TempDir& outside) {
   WriteText(dir / "bundle/a/b.txt", "b");
   WriteText(outside / "secret.txt", "s");
   fs::create_directory_symlink(outside.Path(), dir / "bundle/out");
   fs::create_directory_symlink(dir / "bundle/a", dir / "bundle/alias");
-  const fs::path root = dir / "bundle";
+  return dir / "bundle";
+}
+
+TEST(FileIoTest, ConfinementRefusesNamesLeavingTheRoot) {
+  testsupport::TempDir dir, outside;
+  const fs::path root = BundleWithLinks(dir, outside);
   const fs::path real = fs::canonical(root);
   struct Case {
     std::string name;
@@ -114,6 +122,98 @@ TEST(FileIoTest, ConfinementRefusesNamesLeavingTheRoot) {
   EXPECT_EQ(capture.Texts(engine::LogLevel::Error),
             std::vector<std::string>{"asset name refused: name 'out/secret.txt' leads out of '" +
                                      root.string() + "' through a link"});
+}
+
+// What a folder holds besides `keep`: the temporary files a write left behind.
+std::vector<std::string> Leftovers(const fs::path& folder, const std::set<std::string>& keep) {
+  std::vector<std::string> left;
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    if (entry.is_regular_file() && !keep.contains(entry.path().filename().string()))
+      left.push_back(entry.path().filename().string());
+  return left;
+}
+
+std::string ReadText(const fs::path& path) {
+  std::string error;
+  return engine::ReadFileBounded(path, 1 << 20, error).value_or("<missing>");
+}
+
+TEST(FileIoTest, StagedFilesTouchNoTargetUntilTheCommitAndLeaveNoTemporaryFile) {
+  testsupport::TempDir dir;
+  WriteText(dir / "old.txt", "old");
+  engine::StagedFiles staged;
+  std::string error;
+  ASSERT_TRUE(staged.Stage(dir / "old.txt", "new", error)) << error;
+  ASSERT_TRUE(staged.Stage(dir / "made/on/the/way.txt", "deep", error)) << error;
+  ASSERT_TRUE(staged.Stage(dir / "made/second.txt", "second", error)) << error;
+  EXPECT_EQ(staged.Size(), 3u);
+  // Staged only: every target as it was.
+  EXPECT_EQ(ReadText(dir / "old.txt"), "old");
+  EXPECT_FALSE(fs::exists(dir / "made/on/the/way.txt"));
+  EXPECT_FALSE(fs::exists(dir / "made/second.txt"));
+  ASSERT_TRUE(staged.Commit(error)) << error;
+  EXPECT_EQ(staged.Size(), 0u);
+  EXPECT_EQ(ReadText(dir / "old.txt"), "new");
+  EXPECT_EQ(ReadText(dir / "made/on/the/way.txt"), "deep");
+  EXPECT_EQ(ReadText(dir / "made/second.txt"), "second");
+  EXPECT_TRUE(Leftovers(dir.Path(), {"old.txt", "way.txt", "second.txt"}).empty());
+}
+
+TEST(FileIoTest, StagedFilesThatAreNotCommittedAreRemovedAndTheTargetsStay) {
+  testsupport::TempDir dir;
+  WriteText(dir / "kept.txt", "kept");
+  std::string error;
+  {
+    engine::StagedFiles dropped;
+    ASSERT_TRUE(dropped.Stage(dir / "kept.txt", "lost", error));
+    ASSERT_TRUE(dropped.Stage(dir / "never.txt", "lost", error));
+  }
+  engine::StagedFiles discarded;
+  ASSERT_TRUE(discarded.Stage(dir / "kept.txt", "lost", error));
+  discarded.Discard();
+  EXPECT_TRUE(discarded.Commit(error));  // nothing left to commit
+  EXPECT_EQ(ReadText(dir / "kept.txt"), "kept");
+  EXPECT_FALSE(fs::exists(dir / "never.txt"));
+  EXPECT_TRUE(Leftovers(dir.Path(), {"kept.txt"}).empty());
+}
+
+TEST(FileIoTest, AFailedCommitRenamesNothingAfterTheFailureAndNamesTheFile) {
+  testsupport::TempDir dir;
+  WriteText(dir / "busy/inside.txt", "x");  // a folder with something in it cannot be renamed over
+  WriteText(dir / "last.txt", "old");
+  engine::StagedFiles staged;
+  std::string error;
+  ASSERT_TRUE(staged.Stage(dir / "first.txt", "first", error));
+  ASSERT_TRUE(staged.Stage(dir / "busy", "file", error));
+  ASSERT_TRUE(staged.Stage(dir / "last.txt", "new", error));
+  EXPECT_FALSE(staged.Commit(error));
+  EXPECT_TRUE(error.starts_with("cannot write '" + (dir / "busy").string() + "': ")) << error;
+  EXPECT_EQ(ReadText(dir / "first.txt"), "first");  // renamed before the failure, whole
+  EXPECT_EQ(ReadText(dir / "last.txt"), "old");
+  EXPECT_EQ(staged.Size(), 0u);
+  EXPECT_TRUE(Leftovers(dir.Path(), {"first.txt", "last.txt", "inside.txt"}).empty());
+}
+
+TEST(FileIoTest, AConfinedRootAnswersAsConfinePathAndStillFindsLinksAfterItsFoldersAreKnown) {
+  testsupport::TempDir dir, outside;
+  const fs::path root = BundleWithLinks(dir, outside);
+  fs::create_symlink(outside / "secret.txt", root / "a/leak.txt");
+  fs::create_symlink(root / "a/b.txt", root / "a/same.txt");
+  engine::ConfinedRoot confined(root);
+  // Every name twice: the second answer comes through the folders already resolved.
+  for (int pass = 0; pass < 2; ++pass)
+    for (const std::string name : {"a/b.txt", "alias/b.txt", "a/not-yet.txt", "a/leak.txt", "a/same.txt",
+                                   "out/secret.txt", "new/folder/x.ab", "./a/b.txt", "a//b.txt", "a/",
+                                   "../bundle/a/b.txt", "/etc/passwd", "a\\b.txt", ""}) {
+      std::string expectedError, error;
+      const auto expected = engine::ConfinePath(root, name, expectedError);
+      EXPECT_EQ(confined.Resolve(name, error), expected) << name << " (pass " << pass << ")";
+      EXPECT_EQ(error, expectedError) << name;
+    }
+  std::string error;
+  EXPECT_EQ(confined.Resolve("a/same.txt", error), fs::canonical(root) / "a/b.txt");  // a link inside
+  EXPECT_FALSE(confined.Resolve("a/leak.txt", error));
+  EXPECT_EQ(error, "name 'a/leak.txt' leads out of '" + root.string() + "' through a link");
 }
 
 }  // namespace

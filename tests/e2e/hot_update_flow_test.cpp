@@ -194,7 +194,7 @@ TEST_F(HotUpdateFlowTest, FromTheVersionRequestToStartGameAgainstTheSubstituteSe
 TEST_F(HotUpdateFlowTest, KilledAtManyPointsEveryRunLeavesATrueListAndTheLastCompletes) {
   std::mt19937 random(7);
   std::string archives = "[";
-  for (int i = 0; i < 120; ++i) {
+  for (int i = 0; i < 400; ++i) {
     std::string folder = "parts/p" + std::to_string(i);
     std::string bytes(8000 + (i % 7) * 6000, ' ');
     for (auto& c : bytes)
@@ -226,8 +226,22 @@ TEST_F(HotUpdateFlowTest, KilledAtManyPointsEveryRunLeavesATrueListAndTheLastCom
     testsupport::RunningProgram program(
         CLIENT_PROGRAM, RunArgs(), {.input = {}, .mergeErrors = true, .timeLimit = std::chrono::seconds(30)});
     ASSERT_TRUE(program.Started());
-    // Kill points spread from the start-up to well into the archives.
-    std::this_thread::sleep_for(std::chrono::milliseconds(120 + kill * 35));
+    // Kill points of two kinds, alternating. A run's download takes less time than its start-up, so
+    // kills by the clock alone land mostly before the first archive or after the last: every other run
+    // is killed a few milliseconds after the local list has grown in this run (a batch of saves has
+    // just been committed and the next is being written); the others at a time spread from the
+    // start-up through the download.
+    if (kill % 2 == 0) {
+      const std::size_t before = ReadList(LocalRoot() / "Versions.txt").size();
+      for (int poll = 0; poll < 20000; ++poll) {
+        const std::size_t now = ReadList(LocalRoot() / "Versions.txt").size();
+        if (now > before || now == 401) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(kill % 5));
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(150 + kill * 25));
+    }
     program.Kill();
     program.Wait();
     ExpectLocalListTrue("after kill " + std::to_string(kill));

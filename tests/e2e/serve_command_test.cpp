@@ -60,15 +60,15 @@ TEST(ServeCommand, ServesTheLoginHandshakesFirstLineAndLogsWhatItSaw) {
 
 // A push that is not module:message:text is refused before any server starts.
 TEST(ServeCommand, RefusesAPushAfterAuthThatIsNotModuleMessageText) {
-  for (const char* spec : {"3:news", "x:102:news", "3:70000:news", "-1:2:news"}) {
+  for (const char* option : {"3:news", "x:102:news", "3:70000:news", "-1:2:news"}) {
     const testsupport::ProgramResult run =
-        testsupport::RunProgram(CLIENT_PROGRAM, {"serve", "--seconds", "1", "--push-after-auth", spec},
+        testsupport::RunProgram(CLIENT_PROGRAM, {"serve", "--seconds", "1", "--push-after-auth", option},
                                 {.mergeErrors = true, .timeLimit = std::chrono::seconds(20)});
-    EXPECT_EQ(run.code, 2) << spec;
+    EXPECT_EQ(run.code, 2) << option;
     EXPECT_EQ(run.OutLines(),
               std::vector<std::string>{
-                  std::string("serve: --push-after-auth wants module:message:text, got ") + spec})
-        << spec;
+                  std::string("serve: --push-after-auth wants module:message:text, got ") + option})
+        << option;
   }
 }
 

@@ -10,7 +10,8 @@ namespace hotupdate {
 
 ArchiveSaves::ArchiveSaves(std::filesystem::path listPath, VersionTable listed)
     : listPath_(std::move(listPath)), committed_(std::move(listed)) {
-  thread_ = std::jthread([this] { Commit(); });
+  writer_ = std::jthread([this] { Stage(); });
+  committer_ = std::jthread([this] { Commit(); });
 }
 
 ArchiveSaves::~ArchiveSaves() {
@@ -19,49 +20,74 @@ ArchiveSaves::~ArchiveSaves() {
     stopping_ = true;
   }
   changed_.notify_all();
-  thread_.join();
-  // A batch handed over but never taken up, and the one being written, are removed with their files.
+  writer_.join();
+  committer_.join();
+  // What was handed over and never committed is removed with its files.
   Report();
 }
 
 bool ArchiveSaves::Write(std::size_t index, const std::filesystem::path& path, std::string_view name,
-                         std::string_view version, std::span<const std::uint8_t> bytes) {
+                         std::string_view version, std::vector<std::uint8_t> bytes) {
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec)) {
     engine::log::Error("hot update: cannot save {}: a folder has that name", name);
     return false;
   }
-  std::string error;
-  if (!batch_.files.Stage(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-                          error)) {
-    engine::log::Error("hot update: cannot save {}: {}", name, error);
-    return false;
+  {
+    std::lock_guard lock(mutex_);
+    // After a failure not yet taken, everything from its first archive on is fetched again anyway.
+    if (generation_ < liveFrom_) return true;
+    queuedBytes_ += bytes.size();
+    outstanding_.push_back(index);
+    queued_.push_back(
+        Handed{index, path, std::string(name), std::string(version), std::move(bytes), generation_});
   }
-  if (batch_.entries.empty()) batch_.firstIndex = index;
-  batch_.entries.push_back({std::string(name), std::string(version)});
+  changed_.notify_all();
   return true;
+}
+
+bool ArchiveSaves::Write(std::size_t index, const std::filesystem::path& path, std::string_view name,
+                         std::string_view version, std::span<const std::uint8_t> bytes) {
+  return Write(index, path, name, version, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
 }
 
 void ArchiveSaves::Flush() {
   Report();
-  if (batch_.entries.empty()) return;
   {
     std::lock_guard lock(mutex_);
-    if (handedOver_ || committing_) return;
-    handedOver_ = std::move(batch_);
+    if (WaitingLocked() == 0) return;
+    flushWanted_ = true;
   }
-  batch_ = Batch{};
   changed_.notify_all();
 }
 
 void ArchiveSaves::Finish() {
-  for (;;) {
-    Flush();
+  {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return !handedOver_ && !committing_; });
-    if (batch_.entries.empty()) break;
+    finishing_ = true;
+    changed_.notify_all();
+    changed_.wait(lock, [this] {
+      return !failing_ && queued_.empty() && !staging_ && staged_.entries.empty() && !handedOver_ &&
+             !committing_;
+    });
+    finishing_ = false;
+    flushWanted_ = false;
   }
   Report();
+}
+
+std::size_t ArchiveSaves::WaitingLocked() const {
+  return queued_.size() + (staging_ ? 1 : 0) + staged_.entries.size();
+}
+
+std::size_t ArchiveSaves::Waiting() const {
+  std::lock_guard lock(mutex_);
+  return WaitingLocked();
+}
+
+bool ArchiveSaves::Full() const {
+  std::lock_guard lock(mutex_);
+  return queuedBytes_ >= kMostQueuedBytes || WaitingLocked() >= kMostWaiting;
 }
 
 std::optional<std::size_t> ArchiveSaves::TakeFailed() {
@@ -76,26 +102,98 @@ void ArchiveSaves::Report() {
     std::lock_guard lock(mutex_);
     errors = std::exchange(errors_, {});
     failed = std::exchange(failedFrom_, std::nullopt);
+    // What is handed over from now on belongs to the fetch anew and is kept.
+    if (failed) generation_ = liveFrom_;
   }
   for (const std::string& error : errors)
     engine::log::Error("hot update: {}", error);
   if (!failed) return;
-  // What was written after the failed batch goes too: the list joins archives only in order.
-  batch_ = Batch{};
   failedTaken_ = std::min(*failed, failedTaken_.value_or(*failed));
+}
+
+void ArchiveSaves::Fail(int generation) {
+  liveFrom_ = std::max(liveFrom_, generation + 1);
+  failing_ = true;
+  Settle();
+}
+
+void ArchiveSaves::Settle() {
+  // A batch in the commit may still succeed: the first archive handed back is the one after it then.
+  if (!failing_ || committing_) return;
+  if (!outstanding_.empty())
+    failedFrom_ = std::min(outstanding_.front(), failedFrom_.value_or(outstanding_.front()));
+  outstanding_.clear();
+  failing_ = false;
+}
+
+void ArchiveSaves::Stage() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    const auto handOver = [this] {
+      return !staged_.entries.empty() && (flushWanted_ || finishing_) && !handedOver_ && !committing_;
+    };
+    const auto dead = [this] { return !staged_.entries.empty() && staged_.generation < liveFrom_; };
+    changed_.wait(lock, [&] { return stopping_ || !queued_.empty() || dead() || handOver(); });
+    if (stopping_) {
+      staged_ = Batch{};
+      queued_.clear();
+      return;
+    }
+    if (dead()) {
+      staged_ = Batch{};
+      changed_.notify_all();
+      continue;
+    }
+    if (handOver()) {
+      handedOver_ = std::move(staged_);
+      staged_ = Batch{};
+      flushWanted_ = false;
+      changed_.notify_all();
+      continue;
+    }
+    Handed item = std::move(queued_.front());
+    queued_.pop_front();
+    queuedBytes_ -= item.bytes.size();
+    if (item.generation < liveFrom_) {
+      changed_.notify_all();
+      continue;
+    }
+    if (staged_.entries.empty()) staged_.generation = item.generation;
+    staging_ = true;
+    lock.unlock();
+
+    std::string error;
+    const bool written = staged_.files.Stage(
+        item.path, std::string_view(reinterpret_cast<const char*>(item.bytes.data()), item.bytes.size()),
+        error);
+    item.bytes = {};
+
+    lock.lock();
+    staging_ = false;
+    if (written) {
+      staged_.entries.push_back({std::move(item.name), std::move(item.version)});
+    } else {
+      errors_.push_back("cannot save " + item.name + ": " + error);
+      Fail(item.generation);
+    }
+    changed_.notify_all();
+  }
 }
 
 void ArchiveSaves::Commit() {
   std::unique_lock lock(mutex_);
   for (;;) {
     changed_.wait(lock, [this] { return stopping_ || handedOver_; });
-    if (!handedOver_) return;  // stopping with nothing to commit
     if (stopping_) {
       handedOver_.reset();  // the owner goes away: its files are removed, not committed
       return;
     }
     Batch batch = std::move(*handedOver_);
     handedOver_.reset();
+    if (batch.generation < liveFrom_) {
+      changed_.notify_all();  // dropped after a failure: its files are removed
+      continue;
+    }
     committing_ = true;
     VersionTable list = committed_;
     lock.unlock();
@@ -114,9 +212,16 @@ void ArchiveSaves::Commit() {
 
     lock.lock();
     committing_ = false;
-    if (saved) committed_ = std::move(list);
+    if (saved) {
+      committed_ = std::move(list);
+      for (std::size_t k = 0; k < batch.entries.size() && !outstanding_.empty(); ++k)
+        outstanding_.pop_front();
+    }
     if (!error.empty()) errors_.push_back(saved ? error : "cannot save archives: " + error);
-    if (!saved) failedFrom_ = batch.firstIndex;
+    if (saved)
+      Settle();
+    else
+      Fail(batch.generation);
     changed_.notify_all();
   }
 }

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "engine/archive_names.h"
@@ -199,7 +200,8 @@ engine::Routine HotUpdateTool::iDownLoadAssetBundle(std::vector<std::string> exp
         break;
       }
       auto path = bundle_files::Resolve(confined, entry.name);
-      if (!path || !saves.Write(next, *path, entry.name, entry.version, *bytes)) {
+      // The body is handed over, not copied: the saves' writer puts it on disk off this thread.
+      if (!path || !saves.Write(next, *path, entry.name, entry.version, std::move(*bytes))) {
         // Put back for the next try: a full disk is not asked again at once.
         transfers.AddFront(entry.name, entry.version);
         sources[next] = Source::Server;
@@ -213,7 +215,7 @@ engine::Routine HotUpdateTool::iDownLoadAssetBundle(std::vector<std::string> exp
       SendLuaEvent(15002, ProgressText(downloaded, total, eventContent));
       ++next;
       transfers.Pump(Now());
-      if (saves.Waiting() >= ArchiveSaves::kMostWaiting) break;
+      if (saves.Full()) break;
     }
     // The archives written so far go to be made durable and join the list, at most one list write per
     // frame; at the end (or a stop) the download waits for the last of them.

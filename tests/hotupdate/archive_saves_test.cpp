@@ -72,4 +72,31 @@ TEST(ArchiveSavesTest, ABatchThatCannotBePutInPlaceJoinsNoListAndIsHandedBackFro
     EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
 }
 
+TEST(ArchiveSavesTest, AnArchiveTheWriterCannotWriteIsHandedBackWithEverythingAfterIt) {
+  testsupport::TempDir dir;
+  {
+    std::ofstream blocker(dir / "blocker");  // a file where a folder would have to be
+  }
+  hotupdate::ArchiveSaves saves(dir / "Versions.txt", {});
+  ASSERT_TRUE(saves.Write(0, dir / "first.ab", "first.ab", "1", Bytes("1")));
+  saves.Finish();
+  engine::LogCapture capture;
+  // Handed over at once: the write happens on the writer's thread and its failure comes back later.
+  ASSERT_TRUE(saves.Write(2, dir / "blocker/x.ab", "blocker/x.ab", "2", Bytes("x")));
+  ASSERT_TRUE(saves.Write(5, dir / "y.ab", "y.ab", "3", std::vector<std::uint8_t>{'y'}));
+  saves.Finish();
+  EXPECT_EQ(saves.TakeFailed(), std::optional<std::size_t>(2));
+  EXPECT_FALSE(saves.TakeFailed());
+  EXPECT_EQ(Listed(dir.Path()), std::vector<std::string>{"first.ab#1"});
+  EXPECT_FALSE(fs::exists(dir / "y.ab"));
+  const auto errors = capture.Texts(engine::LogLevel::Error);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_TRUE(errors[0].starts_with("hot update: cannot save blocker/x.ab: ")) << errors[0];
+  // Fetched again, the archives from there on are saved after it.
+  ASSERT_TRUE(saves.Write(5, dir / "y.ab", "y.ab", "3", Bytes("y")));
+  saves.Finish();
+  EXPECT_FALSE(saves.TakeFailed());
+  EXPECT_EQ(Listed(dir.Path()), (std::vector<std::string>{"first.ab#1", "y.ab#3"}));
+}
+
 }  // namespace

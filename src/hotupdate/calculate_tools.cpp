@@ -152,14 +152,16 @@ std::int64_t CalculateTools::SysTicksToUnixSeconds(std::int64_t ticks) {
   return (ticks + shift * 1000 - start) / 1000 - shift;
 }
 
-std::int64_t CalculateTools::LocalMSeconds(std::chrono::system_clock::time_point when) {
+std::int64_t CalculateTools::LocalTicks(std::chrono::system_clock::time_point when) {
   std::time_t seconds = std::chrono::system_clock::to_time_t(when);
   std::tm local{};
   localtime_r(&seconds, &local);
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count() % 1000;
-  if (ms < 0) ms += 1000;
-  return DaysFromYearOne(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) * kMsPerDay +
-         local.tm_hour * 3'600'000LL + local.tm_min * 60'000LL + local.tm_sec * 1000LL + ms;
+  using HundredNs = std::chrono::duration<std::int64_t, std::ratio<1, 10'000'000>>;
+  auto fraction = std::chrono::duration_cast<HundredNs>(when.time_since_epoch()).count() % 10'000'000;
+  if (fraction < 0) fraction += 10'000'000;
+  const std::int64_t ms = DaysFromYearOne(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) * kMsPerDay +
+                          local.tm_hour * 3'600'000LL + local.tm_min * 60'000LL + local.tm_sec * 1000LL;
+  return ms * 10'000 + fraction;
 }
 
 std::int64_t CalculateTools::UnixSecondsNow() {

@@ -46,8 +46,13 @@ class CalculateTools {
   static std::int64_t ConvertToTicks(std::string_view text);
   // (ticks - UnixStartTicks()) / 1000, truncated toward zero.
   static std::int64_t SysTicksToUnixSeconds(std::int64_t ticks);
-  // Milliseconds since 0001-01-01 00:00 of the local date and time at `when` (the device's time zone).
-  static std::int64_t LocalMSeconds(std::chrono::system_clock::time_point when);
+  // Calendar ticks (100 ns) since 0001-01-01 00:00 of the local date and time at `when` (the device's
+  // time zone): the one conversion of the wall clock to local time, which every clock here reads.
+  static std::int64_t LocalTicks(std::chrono::system_clock::time_point when);
+  // The same in milliseconds (LocalTicks / 10000).
+  static std::int64_t LocalMSeconds(std::chrono::system_clock::time_point when) {
+    return LocalTicks(when) / 10000;
+  }
   // Seconds since 1970-01-01 08:00 of the local wall clock now (Unix time on a device set to UTC+8).
   static std::int64_t UnixSecondsNow();
   // The frame clock (seconds as a 32-bit float) times 1000 in float, truncated.

@@ -1,15 +1,13 @@
 #include "gameplay/util/my_date_time.h"
 
 #include <chrono>
-#include <ctime>
 #include <utility>
+
+#include "hotupdate/calculate_tools.h"
 
 namespace gameplay {
 
 namespace {
-
-// Ticks of 1970-01-01 00:00:00.
-constexpr std::int64_t kUnixEpochTicks = 621355968000000000;
 
 struct State {
   MyDateTime::Clocks clocks;
@@ -76,15 +74,7 @@ std::int32_t MyDateTime::SystemTickCount() {
 }
 
 std::int64_t MyDateTime::SystemLocalNowTicks() {
-  const auto now = std::chrono::system_clock::now();
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  std::tm local{};
-  localtime_r(&seconds, &local);
-  const auto hundredNs =
-      std::chrono::duration_cast<std::chrono::duration<std::int64_t, std::ratio<1, 10000000>>>(
-          now.time_since_epoch())
-          .count();
-  return kUnixEpochTicks + hundredNs + static_cast<std::int64_t>(local.tm_gmtoff) * 10000000;
+  return hotupdate::CalculateTools::LocalTicks(std::chrono::system_clock::now());
 }
 
 }  // namespace gameplay

@@ -28,6 +28,9 @@ std::unique_ptr<AudioRecorder> AudioRecorder::Open(const std::filesystem::path& 
     engine::log::Error("audio out {}: cannot write ({})", path.string(), sf_strerror(nullptr));
     return nullptr;
   }
+  // libsndfile's PEAK chunk carries the time of writing, which would make two recordings of the same
+  // run differ; the file is meant to be the same bytes every time.
+  sf_command(file->sound, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
   sf_command(file->sound, SFC_SET_UPDATE_HEADER_AUTO, nullptr, SF_TRUE);
   engine::log::Info("audio out {}: {} Hz stereo float", path.string(), kRate);
   return std::unique_ptr<AudioRecorder>(new AudioRecorder(std::move(file), engine::Engine::Current()));

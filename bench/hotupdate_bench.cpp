@@ -87,6 +87,19 @@ struct Served {
     fs::remove_all(folder, ec);
   }
   std::string Url(const std::string& name) const { return server.Url() + "/AssetBundles/Android/" + name; }
+
+  // Moves a pass's output out of the way instead of deleting it: every file made soon after many were
+  // deleted costs the file system a search past the deleted ones (where it keeps no journal, for a
+  // minute or more), which would time the deletions of the passes before rather than the download.
+  // Everything retired goes with the folder at the end.
+  void Retire(const fs::path& out) {
+    std::error_code ec;
+    if (!fs::exists(out, ec)) return;
+    fs::create_directories(folder / "retired", ec);
+    fs::rename(out, folder / "retired" / std::to_string(retired++), ec);
+    if (ec) fs::remove_all(out, ec);
+  }
+  int retired = 0;
 };
 
 Served& Files() {
@@ -104,8 +117,7 @@ void BM_HotUpdateTool(benchmark::State& state) {
   hotupdate::RegisterComponents();
   for (auto _ : state) {
     state.PauseTiming();
-    std::error_code ec;
-    fs::remove_all(served.folder / "client", ec);
+    served.Retire(served.folder / "client");
     state.ResumeTiming();
     engine::Engine engine;
     engine.Application().SetPersistentDataPath((served.folder / "client").string());
@@ -174,11 +186,10 @@ void FetchAllWithCurl(const Served& served, Begin begin, End end) {
 }
 
 // An empty folder `name` beside the served files, made outside the timing.
-fs::path FreshFolder(benchmark::State& state, const Served& served, const std::string& name) {
+fs::path FreshFolder(benchmark::State& state, Served& served, const std::string& name) {
   state.PauseTiming();
   const fs::path out = served.folder / name;
-  std::error_code ec;
-  fs::remove_all(out, ec);
+  served.Retire(out);
   fs::create_directories(out / "games");
   state.ResumeTiming();
   return out;

@@ -256,28 +256,39 @@ bool StagedFiles::Stage(const fs::path& path, std::string_view bytes, std::strin
     ::unlink(file.temporary.c_str());
     return false;
   }
-  // The disk starts on the bytes now, so the sync at the commit mostly finds them written.
-  ::sync_file_range(file.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
   files_.push_back(std::move(file));
   return true;
 }
 
 bool StagedFiles::Commit(std::string& error) {
   if (files_.empty()) return true;
-  // Syncs from a few threads at once: the file system folds concurrent syncs into one journal commit,
-  // where one after the other each would wait for its own.
-  std::atomic<std::size_t> nextToSync{0};
-  std::atomic<bool> syncFailed{false};
   std::vector<int> failures(files_.size(), 0);
-  auto syncSome = [&] {
-    for (std::size_t i = nextToSync++; i < files_.size() && !syncFailed; i = nextToSync++) {
-      if (::fsync(files_[i].fd) != 0) {
+  // Many files are made durable with one sync of their file system: a sync per file costs a journal
+  // commit and a flush of the disk's cache each, which for a thousand small archives is most of the
+  // time they take. Each file's own descriptor still tells whether its bytes made it: waiting on a range
+  // already written costs no commit, and reports a write error that the sync of the whole file system
+  // may not (older kernels report none there). Where that sync itself fails, each file is synced alone
+  // to learn which of them failed.
+  const bool syncedTogether = files_.size() >= kManyFiles && ::syncfs(files_.front().fd) == 0;
+  if (syncedTogether) {
+    for (std::size_t i = 0; i < files_.size(); ++i)
+      if (::sync_file_range(
+              files_[i].fd, 0, 0,
+              SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER) != 0)
         failures[i] = errno;
-        syncFailed = true;
+  } else {
+    // Syncs from a few threads at once: the file system folds concurrent syncs into one journal commit,
+    // where one after the other each would wait for its own.
+    std::atomic<std::size_t> nextToSync{0};
+    std::atomic<bool> syncFailed{false};
+    auto syncSome = [&] {
+      for (std::size_t i = nextToSync++; i < files_.size() && !syncFailed; i = nextToSync++) {
+        if (::fsync(files_[i].fd) != 0) {
+          failures[i] = errno;
+          syncFailed = true;
+        }
       }
-    }
-  };
-  {
+    };
     constexpr std::size_t kSyncThreads = 4;
     std::vector<std::jthread> helpers;
     for (std::size_t i = 1; i < std::min(kSyncThreads, files_.size()); ++i)

@@ -79,6 +79,8 @@ class StagedFiles {
   std::size_t Size() const { return files_.size(); }
 
  private:
+  // From this many files on, a commit syncs their file system once instead of each file.
+  static constexpr std::size_t kManyFiles = 8;
   struct File {
     std::filesystem::path target;
     std::filesystem::path temporary;

@@ -92,7 +92,9 @@ std::size_t WebRequest::OnBody(char* data, std::size_t size, std::size_t count, 
       request.body_.reserve(static_cast<std::size_t>(
           std::min<std::uint64_t>(static_cast<std::uint64_t>(length), request.maxBodyBytes_)));
   }
-  request.body_.insert(request.body_.end(), data, data + bytes);
+  // As bytes, not chars: between the two types the copy would go one byte at a time.
+  const auto* first = reinterpret_cast<const std::uint8_t*>(data);
+  request.body_.insert(request.body_.end(), first, first + bytes);
   return bytes;
 }
 
@@ -221,6 +223,10 @@ void WebRequestService::Poll() {
 void WebRequestService::Wait(int milliseconds) {
   if (!multi_) return;
   curl_multi_poll(multi_, nullptr, 0, std::max(0, milliseconds), nullptr);
+}
+
+void WebRequestService::Wake() {
+  if (multi_) curl_multi_wakeup(multi_);
 }
 
 }  // namespace engine

@@ -92,6 +92,9 @@ class WebRequestService {
   // Blocks up to `milliseconds` until a transfer has something to do (for tests and tools that wait on
   // a request without a frame loop; never called by the frame loop itself).
   void Wait(int milliseconds);
+  // The one call for any thread: makes a Wait in progress, or else the next one, return at once (work
+  // finished elsewhere that the waiting thread should look at).
+  void Wake();
   std::size_t ActiveCount() const { return active_.size(); }
 
  private:

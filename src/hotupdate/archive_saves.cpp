@@ -26,29 +26,23 @@ ArchiveSaves::~ArchiveSaves() {
   Report();
 }
 
-bool ArchiveSaves::Write(std::size_t index, const std::filesystem::path& path, std::string_view name,
+void ArchiveSaves::Write(std::size_t index, const std::filesystem::path& path, std::string_view name,
                          std::string_view version, std::vector<std::uint8_t> bytes) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) {
-    engine::log::Error("hot update: cannot save {}: a folder has that name", name);
-    return false;
-  }
   {
     std::lock_guard lock(mutex_);
     // After a failure not yet taken, everything from its first archive on is fetched again anyway.
-    if (generation_ < liveFrom_) return true;
+    if (generation_ < liveFrom_) return;
     queuedBytes_ += bytes.size();
     outstanding_.push_back(index);
     queued_.push_back(
         Handed{index, path, std::string(name), std::string(version), std::move(bytes), generation_});
   }
   changed_.notify_all();
-  return true;
 }
 
-bool ArchiveSaves::Write(std::size_t index, const std::filesystem::path& path, std::string_view name,
+void ArchiveSaves::Write(std::size_t index, const std::filesystem::path& path, std::string_view name,
                          std::string_view version, std::span<const std::uint8_t> bytes) {
-  return Write(index, path, name, version, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+  Write(index, path, name, version, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
 }
 
 void ArchiveSaves::Flush() {
@@ -162,10 +156,17 @@ void ArchiveSaves::Stage() {
     staging_ = true;
     lock.unlock();
 
+    // Looked at here rather than when handed over: a look into a folder that is being written to waits
+    // for the writer's turn, and the download would wait with it.
     std::string error;
-    const bool written = staged_.files.Stage(
-        item.path, std::string_view(reinterpret_cast<const char*>(item.bytes.data()), item.bytes.size()),
-        error);
+    std::error_code ec;
+    const bool written =
+        std::filesystem::is_directory(item.path, ec)
+            ? (error = "a folder has that name", false)
+            : staged_.files.Stage(
+                  item.path,
+                  std::string_view(reinterpret_cast<const char*>(item.bytes.data()), item.bytes.size()),
+                  error);
     item.bytes = {};
 
     lock.lock();

@@ -47,11 +47,11 @@ class ArchiveSaves {
   ArchiveSaves& operator=(const ArchiveSaves&) = delete;
 
   // Hands over the archive `index` (the caller's position, increasing) for `path`, to be written in
-  // the background. False (logged) when a folder has its place; a write that fails later is logged
+  // the background. One that cannot be written (a folder has its place, the disk is full) is logged
   // and handed back through TakeFailed.
-  bool Write(std::size_t index, const std::filesystem::path& path, std::string_view name,
+  void Write(std::size_t index, const std::filesystem::path& path, std::string_view name,
              std::string_view version, std::vector<std::uint8_t> bytes);
-  bool Write(std::size_t index, const std::filesystem::path& path, std::string_view name,
+  void Write(std::size_t index, const std::filesystem::path& path, std::string_view name,
              std::string_view version, std::span<const std::uint8_t> bytes);
   // Lets what is written go to the committing thread as soon as it is free, and logs what was reported.
   void Flush();

@@ -31,6 +31,13 @@ void ArchiveTransfers::Begin(Job& job) {
   job.state = State::Running;
 }
 
+void ArchiveTransfers::Retry(Job& job, double now) {
+  job.channel.Cancel();
+  job.check.reset();
+  job.state = State::Pausing;
+  job.retryAt = now + job.pause.Take();
+}
+
 void ArchiveTransfers::Pump(double now) {
   bool started = false;
   const std::size_t window = std::min(parallel_, jobs_.size());
@@ -40,16 +47,22 @@ void ArchiveTransfers::Pump(double now) {
       if (job.channel.Failed()) {
         engine::log::Warning("hot update: download of {} failed ({}), trying again in {} s", job.name,
                              job.channel.FailureReason(), job.pause.Seconds());
-      } else if (!BytesMatchVersion(job.channel.Bytes(), job.version)) {
-        engine::log::Warning("hot update: {} does not match its version {}, trying again in {} s", job.name,
-                             job.version, job.pause.Seconds());
+        Retry(job, now);
+      } else if (IsSha256Version(job.version)) {
+        job.check = checks_.Submit(job.channel.TakeBytes(), job.version);
+        job.state = State::Checking;
       } else {
         job.state = State::Ready;
-        continue;
       }
-      job.channel.Cancel();
-      job.state = State::Pausing;
-      job.retryAt = now + job.pause.Take();
+    }
+    if (job.state == State::Checking && job.check->Done()) {
+      if (job.check->Matches()) {
+        job.state = State::Ready;
+      } else {
+        engine::log::Warning("hot update: {} does not match its version {}, trying again in {} s", job.name,
+                             job.version, job.pause.Seconds());
+        Retry(job, now);
+      }
     }
     if (job.state == State::Queued || (job.state == State::Pausing && now >= job.retryAt)) {
       Begin(job);
@@ -66,7 +79,8 @@ bool ArchiveTransfers::FrontReady() const {
 }
 
 std::vector<std::uint8_t> ArchiveTransfers::TakeFront() {
-  std::vector<std::uint8_t> bytes = jobs_.front().channel.TakeBytes();
+  Job& front = jobs_.front();
+  std::vector<std::uint8_t> bytes = front.check ? front.check->TakeBytes() : front.channel.TakeBytes();
   jobs_.pop_front();
   return bytes;
 }

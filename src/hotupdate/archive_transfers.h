@@ -1,6 +1,7 @@
 #pragma once
 // The archive fetches of one bundle download, up to `parallel` of them at once on the engine's curl
-// multi, consumed strictly in list order. An archive is started when it is among the first `parallel`
+// multi, consumed strictly in list order. Bytes whose version is a SHA-256 are checked on other threads
+// (DigestChecks) while the transfers go on. An archive is started when it is among the first `parallel`
 // archives not yet taken, so fetched bytes never pile up beyond that window. A fetch that fails (a
 // connection or HTTP error, a time-out, no body, or bytes that do not match a SHA-256 version) is logged
 // and started again after a pause growing from 0.5 s to at most 8 s of game time: a server that is down
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "hotupdate/digest_checks.h"
 #include "hotupdate/download_channel.h"
 
 namespace hotupdate {
@@ -48,8 +50,11 @@ class ArchiveTransfers {
   void Pump(double now);
   // The oldest archive not yet taken has arrived whole and checked.
   bool FrontReady() const;
-  // The oldest archive is on its way.
-  bool FrontRunning() const { return !jobs_.empty() && jobs_.front().state == State::Running; }
+  // The oldest archive is on its way (arriving, or being checked).
+  bool FrontRunning() const {
+    return !jobs_.empty() &&
+           (jobs_.front().state == State::Running || jobs_.front().state == State::Checking);
+  }
   // The oldest archive failed and waits to be tried again.
   bool FrontPausing() const { return !jobs_.empty() && jobs_.front().state == State::Pausing; }
   bool Empty() const { return jobs_.empty(); }
@@ -60,21 +65,24 @@ class ArchiveTransfers {
   float FrontProgress() const;
 
  private:
-  enum class State { Queued, Running, Pausing, Ready };
+  enum class State { Queued, Running, Checking, Pausing, Ready };
   struct Job {
     std::string name;
     std::string version;
     State state = State::Queued;
     DownloadChannel channel;
+    std::shared_ptr<DigestChecks::Check> check;  // while Checking, and the bytes once Ready after it
     RetryPause pause;
     double retryAt = 0;
   };
   void Begin(Job& job);
+  void Retry(Job& job, double now);
 
   std::string cdnUrl_;
   std::string platform_;
   double limitSeconds_;
   std::size_t parallel_;
+  DigestChecks checks_{2};  // before the jobs, which may hold checks still running
   std::deque<Job> jobs_;
 };
 

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -85,9 +86,17 @@ engine::Routine HotUpdateTool::iDownLoadAssetBundle(std::vector<std::string> exp
     remoteVersionContent_ = SplitLines(list);
     remoteFetched_ = true;
   }
+  // Each listed name's place, resolved once for the whole download.
+  std::unordered_map<std::string, std::filesystem::path> places;
+  auto placeOf = [&](const std::string& name) -> std::optional<std::filesystem::path> {
+    if (auto known = places.find(name); known != places.end()) return known->second;
+    auto path = bundle_files::Resolve(confined, name);
+    if (path) places.emplace(name, *path);
+    return path;
+  };
   for (const auto& line : remoteVersionContent_) {
     auto entry = ParseVersionLine(line);
-    if (!entry || !bundle_files::Resolve(confined, entry->name)) continue;
+    if (!entry || !placeOf(entry->name)) continue;
     all.Set(entry->name, entry->version);
     if (IsSelected(line, expect, exclude)) selected.Set(entry->name, entry->version);
   }
@@ -99,7 +108,7 @@ engine::Routine HotUpdateTool::iDownLoadAssetBundle(std::vector<std::string> exp
     auto entry = ParseVersionLine(line);
     if (!entry) continue;
     listed.Set(entry->name, entry->version);
-    auto path = bundle_files::Resolve(confined, entry->name);
+    auto path = placeOf(entry->name);
     std::error_code ec;
     if (path && std::filesystem::is_regular_file(*path, ec)) local.Set(entry->name, entry->version);
   }
@@ -199,15 +208,16 @@ engine::Routine HotUpdateTool::iDownLoadAssetBundle(std::vector<std::string> exp
         stopped = true;
         break;
       }
-      auto path = bundle_files::Resolve(confined, entry.name);
-      // The body is handed over, not copied: the saves' writer puts it on disk off this thread.
-      if (!path || !saves.Write(next, *path, entry.name, entry.version, std::move(*bytes))) {
-        // Put back for the next try: a full disk is not asked again at once.
+      auto path = placeOf(entry.name);
+      if (!path) {
+        // Put back for the next try, after a pause.
         transfers.AddFront(entry.name, entry.version);
         sources[next] = Source::Server;
         saveFailed = true;
         break;
       }
+      // The body is handed over, not copied: the saves' writer puts it on disk off this thread.
+      saves.Write(next, *path, entry.name, entry.version, std::move(*bytes));
       bytes.reset();
       local.Set(entry.name, entry.version);
       ++progress.saved;

@@ -30,8 +30,8 @@ TEST(ArchiveSavesTest, WrittenArchivesJoinTheListAfterTheOnesListedBeforeOnceCom
   ASSERT_TRUE(hotupdate::bundle_files::WriteVersions(dir.Path(), "Versions", listed));
   {
     hotupdate::ArchiveSaves saves(dir / "Versions.txt", listed);
-    ASSERT_TRUE(saves.Write(0, dir / "a.ab", "a.ab", "2", Bytes("a")));
-    ASSERT_TRUE(saves.Write(1, dir / "games/b.ab", "games/b.ab", "3", Bytes("bb")));
+    saves.Write(0, dir / "a.ab", "a.ab", "2", Bytes("a"));
+    saves.Write(1, dir / "games/b.ab", "games/b.ab", "3", Bytes("bb"));
     EXPECT_EQ(saves.Waiting(), 2u);
     // Written, not yet committed: neither the files nor the list show them.
     EXPECT_FALSE(fs::exists(dir / "a.ab"));
@@ -39,7 +39,7 @@ TEST(ArchiveSavesTest, WrittenArchivesJoinTheListAfterTheOnesListedBeforeOnceCom
     saves.Finish();
     EXPECT_EQ(saves.Waiting(), 0u);
     EXPECT_FALSE(saves.TakeFailed());
-    ASSERT_TRUE(saves.Write(2, dir / "c.ab", "c.ab", "4", Bytes("c")));
+    saves.Write(2, dir / "c.ab", "c.ab", "4", Bytes("c"));
     saves.Finish();
   }
   EXPECT_EQ(Listed(dir.Path()), (std::vector<std::string>{"kept.ab#1", "a.ab#2", "games/b.ab#3", "c.ab#4"}));
@@ -50,10 +50,10 @@ TEST(ArchiveSavesTest, WrittenArchivesJoinTheListAfterTheOnesListedBeforeOnceCom
 TEST(ArchiveSavesTest, ABatchThatCannotBePutInPlaceJoinsNoListAndIsHandedBackFromItsFirstArchive) {
   testsupport::TempDir dir;
   hotupdate::ArchiveSaves saves(dir / "Versions.txt", {});
-  ASSERT_TRUE(saves.Write(0, dir / "first.ab", "first.ab", "1", Bytes("1")));
+  saves.Write(0, dir / "first.ab", "first.ab", "1", Bytes("1"));
   saves.Finish();
-  ASSERT_TRUE(saves.Write(3, dir / "x.ab", "x.ab", "2", Bytes("x")));
-  ASSERT_TRUE(saves.Write(4, dir / "y.ab", "y.ab", "3", Bytes("y")));
+  saves.Write(3, dir / "x.ab", "x.ab", "2", Bytes("x"));
+  saves.Write(4, dir / "y.ab", "y.ab", "3", Bytes("y"));
   // A folder (with something in it) takes the first one's place between its write and its commit.
   fs::create_directories(dir / "x.ab/inner");
   engine::LogCapture capture;
@@ -78,12 +78,12 @@ TEST(ArchiveSavesTest, AnArchiveTheWriterCannotWriteIsHandedBackWithEverythingAf
     std::ofstream blocker(dir / "blocker");  // a file where a folder would have to be
   }
   hotupdate::ArchiveSaves saves(dir / "Versions.txt", {});
-  ASSERT_TRUE(saves.Write(0, dir / "first.ab", "first.ab", "1", Bytes("1")));
+  saves.Write(0, dir / "first.ab", "first.ab", "1", Bytes("1"));
   saves.Finish();
   engine::LogCapture capture;
   // Handed over at once: the write happens on the writer's thread and its failure comes back later.
-  ASSERT_TRUE(saves.Write(2, dir / "blocker/x.ab", "blocker/x.ab", "2", Bytes("x")));
-  ASSERT_TRUE(saves.Write(5, dir / "y.ab", "y.ab", "3", std::vector<std::uint8_t>{'y'}));
+  saves.Write(2, dir / "blocker/x.ab", "blocker/x.ab", "2", Bytes("x"));
+  saves.Write(5, dir / "y.ab", "y.ab", "3", std::vector<std::uint8_t>{'y'});
   saves.Finish();
   EXPECT_EQ(saves.TakeFailed(), std::optional<std::size_t>(2));
   EXPECT_FALSE(saves.TakeFailed());
@@ -93,7 +93,7 @@ TEST(ArchiveSavesTest, AnArchiveTheWriterCannotWriteIsHandedBackWithEverythingAf
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_TRUE(errors[0].starts_with("hot update: cannot save blocker/x.ab: ")) << errors[0];
   // Fetched again, the archives from there on are saved after it.
-  ASSERT_TRUE(saves.Write(5, dir / "y.ab", "y.ab", "3", Bytes("y")));
+  saves.Write(5, dir / "y.ab", "y.ab", "3", Bytes("y"));
   saves.Finish();
   EXPECT_FALSE(saves.TakeFailed());
   EXPECT_EQ(Listed(dir.Path()), (std::vector<std::string>{"first.ab#1", "y.ab#3"}));

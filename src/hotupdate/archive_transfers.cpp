@@ -40,7 +40,8 @@ void ArchiveTransfers::Retry(Job& job, double now) {
 
 void ArchiveTransfers::Pump(double now) {
   bool started = false;
-  const std::size_t window = std::min(parallel_, jobs_.size());
+  const std::size_t window = std::min(parallel_ * kLookAhead, jobs_.size());
+  std::size_t running = 0;
   for (std::size_t i = 0; i < window; ++i) {
     Job& job = jobs_[i];
     if (job.state == State::Running && job.channel.IsDownLoadFinish()) {
@@ -64,8 +65,12 @@ void ArchiveTransfers::Pump(double now) {
         Retry(job, now);
       }
     }
-    if (job.state == State::Queued || (job.state == State::Pausing && now >= job.retryAt)) {
+    if (job.state == State::Running) {
+      ++running;
+    } else if (running < parallel_ &&
+               (job.state == State::Queued || (job.state == State::Pausing && now >= job.retryAt))) {
       Begin(job);
+      ++running;
       started = true;
     }
   }

@@ -1,8 +1,10 @@
 #pragma once
 // The archive fetches of one bundle download, up to `parallel` of them at once on the engine's curl
 // multi, consumed strictly in list order. Bytes whose version is a SHA-256 are checked on other threads
-// (DigestChecks) while the transfers go on. An archive is started when it is among the first `parallel`
-// archives not yet taken, so fetched bytes never pile up beyond that window. A fetch that fails (a
+// (DigestChecks) while the transfers go on. An archive is started when fewer than `parallel` run and it
+// is among the first kLookAhead * `parallel` archives not yet taken: a large archive at the head keeps
+// one transfer busy while the others go on with the archives behind it, and fetched bytes never pile
+// up beyond that window. A fetch that fails (a
 // connection or HTTP error, a time-out, no body, or bytes that do not match a SHA-256 version) is logged
 // and started again after a pause growing from 0.5 s to at most 8 s of game time: a server that is down
 // is asked a few times a second at first and then every 8 s, never in a loop.
@@ -40,6 +42,9 @@ class RetryPause {
 
 class ArchiveTransfers {
  public:
+  // How many times `parallel` archives may be fetched ahead of the one the download waits for.
+  static constexpr std::size_t kLookAhead = 4;
+
   ArchiveTransfers(std::string cdnUrl, std::string platform, double limitSeconds, std::size_t parallel);
 
   // Queues the fetch of an archive (after every one queued before).

@@ -30,7 +30,7 @@ class DigestChecks {
     bool Done() const { return verdict_.load(std::memory_order_acquire) != kPending; }
     // Meaningful once Done().
     bool Matches() const { return verdict_.load(std::memory_order_acquire) == kMatch; }
-    // The bytes handed in; only once Done().
+    // The bytes handed in; only once Done(), or once the checks it came from are gone.
     std::vector<std::uint8_t> TakeBytes() { return std::move(bytes_); }
 
    private:

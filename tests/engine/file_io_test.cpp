@@ -159,6 +159,28 @@ TEST(FileIoTest, StagedFilesTouchNoTargetUntilTheCommitAndLeaveNoTemporaryFile) 
   EXPECT_TRUE(Leftovers(dir.Path(), {"old.txt", "way.txt", "second.txt"}).empty());
 }
 
+TEST(FileIoTest, AThousandStagedFilesCommitTogetherWithEveryByteInPlace) {
+  // A large batch is made durable by one sync of the file system rather than one per file.
+  testsupport::TempDir dir;
+  WriteText(dir / "games/a7.ab", "old");
+  engine::StagedFiles staged;
+  std::string error;
+  constexpr int kFiles = 1000;
+  for (int i = 0; i < kFiles; ++i)
+    ASSERT_TRUE(
+        staged.Stage(dir / ("games/a" + std::to_string(i) + ".ab"), std::string(i % 300, 'x') + "|", error))
+        << error;
+  EXPECT_EQ(ReadText(dir / "games/a7.ab"), "old");
+  ASSERT_TRUE(staged.Commit(error)) << error;
+  std::set<std::string> names;
+  for (int i = 0; i < kFiles; ++i) {
+    const std::string name = "a" + std::to_string(i) + ".ab";
+    ASSERT_EQ(ReadText(dir / "games" / name), std::string(i % 300, 'x') + "|") << name;
+    names.insert(name);
+  }
+  EXPECT_TRUE(Leftovers(dir.Path(), names).empty());
+}
+
 TEST(FileIoTest, StagedFilesThatAreNotCommittedAreRemovedAndTheTargetsStay) {
   testsupport::TempDir dir;
   WriteText(dir / "kept.txt", "kept");

@@ -322,24 +322,35 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
-TEST_F(BundleDownloadTest, ArchivesAreFetchedInParallelButSavedAndReportedInListOrder) {
+TEST_F(BundleDownloadTest, ArchivesAreFetchedInParallelAndAheadButSavedAndReportedInListOrder) {
   tool_->SetParallelDownloads(2);
   Platform();
-  ServeArchives({{"a.ab", "a"}, {"b.ab", "b"}, {"c.ab", "c"}});
+  std::vector<std::pair<std::string, std::string>> archives;
+  for (char c = 'a'; c <= 'j'; ++c)
+    archives.push_back({std::string(1, c) + ".ab", std::string(1, c)});
+  ServeArchives(archives);
   server_.Serve("/AssetBundles/Android/a.ab",
                 HttpTestServer::Answer{.status = 200, .body = "a", .held = true});
   tool_->DownLoadAssetBundle({}, {}, 15003, "x");
-  ASSERT_TRUE(StepUntil([this] { return Requests("a.ab") == 1 && Requests("b.ab") == 1; }));
+  // While the first archive is held, the second transfer goes on with the ones behind it, up to four
+  // times the parallel count ahead: i and j wait for room.
+  ASSERT_TRUE(StepUntil([this] { return Requests("a.ab") == 1 && Requests("h.ab") == 1; }));
   StepFrames(10);
-  // b has arrived but waits for a; c waits for room, so no more than two are held at once.
-  EXPECT_EQ(Requests("c.ab"), 0);
+  EXPECT_EQ(Requests("i.ab"), 0);
+  EXPECT_EQ(Requests("j.ab"), 0);
   EXPECT_FALSE(std::filesystem::exists(Root() / "b.ab"));
   EXPECT_EQ(Events().back(), "15002 0_1_x");
   server_.Release("/AssetBundles/Android/a.ab");
   ASSERT_TRUE(DownloadEnds());
-  EXPECT_THAT(Events(), ElementsAre("15002 5_100_p", "15002 10_100_p", "15002 0_1_x", "15002 1.2_3_x",
-                                    "15002 2.1_3_x", "15002 3_3_x", "15003 x"));
-  EXPECT_EQ(ReadFile(Root() / "c.ab"), "c");
+  // The count is summed in 32-bit floats, as the scripts have always been shown it.
+  const std::vector<std::string> events = {
+      "15002 5_100_p",  "15002 10_100_p",      "15002 0_1_x",         "15002 1.9_10_x", "15002 2.8_10_x",
+      "15002 3.7_10_x", "15002 4.6_10_x",      "15002 5.5_10_x",      "15002 6.4_10_x", "15002 7.3_10_x",
+      "15002 8.2_10_x", "15002 9.099999_10_x", "15002 9.999999_10_x", "15003 x"};
+  EXPECT_EQ(Events(), events);
+  for (const auto& [name, bytes] : archives)
+    EXPECT_EQ(ReadFile(Root() / name), bytes);
+  EXPECT_EQ(Requests("j.ab"), 1);
 }
 
 }  // namespace

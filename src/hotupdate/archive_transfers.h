@@ -4,10 +4,10 @@
 // (DigestChecks) while the transfers go on. An archive is started when fewer than `parallel` run and it
 // is among the first kLookAhead * `parallel` archives not yet taken: a large archive at the head keeps
 // one transfer busy while the others go on with the archives behind it, and fetched bytes never pile
-// up beyond that window. A fetch that fails (a
-// connection or HTTP error, a time-out, no body, or bytes that do not match a SHA-256 version) is logged
-// and started again after a pause growing from 0.5 s to at most 8 s of game time: a server that is down
-// is asked a few times a second at first and then every 8 s, never in a loop.
+// up beyond that window. A fetch that fails (a connection or HTTP error, a time-out, no body, or bytes
+// that do not match a SHA-256 version) is logged and started again after a pause growing from 0.5 s to
+// at most 8 s of game time: a server that is down is asked a few times a second at first and then
+// every 8 s, never in a loop.
 
 #include <algorithm>
 #include <cstddef>

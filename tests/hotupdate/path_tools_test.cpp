@@ -39,8 +39,9 @@ TEST_P(PlatformTest, WordsAndBundleRoot) {
   EXPECT_EQ(value->IsIOS(), c.isIOS);
   engine::LogCapture capture;
   EXPECT_EQ(hotupdate::IPathTools::GetAssetBundlePath(), std::filesystem::path(c.bundleRoot).string());
-  if (c.folderWord[0] == '\0')
+  if (c.folderWord[0] == '\0') {
     EXPECT_TRUE(capture.Contains(engine::LogLevel::Error, "no bundle folder on platform LinuxPlayer"));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

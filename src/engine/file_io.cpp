@@ -1,6 +1,7 @@
 #include "engine/file_io.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>  // renameat2
 #include <sys/stat.h>
 #include <unistd.h>
@@ -198,6 +199,22 @@ fs::path FolderOf(const fs::path& path) {
   return path.has_parent_path() ? path.parent_path() : fs::path(".");
 }
 
+// The process that wrote a temporary file named by TemporaryBeside, or 0 for any other name.
+pid_t WriterOfTemporary(const std::string& name) {
+  if (name.empty() || name.front() != '.') return 0;
+  const std::size_t mark = name.rfind(".tmp-");
+  if (mark == std::string::npos) return 0;
+  const std::size_t dash = name.find('-', mark + 5);
+  if (dash == std::string::npos || dash == mark + 5 || dash + 1 == name.size()) return 0;
+  const auto digits = [&](std::size_t from, std::size_t to) {
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(from),
+                       name.begin() + static_cast<std::ptrdiff_t>(to),
+                       [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (dash - (mark + 5) > 9 || !digits(mark + 5, dash) || !digits(dash + 1, name.size())) return 0;
+  return static_cast<pid_t>(std::stol(name.substr(mark + 5, dash - (mark + 5))));
+}
+
 }  // namespace
 
 StagedFiles::StagedFiles(StagedFiles&& other) noexcept : files_(std::exchange(other.files_, {})) {}
@@ -322,6 +339,23 @@ bool StagedFiles::Commit(std::string& error) {
   for (const fs::path& folder : folders)
     if (!SyncFolder(folder, error)) return false;
   return true;
+}
+
+std::size_t RemoveStaleTemporaries(const fs::path& folder, std::size_t maxEntries) {
+  std::size_t removed = 0;
+  std::error_code ec;
+  fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
+  for (std::size_t seen = 0; !ec && it != fs::recursive_directory_iterator() && seen < maxEntries;
+       it.increment(ec), ++seen) {
+    const pid_t writer = WriterOfTemporary(it->path().filename().string());
+    std::error_code kindError;
+    if (writer <= 0 || writer == ::getpid() || it->symlink_status(kindError).type() != fs::file_type::regular)
+      continue;
+    // Only a process that is gone: ESRCH, not a refusal to look at another user's process.
+    if (::kill(writer, 0) == 0 || errno != ESRCH) continue;
+    if (::unlink(it->path().c_str()) == 0) ++removed;
+  }
+  return removed;
 }
 
 bool WriteFileAtomically(const fs::path& path, std::string_view bytes, std::string& error) {

@@ -104,6 +104,12 @@ bool SyncFolder(const std::filesystem::path& folder, std::string& error);
 bool SwapInFolder(const std::filesystem::path& staged, const std::filesystem::path& target,
                   std::string& error);
 
+// Removes, below `folder` (links not followed, at most `maxEntries` entries looked at), the temporary
+// files that writers of this kind left when their process died before renaming them: a kill in the
+// middle of a large update would otherwise leave up to a batch of them for good. A temporary file of a
+// process that still runs (another instance at work) is left alone. Returns how many were removed.
+std::size_t RemoveStaleTemporaries(const std::filesystem::path& folder, std::size_t maxEntries = 1'000'000);
+
 // --- Confinement ----------------------------------------------------------------------------------------
 
 // `name` (relative, "/"-separated) as a path inside `root`, or nothing with a log line naming `what` when

@@ -135,6 +135,9 @@ engine::Routine HotUpdateTool::iDownLoadAssetBundle(std::vector<std::string> exp
     }
   }
   if (!(onDisk == listed)) bundle_files::WriteVersions(root, "Versions", onDisk);
+  // A run killed while archives were being written left their temporary files behind.
+  if (std::size_t stale = engine::RemoveStaleTemporaries(root))
+    engine::log::Info("hot update: removed {} temporary files left by an earlier run", stale);
   // From here the list on disk is the saves' to keep: it grows by each batch of archives made durable.
   ArchiveSaves saves(root / "Versions.txt", onDisk);
 

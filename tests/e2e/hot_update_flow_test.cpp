@@ -258,6 +258,12 @@ TEST_F(HotUpdateFlowTest, KilledAtManyPointsEveryRunLeavesATrueListAndTheLastCom
               last.lines.end());
   EXPECT_EQ(ReadList(LocalRoot() / "Versions.txt"), ReadList(Root() / "Versions.txt"));
   ExpectLocalListTrue("after the last run");
+  // What the killed runs were writing when they died is gone too.
+  std::vector<std::string> leftovers;
+  for (const auto& entry : fs::recursive_directory_iterator(LocalRoot()))
+    if (entry.path().filename().string().find(".tmp-") != std::string::npos)
+      leftovers.push_back(entry.path().filename().string());
+  EXPECT_TRUE(leftovers.empty()) << Joined(leftovers);
 }
 
 }  // namespace

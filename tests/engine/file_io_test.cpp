@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -179,6 +181,39 @@ TEST(FileIoTest, AThousandStagedFilesCommitTogetherWithEveryByteInPlace) {
     names.insert(name);
   }
   EXPECT_TRUE(Leftovers(dir.Path(), names).empty());
+}
+
+TEST(FileIoTest, TemporariesOfWritersThatDiedAreRemovedAndAllElseStays) {
+  testsupport::TempDir dir;
+  // A process that has ended: its id is free (until the system hands it out again).
+  const pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ASSERT_GT(gone, 0);
+  ::waitpid(gone, nullptr, 0);
+  const std::string dead = std::to_string(gone), alive = std::to_string(::getppid());
+  const std::vector<std::string> stale = {"a.ab.tmp-" + dead + "-1", "deep/er/b.ab.tmp-" + dead + "-77"};
+  const std::vector<std::string> kept = {
+      "c.ab.tmp-" + std::to_string(::getpid()) + "-5",  // this process is writing it
+      "d.ab.tmp-" + alive + "-5",                       // so may another that runs
+      "e.ab.tmp-" + dead,                               // not a name this writer makes
+      "f.ab.tmp-" + dead + "-",
+      "g.ab.tmp-x" + dead + "-3",
+      "h.ab",
+  };
+  for (const auto& name : stale)
+    WriteText(dir / (fs::path(name).parent_path() / ("." + fs::path(name).filename().string())), "x");
+  for (const auto& name : kept)
+    WriteText(dir / ("." + name), "x");
+  WriteText(dir / ("not-hidden.ab.tmp-" + dead + "-2"), "x");
+  EXPECT_EQ(engine::RemoveStaleTemporaries(dir.Path()), stale.size());
+  for (const auto& name : stale)
+    EXPECT_FALSE(
+        fs::exists(dir / (fs::path(name).parent_path() / ("." + fs::path(name).filename().string()))))
+        << name;
+  for (const auto& name : kept)
+    EXPECT_TRUE(fs::exists(dir / ("." + name))) << name;
+  EXPECT_TRUE(fs::exists(dir / ("not-hidden.ab.tmp-" + dead + "-2")));
+  EXPECT_EQ(engine::RemoveStaleTemporaries(dir / "missing"), 0u);
 }
 
 TEST(FileIoTest, StagedFilesThatAreNotCommittedAreRemovedAndTheTargetsStay) {

@@ -156,17 +156,10 @@ void ArchiveSaves::Stage() {
     staging_ = true;
     lock.unlock();
 
-    // Looked at here rather than when handed over: a look into a folder that is being written to waits
-    // for the writer's turn, and the download would wait with it.
     std::string error;
-    std::error_code ec;
-    const bool written =
-        std::filesystem::is_directory(item.path, ec)
-            ? (error = "a folder has that name", false)
-            : staged_.files.Stage(
-                  item.path,
-                  std::string_view(reinterpret_cast<const char*>(item.bytes.data()), item.bytes.size()),
-                  error);
+    const bool written = staged_.files.Stage(
+        item.path, std::string_view(reinterpret_cast<const char*>(item.bytes.data()), item.bytes.size()),
+        error);
     item.bytes = {};
 
     lock.lock();

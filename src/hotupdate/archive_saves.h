@@ -47,8 +47,9 @@ class ArchiveSaves {
   ArchiveSaves& operator=(const ArchiveSaves&) = delete;
 
   // Hands over the archive `index` (the caller's position, increasing) for `path`, to be written in
-  // the background. One that cannot be written (a folder has its place, the disk is full) is logged
-  // and handed back through TakeFailed.
+  // the background. One that cannot be written or put in place (the disk is full, a folder has its
+  // place) is logged and handed back through TakeFailed. Nothing here looks at the disk: a look into a
+  // folder that is being written to waits for the writer's turn, and the download would wait with it.
   void Write(std::size_t index, const std::filesystem::path& path, std::string_view name,
              std::string_view version, std::vector<std::uint8_t> bytes);
   void Write(std::size_t index, const std::filesystem::path& path, std::string_view name,

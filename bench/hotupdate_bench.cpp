@@ -11,6 +11,7 @@
 
 #include <curl/curl.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <deque>
@@ -91,13 +92,17 @@ struct Served {
   // Moves a pass's output out of the way instead of deleting it: every file made soon after many were
   // deleted costs the file system a search past the deleted ones (where it keeps no journal, for a
   // minute or more), which would time the deletions of the passes before rather than the download.
-  // Everything retired goes with the folder at the end.
+  // Everything retired goes with the folder at the end. The bytes a pass left unwritten are put on
+  // disk here too, outside the timing: otherwise the next pass pays for them (the client's sync of its
+  // archives would write the baseline's files as well).
   void Retire(const fs::path& out) {
     std::error_code ec;
-    if (!fs::exists(out, ec)) return;
-    fs::create_directories(folder / "retired", ec);
-    fs::rename(out, folder / "retired" / std::to_string(retired++), ec);
-    if (ec) fs::remove_all(out, ec);
+    if (fs::exists(out, ec)) {
+      fs::create_directories(folder / "retired", ec);
+      fs::rename(out, folder / "retired" / std::to_string(retired++), ec);
+      if (ec) fs::remove_all(out, ec);
+    }
+    ::sync();
   }
   int retired = 0;
 };

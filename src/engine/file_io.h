@@ -51,13 +51,13 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 
 // Many files replaced atomically for one durability pass instead of one per file (a group commit). Stage
-// writes a file's bytes to a temporary file beside its target, unsynced, and asks the disk to start
-// writing them; Commit syncs every staged file together (from a few threads, so the file system joins
-// their journal commits), renames each over its target in staging order, and syncs each folder involved
-// once. A process that dies at any point leaves every target old or complete-new. A caller that records
-// what it wrote (a version list) records it only after Commit returned true, so the record never names
-// bytes that are not durably on disk. Each staged file holds a descriptor until Commit: keep a batch to
-// a few hundred files.
+// writes a file's bytes to a temporary file beside its target, unsynced; Commit makes every staged file
+// durable together (a batch of kManyFiles or more with one sync of the file system, fewer from a few
+// threads at once, so the file system joins their journal commits), renames each over its target in
+// staging order, and syncs each folder involved once. A process that dies at any point leaves every target
+// old or complete-new. A caller that records what it wrote (a version list) records it only after Commit
+// returned true, so the record never names bytes that are not durably on disk. Each staged file holds a
+// descriptor until Commit: keep a batch to a few hundred files.
 class StagedFiles {
  public:
   StagedFiles() = default;

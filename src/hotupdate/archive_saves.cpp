@@ -40,11 +40,6 @@ void ArchiveSaves::Write(std::size_t index, const std::filesystem::path& path, s
   changed_.notify_all();
 }
 
-void ArchiveSaves::Write(std::size_t index, const std::filesystem::path& path, std::string_view name,
-                         std::string_view version, std::span<const std::uint8_t> bytes) {
-  Write(index, path, name, version, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
-}
-
 void ArchiveSaves::Flush() {
   Report();
   {

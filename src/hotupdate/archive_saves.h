@@ -20,7 +20,6 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -52,8 +51,6 @@ class ArchiveSaves {
   // folder that is being written to waits for the writer's turn, and the download would wait with it.
   void Write(std::size_t index, const std::filesystem::path& path, std::string_view name,
              std::string_view version, std::vector<std::uint8_t> bytes);
-  void Write(std::size_t index, const std::filesystem::path& path, std::string_view name,
-             std::string_view version, std::span<const std::uint8_t> bytes);
   // Lets what is written go to the committing thread as soon as it is free, and logs what was reported.
   void Flush();
   // Commits everything handed over and waits for it.

@@ -211,16 +211,9 @@ engine::Routine HotUpdateTool::iDownLoadAssetBundle(std::vector<std::string> exp
         stopped = true;
         break;
       }
-      auto path = placeOf(entry.name);
-      if (!path) {
-        // Put back for the next try, after a pause.
-        transfers.AddFront(entry.name, entry.version);
-        sources[next] = Source::Server;
-        saveFailed = true;
-        break;
-      }
-      // The body is handed over, not copied: the saves' writer puts it on disk off this thread.
-      saves.Write(next, *path, entry.name, entry.version, std::move(*bytes));
+      // The body is handed over, not copied: the saves' writer puts it on disk off this thread. Every
+      // selected name was placed while the server's list was read.
+      saves.Write(next, places.at(entry.name), entry.name, entry.version, std::move(*bytes));
       bytes.reset();
       local.Set(entry.name, entry.version);
       ++progress.saved;

@@ -15,8 +15,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::span<const std::uint8_t> Bytes(std::string_view text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+std::vector<std::uint8_t> Bytes(std::string_view text) {
+  return {text.begin(), text.end()};
 }
 
 std::vector<std::string> Listed(const fs::path& root) {

@@ -3,10 +3,8 @@
 #include "assets/register.h"
 #include "engine/register.h"
 #include "framework/register.h"
-#include "gameplay/movement/register.h"
 #include "gameplay/audio/register.h"
-#include "gameplay/pathfinding/register.h"
-#include "gameplay/util/register.h"
+#include "gameplay/movement/register.h"
 #include "hotupdate/register.h"
 #include "lua/register.h"
 #include "net/register.h"
@@ -20,9 +18,7 @@ void RegisterAllComponents() {
   net::RegisterComponents();
   hotupdate::RegisterComponents();
   assets::RegisterComponents();
-  gameplay::RegisterPathfindingComponents();
-  gameplay::RegisterUtilComponents();
-  gameplay::RegisterMovementComponents();
+  gameplay::RegisterMovementComponents();  // with path finding and the script utilities it stands on
   gameplay::RegisterAudioComponents();
 }
 

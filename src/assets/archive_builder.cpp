@@ -1,7 +1,6 @@
 #include "assets/archive_builder.h"
 
 #include <fmt/format.h>
-#include <openssl/evp.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -30,17 +29,6 @@ bool Compressible(ArchiveAssetKind kind, std::string_view bytes) {
 
 bool HasControlCharacter(std::string_view text) {
   return std::any_of(text.begin(), text.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; });
-}
-
-std::string Sha256Hex(std::span<const std::uint8_t> bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr) != 1) return {};
-  std::string hex;
-  hex.reserve(length * 2);
-  for (unsigned int i = 0; i < length; ++i)
-    hex += fmt::format("{:02x}", digest[i]);
-  return hex;
 }
 
 bool ArchiveBuilder::Add(std::string name, ArchiveAssetKind kind, std::string bytes,

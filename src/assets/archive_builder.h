@@ -12,11 +12,12 @@
 #include <vector>
 
 #include "engine/archive_format.h"
+#include "hotupdate/version_lists.h"
 
 namespace assets {
 
-// Lower-case hex SHA-256: an archive's version in Versions.txt.
-std::string Sha256Hex(std::span<const std::uint8_t> bytes);
+// Lower-case hex SHA-256: an archive's version in Versions.txt, the one the client checks it against.
+using hotupdate::Sha256Hex;
 
 // True when `text` holds a control character, which no name of an archive, a record line or a version
 // list line may.

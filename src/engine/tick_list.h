@@ -24,19 +24,24 @@ class TickList {
  public:
   // Lists `component` at `order`; nothing happens when it is listed already.
   void Add(std::uint64_t order, Component* component) {
-    ++additions_;
+    // Only a real change counts as an addition: a walk gives up its run at every one.
     if (entries_.empty() || entries_.back().order < order) {
       entries_.push_back(Entry{order, component});
       ++reshapes_;
+      ++additions_;
       return;
     }
     auto it = Find(order);
     if (it != entries_.end() && it->order == order) {
-      it->component = component;  // refills the hole it left, or is listed already
+      if (it->component != component) {  // refills the hole it left; else it is listed already
+        it->component = component;
+        ++additions_;
+      }
       return;
     }
     entries_.insert(it, Entry{order, component});
     ++reshapes_;
+    ++additions_;
   }
 
   // Leaves a hole where `component` was listed (it must be the one listed at `order`).

@@ -35,13 +35,14 @@ Apply Text(std::string Settings::*field) {
 }
 
 // A count from `low` to `high`; `what` names it in the error ("a size in MiB").
-Apply Count(std::uint32_t Settings::*field, std::int64_t low, std::int64_t high, std::string what) {
+template <class Field>
+Apply Count(Field Settings::*field, std::int64_t low, std::int64_t high, std::string what) {
   return [field, low, high, what](Settings& s, const Json& v) -> std::string {
     if (!v.is_number_integer()) return "an integer is expected";
     auto value = v.get<std::int64_t>();
     if (value < low || value > high)
       return what + " from " + std::to_string(low) + " to " + std::to_string(high) + " is expected";
-    s.*field = static_cast<std::uint32_t>(value);
+    s.*field = static_cast<Field>(value);
     return {};
   };
 }
@@ -49,15 +50,7 @@ Apply Count(std::uint32_t Settings::*field, std::int64_t low, std::int64_t high,
 const std::vector<Key>& Table() {
   static const std::vector<Key> table = {
       {"accountHost", Text(&Settings::accountHost)},
-      {"accountPort",
-       [](Settings& s, const Json& v) -> std::string {
-         if (!v.is_number_integer()) return "an integer is expected";
-         auto port = v.get<std::int64_t>();
-         if (port < 1 || port > 65535) return "a port from 1 to 65535 is expected";
-         s.accountPort = static_cast<std::uint16_t>(port);
-         return {};
-       },
-       true},
+      {"accountPort", Count(&Settings::accountPort, 1, 65535, "a port"), true},
       {"rsaPrivateKeyFile", Text(&Settings::rsaPrivateKeyFile)},
       {"storeClientId", Text(&Settings::storeClientId)},
       {"storeStandIn", Text(&Settings::storeStandIn)},

@@ -5,6 +5,7 @@
 
 #include "engine/file_io.h"
 #include "engine/log.h"
+#include "hotupdate/calculate_tools.h"
 
 namespace hotupdate::bundle_files {
 namespace {
@@ -21,8 +22,7 @@ std::string Slashed(std::string_view name) {
 }  // namespace
 
 std::optional<fs::path> Resolve(const fs::path& root, std::string_view name) {
-  engine::ConfinedRoot confined(root);
-  return Resolve(confined, name);
+  return engine::ConfinedPath(root, Slashed(name), "hot update: bundle file");
 }
 
 std::optional<fs::path> Resolve(engine::ConfinedRoot& root, std::string_view name) {
@@ -71,18 +71,7 @@ std::vector<std::string> ReadLines(const fs::path& path) {
   if (!text) return {};
   std::string_view view = *text;
   if (view.starts_with(kByteOrderMark)) view.remove_prefix(kByteOrderMark.size());
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < view.size()) {
-    std::size_t end = view.find_first_of("\r\n", start);
-    if (end == std::string_view::npos) {
-      lines.emplace_back(view.substr(start));
-      break;
-    }
-    lines.emplace_back(view.substr(start, end - start));
-    start = end + ((view[end] == '\r' && end + 1 < view.size() && view[end + 1] == '\n') ? 2 : 1);
-  }
-  return lines;
+  return CalculateTools::SplitLines(view);
 }
 
 std::vector<std::string> LoadTxt(const fs::path& root, std::string_view fileName) {

@@ -67,13 +67,18 @@ void DownloadChannel::Fail(std::string reason) {
   bytes_.clear();
 }
 
+namespace {
+std::string_view Text(const std::vector<std::uint8_t>& bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+}  // namespace
+
 std::string DownloadChannel::Content() const {
-  if (failed_) return std::string(kDownloadError);
-  return std::string(bytes_.begin(), bytes_.end());
+  return std::string(failed_ ? kDownloadError : Text(bytes_));
 }
 
 std::vector<std::string> DownloadChannel::LineString() const {
-  return SplitLines(Content());
+  return SplitLines(failed_ ? kDownloadError : Text(bytes_));
 }
 
 }  // namespace hotupdate

@@ -22,6 +22,7 @@
 #include "engine/component.h"
 #include "engine/object.h"
 #include "engine/routine.h"
+#include "framework/settings.h"
 #include "framework/version_info.h"
 #include "hotupdate/download_channel.h"
 #include "hotupdate/game_modules.h"
@@ -43,8 +44,6 @@ class HotUpdateTool : public engine::Component, public lua::ScriptCacheHost {
 
  public:
   static constexpr double kDownloadLimitSeconds = 30;
-  // Archives a bundle download fetches at once unless the setting parallelDownloads says otherwise.
-  static constexpr std::size_t kDefaultParallelDownloads = 4;
 
   // Places the version panel "Prefab/VersionError" under this object, hidden.
   void Awake() override;
@@ -170,7 +169,7 @@ class HotUpdateTool : public engine::Component, public lua::ScriptCacheHost {
   bool plateformAssetFinished_ = false;
   bool isDownLoadAsset_ = false;
   bool stopDownload_ = false;
-  std::size_t parallel_ = kDefaultParallelDownloads;
+  std::size_t parallel_ = framework::Settings{}.parallelDownloads;  // Awake takes the setting
   lua::ScriptCache cache_;
 };
 

@@ -20,14 +20,15 @@ void VersionTable::Set(const std::string& name, const std::string& version) {
 void VersionTable::Erase(const std::string& name) {
   auto it = index_.find(name);
   if (it == index_.end()) return;
-  entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(it->second));
-  index_.clear();
-  for (std::size_t i = 0; i < entries_.size(); ++i)
-    index_.emplace(entries_[i].name, i);
+  const std::size_t erased = it->second;
+  index_.erase(it);
+  entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(erased));
+  for (auto& [_, position] : index_)
+    if (position > erased) --position;
 }
 
 const std::string* VersionTable::Find(std::string_view name) const {
-  auto it = index_.find(std::string(name));
+  auto it = index_.find(name);
   return it == index_.end() ? nullptr : &entries_[it->second].version;
 }
 

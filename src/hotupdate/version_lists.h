@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -45,7 +46,12 @@ class VersionTable {
 
  private:
   std::vector<VersionEntry> entries_;
-  std::unordered_map<std::string, std::size_t> index_;
+  // Looked up by views without making a string of each name.
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+  };
+  std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> index_;
 };
 
 // The text split as the download channel's lines: every CR removed, split at LF, empty pieces kept.

@@ -37,7 +37,8 @@ namespace {
 constexpr std::array<const char*, 10> kEaseNames = {"Linear",   "InSine",    "OutSine",   "InOutSine",
                                                     "InQuad",   "OutQuad",   "InOutQuad", "InCubic",
                                                     "OutCubic", "InOutCubic"};
-static_assert(kEaseNames.size() == std::size(tween::detail::kCurves), "a name for every ease");
+static_assert(kEaseNames.size() == static_cast<std::size_t>(tween::Ease::InOutCubic) + 1,
+              "a name for every ease");
 
 // The class table `Ease` has no objects: it only names the curves.
 struct EaseTable {};

@@ -10,12 +10,11 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <iterator>
 
 namespace tween {
 
 enum class Ease : std::uint8_t {
-  Linear,  // the order is that of detail::kCurves below
+  Linear,  // the names scripts use follow this order (kEaseNames in the Lua binding)
   InSine,
   OutSine,  // fast at first, slowing along a quarter sine: sin(t * pi / 2)
   InOutSine,
@@ -30,33 +29,17 @@ enum class Ease : std::uint8_t {
 // What a tween that names no ease uses.
 inline constexpr Ease kDefaultEase = Ease::OutQuad;
 
-// A curve: the share of the time (0..1) to the eased share of the way.
-using Curve = float (*)(float progress);
-
 namespace detail {
 // tweeny's curves run from a start to an end value; from 0 to 1 they give the eased share itself.
 template <class TweenyCurve>
 float Run(float progress) {
   return TweenyCurve::template run<float>(progress, 0.0f, 1.0f);
 }
-using tweeny::easing;
-inline constexpr Curve kCurves[] = {
-    &Run<easing::linearEasing>,          &Run<easing::sinusoidalInEasing>, &Run<easing::sinusoidalOutEasing>,
-    &Run<easing::sinusoidalInOutEasing>, &Run<easing::quadraticInEasing>,  &Run<easing::quadraticOutEasing>,
-    &Run<easing::quadraticInOutEasing>,  &Run<easing::cubicInEasing>,      &Run<easing::cubicOutEasing>,
-    &Run<easing::cubicInOutEasing>,
-};
 }  // namespace detail
 
-// The curve of `ease`, for a caller that keeps a curve to call later.
-constexpr Curve CurveOf(Ease ease) {
-  const auto index = static_cast<std::size_t>(ease);
-  return index < std::size(detail::kCurves) ? detail::kCurves[index] : detail::kCurves[0];
-}
-
 // The eased share of the way at `progress`, which lies in 0..1 already. A switch rather than a call
-// through CurveOf: the frame's pass, which eases every running tween, gets the curve inlined, and the
-// one branch it takes is the same tween after tween.
+// through a table of curves: the frame's pass, which eases every running tween, gets the curve inlined,
+// and the one branch it takes is the same tween after tween.
 [[gnu::always_inline]] inline float EasedShare(Ease ease, float progress) {
   using tweeny::easing;
   switch (ease) {
@@ -81,7 +64,7 @@ constexpr Curve CurveOf(Ease ease) {
     case Ease::InOutCubic:
       return detail::Run<easing::cubicInOutEasing>(progress);
   }
-  return detail::Run<easing::linearEasing>(progress);  // as CurveOf: an unknown ease is linear
+  return detail::Run<easing::linearEasing>(progress);  // an unknown ease is linear
 }
 
 // The eased share of the way at `progress` (the share of the time, clamped to 0..1).

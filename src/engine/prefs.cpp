@@ -2,12 +2,12 @@
 
 #include <sqlite3.h>
 
-#include <cctype>
 #include <cmath>
 #include <system_error>
 
 #include "engine/engine.h"
 #include "engine/log.h"
+#include "engine/uri.h"
 
 namespace engine {
 namespace {
@@ -90,18 +90,7 @@ namespace {
 // A URI naming `path` (every byte outside the unreserved set escaped), opened as immutable: a read-only
 // folder has no room for the lock and journal files a normal reader would make.
 std::string ImmutableUri(const std::filesystem::path& path) {
-  std::string uri = "file:";
-  for (unsigned char c : path.string()) {
-    if (std::isalnum(c) || c == '/' || c == '.' || c == '-' || c == '_' || c == '~') {
-      uri += static_cast<char>(c);
-    } else {
-      static constexpr char kHex[] = "0123456789ABCDEF";
-      uri += '%';
-      uri += kHex[c >> 4];
-      uri += kHex[c & 15];
-    }
-  }
-  return uri + "?immutable=1";
+  return "file:" + PercentEncodePath(path.string()) + "?immutable=1";
 }
 
 }  // namespace

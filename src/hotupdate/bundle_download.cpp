@@ -130,7 +130,7 @@ engine::Routine HotUpdateTool::iDownLoadAssetBundle(std::vector<std::string> exp
   for (const auto& entry : local.Entries()) {
     const std::string* wanted = selected.Find(entry.name);
     if (wanted && *wanted != entry.version) {
-      bundle_files::Remove(root, entry.name);
+      bundle_files::RemoveAt(places.at(entry.name));
       onDisk.Erase(entry.name);
     }
   }

@@ -50,11 +50,13 @@ bool Save(const fs::path& root, std::string_view name, std::span<const std::uint
 }
 
 void Remove(const fs::path& root, std::string_view name) {
-  auto path = Resolve(root, name);
-  if (!path) return;
+  if (auto path = Resolve(root, name)) RemoveAt(*path);
+}
+
+void RemoveAt(const fs::path& path) {
   std::error_code ec;
-  if (fs::is_regular_file(*path, ec)) fs::remove(*path, ec);
-  fs::path meta = *path;
+  if (fs::is_regular_file(path, ec)) fs::remove(path, ec);
+  fs::path meta = path;
   meta += ".meta";
   if (fs::is_regular_file(meta, ec)) fs::remove(meta, ec);
 }

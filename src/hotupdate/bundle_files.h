@@ -30,6 +30,8 @@ std::optional<std::filesystem::path> Resolve(engine::ConfinedRoot& root, std::st
 bool Save(const std::filesystem::path& root, std::string_view name, std::span<const std::uint8_t> bytes);
 // Deletes the file `name` and then `name` + ".meta", each when present.
 void Remove(const std::filesystem::path& root, std::string_view name);
+// The same for a place already resolved inside the root.
+void RemoveAt(const std::filesystem::path& path);
 // The file `name` exists (false for a refused name).
 bool Exists(const std::filesystem::path& root, std::string_view name);
 

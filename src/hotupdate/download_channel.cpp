@@ -1,25 +1,14 @@
 #include "hotupdate/download_channel.h"
 
-#include <cctype>
-
 #include "engine/file_io.h"
+#include "engine/uri.h"
 #include "hotupdate/version_lists.h"
 
 namespace hotupdate {
 
 std::string ContentUrl(std::string_view cdnUrl, std::string_view platform, std::string_view name) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string url = std::string(cdnUrl) + "/AssetBundles/" + std::string(platform) + "/";
-  for (unsigned char c : name) {
-    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~' || c == '/') {
-      url += static_cast<char>(c);
-    } else {
-      url += '%';
-      url += kHex[c >> 4];
-      url += kHex[c & 15];
-    }
-  }
-  return url;
+  return std::string(cdnUrl) + "/AssetBundles/" + std::string(platform) + "/" +
+         engine::PercentEncodePath(name);
 }
 
 void DownloadChannel::Start(std::string url, double limitSeconds, std::size_t maxBodyBytes) {

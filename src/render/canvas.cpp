@@ -154,6 +154,32 @@ void Canvas::BlendMask(int left, int top, int width, int height, const std::uint
   }
 }
 
+void Canvas::FillSegment(glm::dvec2 a, glm::dvec2 b, double radius, glm::vec4 color, double inner) {
+  const unsigned weight = ToWeight(color.a);
+  if (weight == 0 || !(radius >= 0) || !std::isfinite(radius)) return;
+  // Clamped first, as rectangle edges are: a segment far off the canvas must not overflow the conversion.
+  const auto edge = [](double v) { return static_cast<int>(std::clamp(v, -1.0e6, 1.0e6)); };
+  const int x0 = std::max(edge(std::floor(std::min(a.x, b.x) - radius)), 0);
+  const int x1 = std::min(edge(std::ceil(std::max(a.x, b.x) + radius)), width_ - 1);
+  const int y0 = std::max(edge(std::floor(std::min(a.y, b.y) - radius)), 0);
+  const int y1 = std::min(edge(std::ceil(std::max(a.y, b.y) + radius)), height_ - 1);
+  const Paint paint = PaintOf(color);
+  const double dx = b.x - a.x, dy = b.y - a.y;
+  const double length2 = dx * dx + dy * dy;
+  for (int y = y0; y <= y1; ++y) {
+    Word* row = reinterpret_cast<Word*>(Row(y));
+    for (int x = x0; x <= x1; ++x) {
+      const double px = x + 0.5, py = y + 0.5;
+      const double t =
+          length2 > 0 ? std::clamp(((px - a.x) * dx + (py - a.y) * dy) / length2, 0.0, 1.0) : 0.0;
+      const double ex = a.x + t * dx - px, ey = a.y + t * dy - py;
+      const double d2 = ex * ex + ey * ey;
+      if (d2 <= radius * radius && d2 >= inner * inner)
+        row[x] = weight == 256 ? paint.word : Over(row[x], paint.LowLanes(), paint.HighLanes(), weight);
+    }
+  }
+}
+
 void Canvas::DrawTexture(const PixelRect& target, const engine::Texture& texture, engine::SpriteRect source,
                          glm::vec4 tint) {
   int x0, y0, x1, y1;

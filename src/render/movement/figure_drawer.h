@@ -3,9 +3,11 @@
 // of its walks; kUnsizedFigure before it has one) in kFigureFill with a kFigureEdge rim.
 //
 // A figure has no RectTransform: its local position, in the units of its map (one unit a pixel), places
-// it. The disc's top-left corner lies at that position counted from the lower-left corner, y upwards, of
-// the rectangle it sits in (its map screen's, for a figure on a plain map layer). A walk leaves a figure
-// a half unit inside the top-left corner of the cell it reports, so there the disc covers that cell.
+// it by the rule its walks use (gameplay/movement/cell_placement.h), read with its map's height and
+// origin (the nearest MapTool above it): the position names a cell, counted in `Size` pixel cells from
+// the top-left corner of the rectangle it sits in (its map screen's), and the disc covers that cell, so
+// a figure stands on the cell its walk reports. A figure on no map takes the rectangle's foot as the
+// map's and its layer's origin as the map's origin.
 
 #include <glm/glm.hpp>
 

@@ -77,6 +77,10 @@ const std::vector<Key>& Table() {
       {"parallelDownloads",
        Count(&Settings::parallelDownloads, 1, Settings::kMaxParallelDownloads, "a count"), true},
       {"versionListPublicKeyFile", Text(&Settings::versionListPublicKeyFile)},
+      {"botDevice", Text(&Settings::botDevice)},
+      {"botThinkMs", Count(&Settings::botThinkMs, 0, Settings::kMaxBotThinkMs, "a time in ms"), true},
+      {"botSeconds", Count(&Settings::botSeconds, 0, Settings::kMaxBotSeconds, "a time in seconds"), true},
+      {"botRequests", Count(&Settings::botRequests, 0, Settings::kMaxBotRequests, "a count"), true},
       {"scriptMemoryMiB",
        Count(&Settings::scriptMemoryMiB, 1, Settings::kMaxScriptMemoryMiB, "a size in MiB"), true},
   };
@@ -207,6 +211,10 @@ std::vector<std::string> Settings::Describe() const {
       "logLevel: " + std::string(engine::LogLevelName(logLevel)),
       "parallelDownloads: " + std::to_string(parallelDownloads),
       "versionListPublicKeyFile: " + orNone(versionListPublicKeyFile),
+      "botDevice: " + orNone(botDevice),
+      "botThinkMs: " + std::to_string(botThinkMs),
+      "botSeconds: " + std::to_string(botSeconds),
+      "botRequests: " + std::to_string(botRequests),
       "scriptMemoryMiB: " + std::to_string(scriptMemoryMiB),
   };
 }

@@ -34,18 +34,32 @@ VersionTable VersionTableOf(const script::Table& table) {
   return result;
 }
 
+// A member of the script cache, bound as a member of the tool that owns the cache.
+template <class R, class... A>
+auto OnCache(R (lua::ScriptCache::*member)(A...)) {
+  return [member](HotUpdateTool& tool, A... args) -> R {
+    return (tool.GetScriptCache().*member)(std::forward<A>(args)...);
+  };
+}
+template <class R, class... A>
+auto OnCache(R (lua::ScriptCache::*member)(A...) const) {
+  return [member](const HotUpdateTool& tool, A... args) -> R {
+    return (tool.GetScriptCache().*member)(std::forward<A>(args)...);
+  };
+}
+
 }  // namespace
 
 void BindHotUpdateTool() {
   script::Class<HotUpdateTool>("HotUpdateTool")
-      .Method("SaveLuaScript", &HotUpdateTool::SaveLuaScript)
-      .Method("SaveConfig", &HotUpdateTool::SaveConfig)
-      .Method("SavePb", &HotUpdateTool::SavePb)
-      .Method("IsLuaCacheFinished", &HotUpdateTool::IsLuaCacheFinished)
-      .Method("GetLuaScriptContent", &HotUpdateTool::GetLuaScriptContent)
-      .Method("GetConfigContent", &HotUpdateTool::GetConfigContent)
-      .Method("GetPbContent", &HotUpdateTool::GetPbContent)
-      .Method("GetPbKeys", &HotUpdateTool::GetPbKeys)
+      .Method("SaveLuaScript", OnCache(&lua::ScriptCache::SaveLuaScript))
+      .Method("SaveConfig", OnCache(&lua::ScriptCache::SaveConfig))
+      .Method("SavePb", OnCache(&lua::ScriptCache::SavePb))
+      .Method("IsLuaCacheFinished", OnCache(&lua::ScriptCache::IsLuaCacheFinished))
+      .Method("GetLuaScriptContent", OnCache(&lua::ScriptCache::GetLuaScriptContent))
+      .Method("GetConfigContent", OnCache(&lua::ScriptCache::GetConfigContent))
+      .Method("GetPbContent", OnCache(&lua::ScriptCache::GetPbContent))
+      .Method("GetPbKeys", OnCache(&lua::ScriptCache::GetPbKeys))
       .Method("CheckInit", &HotUpdateTool::CheckInit)
       .Method("CacheLuaScript", &HotUpdateTool::CacheLuaScript)
       .Method("downLoad", &HotUpdateTool::downLoad)

@@ -130,15 +130,7 @@ void LuaInterface::FileLoadedScript(const framework::AssetReply& reply) {
                        GetGameObject()->Path(), reply.objName);
     return;
   }
-  const std::string& path = reply.objName;
-  std::string_view content = text->Text();
-  if (path.find("Config/") != std::string::npos) {
-    cache->SaveConfig(path, std::string(content));
-  } else if (path.find("Protobuf/") != std::string::npos) {
-    cache->SavePb(path, std::string(content));
-  } else {
-    cache->SaveLuaScript(path, script::Bytes(content.begin(), content.end()));
-  }
+  cache->File(reply.objName, text->Text());
   if (cache->IsLuaCacheFinished() && script_.Callback<kStartGame>()) script_.Callback<kStartGame>()();
 }
 

@@ -43,26 +43,7 @@ std::shared_ptr<T> FirstValue(const framework::AssetReply& reply, const char* ex
 
 void LuaInterface::Awake() {
   RegistMsg();
-  script_.Bind(*this, luaScript, scriptEnv, injections, numberInjections);
-  script_.Call(Hook::Awake);
-}
-
-void LuaInterface::Start() {
-  script_.Call(Hook::Start);
-}
-
-void LuaInterface::Update() {
-  script_.Call(Hook::Update);
-  TickClass<LuaInterface>();
-}
-
-void LuaInterface::FixedUpdate() {
-  script_.Call(Hook::FixedUpdate);
-}
-
-void LuaInterface::OnDestroy() {
-  script_.Call(Hook::OnDestroy);
-  script_.Reset(scriptEnv, injections, numberInjections);
+  ScriptCarrier::Awake();
 }
 
 void LuaInterface::RegistMsg() {

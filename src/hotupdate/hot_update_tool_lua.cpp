@@ -1,5 +1,5 @@
 #include <algorithm>
-#include <lua.hpp>
+#include <string_view>
 
 #include "hotupdate/hot_update_tool.h"
 #include "hotupdate/register.h"
@@ -13,21 +13,11 @@ namespace {
 // whose key or value is not a text are skipped.
 VersionTable VersionTableOf(const script::Table& table) {
   VersionTable result;
-  lua_State* L = table.State();
-  if (!L) return result;
+  if (!table) return result;
   std::vector<VersionEntry> entries;
-  table.Push(L);
-  lua_pushnil(L);
-  while (lua_next(L, -2) != 0) {
-    if (lua_type(L, -2) == LUA_TSTRING && lua_type(L, -1) == LUA_TSTRING) {
-      std::size_t keyLength = 0, valueLength = 0;
-      const char* key = lua_tolstring(L, -2, &keyLength);
-      const char* value = lua_tolstring(L, -1, &valueLength);
-      entries.push_back({std::string(key, keyLength), std::string(value, valueLength)});
-    }
-    lua_pop(L, 1);
-  }
-  lua_pop(L, 1);
+  table.ForEachString([&](std::string_view name, std::string_view version) {
+    entries.push_back({std::string(name), std::string(version)});
+  });
   std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
   for (const auto& entry : entries)
     result.Set(entry.name, entry.version);

@@ -25,6 +25,7 @@
 #include "framework/settings.h"
 #include "gameplay/audio/audio_recorder.h"
 #include "hotupdate/download_progress.h"
+#include "script/call_limit.h"
 
 namespace app {
 namespace {
@@ -43,8 +44,11 @@ struct RunArgs {
 
 std::atomic<bool> stopRequested{false};
 
+// A script in an endless loop would never give the frame loop back to read the flag: the scripts are
+// told too, and the call in progress ends at its next check.
 extern "C" void RequestStop(int) {
   stopRequested.store(true);
+  script::InterruptScripts();
 }
 
 // Archive downloads as a bar redrawn in place on a terminal; elsewhere (a log file, a pipe) a plain log
@@ -126,6 +130,7 @@ int Run(const RunArgs& args) {
 
     WatchDownloadsOnTheConsole();
     stopRequested.store(false);
+    script::ClearScriptInterrupt();
     std::signal(SIGINT, RequestStop);
     std::signal(SIGTERM, RequestStop);
     // The signal handler may only touch the flag; the engine is told on its own thread, once a frame.

@@ -6,6 +6,7 @@
 
 #include "engine/file_io.h"
 #include "engine/json_read.h"
+#include "script/call_limit.h"
 #include "script/lua_env.h"
 #include "script/main_env.h"
 
@@ -77,6 +78,8 @@ const std::vector<Key>& Table() {
       {"parallelDownloads",
        Count(&Settings::parallelDownloads, 1, Settings::kMaxParallelDownloads, "a count"), true},
       {"versionListPublicKeyFile", Text(&Settings::versionListPublicKeyFile)},
+      {"scriptCallSeconds",
+       Count(&Settings::scriptCallSeconds, 1, Settings::kMaxScriptCallSeconds, "a time in seconds"), true},
       {"scriptMemoryMiB",
        Count(&Settings::scriptMemoryMiB, 1, Settings::kMaxScriptMemoryMiB, "a size in MiB"), true},
   };
@@ -188,6 +191,7 @@ void Settings::ApplyToScripts() const {
   script::LuaEnv::SetDefaultMemoryLimit(limit);
   // The client's one environment may be open already (registering the bindings opens it).
   if (script::MainEnv::Exists()) script::MainEnv::Get().SetMemoryLimit(limit);
+  script::SetCallTimeLimit(std::chrono::seconds(scriptCallSeconds));
 }
 
 std::vector<std::string> Settings::Describe() const {
@@ -207,6 +211,7 @@ std::vector<std::string> Settings::Describe() const {
       "logLevel: " + std::string(engine::LogLevelName(logLevel)),
       "parallelDownloads: " + std::to_string(parallelDownloads),
       "versionListPublicKeyFile: " + orNone(versionListPublicKeyFile),
+      "scriptCallSeconds: " + std::to_string(scriptCallSeconds),
       "scriptMemoryMiB: " + std::to_string(scriptMemoryMiB),
   };
 }

@@ -26,6 +26,7 @@
 #include "gameplay/audio/audio_recorder.h"
 #include "hotupdate/download_progress.h"
 #include "net/net_events.h"
+#include "script/call_limit.h"
 
 namespace app {
 namespace {
@@ -45,8 +46,11 @@ struct RunArgs {
 
 std::atomic<bool> stopRequested{false};
 
+// A script in an endless loop would never give the frame loop back to read the flag: the scripts are
+// told too, and the call in progress ends at its next check.
 extern "C" void RequestStop(int) {
   stopRequested.store(true);
+  script::InterruptScripts();
 }
 
 // Archive downloads as a bar redrawn in place on a terminal; elsewhere (a log file, a pipe) a plain log
@@ -145,6 +149,7 @@ int RunScene(const RunArgs& args, const framework::Settings& settings) {
 
     WatchDownloadsOnTheConsole();
     stopRequested.store(false);
+    script::ClearScriptInterrupt();
     std::signal(SIGINT, RequestStop);
     std::signal(SIGTERM, RequestStop);
     // The signal handler may only touch the flag; the engine is told on its own thread, once a frame.

@@ -10,7 +10,11 @@
 // - with a version-list public key set, a list that is unsigned or whose signature does not verify
 //   ends the download at once, logged, with no archive fetched and no final event;
 // - a StopDownLoad also ends a download whose next archive is waiting to be tried again, so a server
-//   that is down cannot hold the scripts forever.
+//   that is down cannot hold the scripts forever;
+// - a name under which no file can be saved (a folder at its place, "sub/", ".", a part too long) is
+//   logged and passed over as if it were current, before it is fetched or, when it turns so only while
+//   the download runs, once its save failed; it joins no list and its module does not count as
+//   complete. A save that fails for any other reason (a full disk) is tried again after a pause.
 
 #include <algorithm>
 #include <chrono>
@@ -36,7 +40,8 @@
 namespace hotupdate {
 namespace {
 
-enum class Source { Current, Package, Server };
+// Where a selected archive comes from; Unsavable: nowhere, as no file can ever be saved under its name.
+enum class Source { Current, Package, Server, Unsavable };
 
 // The most real time a bundle download spends in one frame waiting on its transfers (a third of a
 // frame at 40 frames per second).
@@ -145,9 +150,19 @@ engine::Routine HotUpdateTool::iDownLoadAssetBundle(std::vector<std::string> exp
   ArchiveTransfers transfers(CdnUrl(), platform, kDownloadLimitSeconds, parallel_);
   std::vector<Source> sources;
   sources.reserve(selected.Size());
+  VersionTable unsavable;
+  auto savable = [&](const VersionEntry& entry) {
+    std::string reason = bundle_files::UnsavableReason(places.at(entry.name), entry.name);
+    if (reason.empty()) return true;
+    engine::log::Error("hot update: {} cannot be saved ({}); it is passed over", entry.name, reason);
+    unsavable.Set(entry.name, entry.version);
+    return false;
+  };
   for (const auto& entry : selected.Entries()) {
     if (local.Has(entry.name, entry.version)) {
       sources.push_back(Source::Current);
+    } else if (!savable(entry)) {
+      sources.push_back(Source::Unsavable);
     } else if (packaged.Has(entry.name, entry.version)) {
       sources.push_back(Source::Package);
     } else {
@@ -157,8 +172,8 @@ engine::Routine HotUpdateTool::iDownLoadAssetBundle(std::vector<std::string> exp
   }
 
   DownloadProgress progress;
-  progress.toFetch = static_cast<std::size_t>(
-      std::count_if(sources.begin(), sources.end(), [](Source s) { return s != Source::Current; }));
+  progress.toFetch = static_cast<std::size_t>(std::count_if(
+      sources.begin(), sources.end(), [](Source s) { return s == Source::Package || s == Source::Server; }));
   const auto& entries = selected.Entries();
   std::size_t next = 0;
   RetryPause savePause;
@@ -170,7 +185,7 @@ engine::Routine HotUpdateTool::iDownLoadAssetBundle(std::vector<std::string> exp
     while (next < entries.size()) {
       const VersionEntry& entry = entries[next];
       std::optional<std::vector<std::uint8_t>> bytes;
-      if (sources[next] == Source::Current) {
+      if (sources[next] == Source::Current || sources[next] == Source::Unsavable) {
         downloaded += 0.9f;
         SendLuaEvent(15002, ProgressText(downloaded, total, eventContent));
         ++next;
@@ -232,17 +247,25 @@ engine::Routine HotUpdateTool::iDownLoadAssetBundle(std::vector<std::string> exp
     if (auto failed = saves.TakeFailed()) {
       // Their bytes are gone again: from the first of them on, everything is fetched anew, in order.
       std::vector<std::size_t> again;
+      std::size_t passedOver = 0;
       for (std::size_t k = *failed; k < next; ++k) {
         downloaded -= 0.9f;
-        if (sources[k] == Source::Current) continue;
+        if (sources[k] == Source::Current || sources[k] == Source::Unsavable) continue;
+        if (!savable(entries[k])) {
+          sources[k] = Source::Unsavable;
+          local.Erase(entries[k].name);
+          ++passedOver;
+          continue;
+        }
         sources[k] = Source::Server;
         again.push_back(k);
       }
       for (auto k = again.rbegin(); k != again.rend(); ++k)
         transfers.AddFront(entries[*k].name, entries[*k].version);
-      progress.saved -= std::min(progress.saved, again.size());
+      progress.saved -= std::min(progress.saved, again.size() + passedOver);
+      progress.toFetch -= std::min(progress.toFetch, passedOver);
       next = *failed;
-      saveFailed = !stopped;
+      saveFailed = !stopped && !again.empty();
     } else if (!saveFailed) {
       savePause.Reset();
     }
@@ -262,6 +285,7 @@ engine::Routine HotUpdateTool::iDownLoadAssetBundle(std::vector<std::string> exp
 
   modules_.GenLoadedGames(selected, all);
   modules_.GenLoadedGames(local, all);
+  modules_.GenLoadedGames(unsavable, VersionTable{});  // pending: their modules are not complete
   modules_.SaveLoadGame();
   modules_.ClearPending();
   SendLuaEvent(eventID, eventContent);

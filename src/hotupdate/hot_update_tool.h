@@ -92,10 +92,13 @@ class HotUpdateTool : public engine::Component, public lua::ScriptCacheHost {
   // 100) and sets plateformAssetFinished.
   void DownLoadPlatformAsset(const std::string& eventContent);
   // Ignored while one runs. Otherwise sends 15002 "0_1_<eventContent>" and brings the selected archives
-  // up to date, ending with Lua event `eventID` (truncated to 16 bits) and `eventContent`.
+  // up to date, ending with Lua event `eventID` (truncated to 16 bits, EventIdOf; a warning when that
+  // changes the value) and `eventContent`.
   void DownLoadAssetBundle(const std::vector<std::string>& expectAbNameList,
                            const std::vector<std::string>& excludeAbNameList, double eventID,
                            const std::string& eventContent);
+  // The message ID a script's number stands for: its integer part truncated to its low 16 bits.
+  static std::uint16_t EventIdOf(double eventID);
   // Stops a running bundle download at the next archive that had to be fetched, once it arrived.
   void StopDownLoad(bool value) { stopDownload_ = value; }
   bool GameLoaded(const std::string& gameName) const { return modules_.GameLoaded(gameName); }

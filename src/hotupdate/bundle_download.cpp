@@ -7,8 +7,10 @@
 // - a failed fetch of the server's list is tried again with a growing pause, and a StopDownLoad ends
 //   the download while it waits; a packaged copy that cannot be read (or does not match a SHA-256
 //   version) is fetched from the server instead;
-// - with a version-list public key set, a list that is unsigned or whose signature does not verify
-//   ends the download at once, logged, with no archive fetched and no final event;
+// - with a version-list public key set, a list that is unsigned, whose signature does not verify or
+//   does not cover it, whose statement is older than the last one applied, or whose platform files are
+//   not the ones the platform step saved ends the download at once, logged, with no archive fetched and
+//   no final event;
 // - a StopDownLoad also ends a download whose next archive is waiting to be tried again, so a server
 //   that is down cannot hold the scripts forever;
 // - a name under which no file can be saved (a folder at its place, "sub/", ".", a part too long) is
@@ -70,16 +72,28 @@ engine::Routine HotUpdateTool::iDownLoadAssetBundle(std::vector<std::string> exp
       co_return;
     }
     std::string list = channel_.Content();
-    const std::string keyFile = framework::Settings::Current().versionListPublicKeyFile;
-    if (!keyFile.empty()) {
+    if (SignedRoots()) {
       channel_.Start(ContentUrl(CdnUrl(), platform, kVersionSignatureFile), kDownloadLimitSeconds,
-                     kVersionSignatureBytes * 16);
+                     kMaxVersionSignatureFileBytes);
       co_await engine::Until([this] { return channel_.IsDownLoadFinish(); });
       std::string problem;
+      std::optional<VersionStatement> statement;
       if (channel_.Failed())
         problem = "it is not signed (" + channel_.FailureReason() + ")";
-      else if (!VerifyVersionList(keyFile, list, channel_.Content(), problem) && problem.empty())
-        problem = "the signature does not verify";
+      else
+        statement = AcceptStatement(channel_.Content(), problem);
+      if (statement && !statement->Covers(engine::kVersionsFile,
+                                          {reinterpret_cast<const std::uint8_t*>(list.data()), list.size()}))
+        problem = "the signature does not cover it";
+      // The platform files saved must be the ones this statement covers: no mix of two roots.
+      const std::string manifest = platform + ".manifest";
+      for (const std::string& name : {platform, manifest}) {
+        if (!problem.empty()) break;
+        const std::string* saved = platformStatement_ ? platformStatement_->Sha256Of(name) : nullptr;
+        const std::string* covered = statement->Sha256Of(name);
+        if (!saved || !covered || *saved != *covered)
+          problem = "its platform files are not the ones saved; the platform step must run again";
+      }
       if (!problem.empty()) {
         // Nothing of an unproven list is used; the next bundle download asks again.
         engine::log::Error("hot update: the server's version list is refused: {}; no archive is fetched",
@@ -87,6 +101,7 @@ engine::Routine HotUpdateTool::iDownLoadAssetBundle(std::vector<std::string> exp
         isDownLoadAsset_ = false;
         co_return;
       }
+      RecordApplied(*statement);
     }
     remoteVersionContent_ = SplitLines(list);
     remoteFetched_ = true;

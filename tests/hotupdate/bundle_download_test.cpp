@@ -265,11 +265,23 @@ class SignedListTest : public BundleDownloadTest {
       PEM_write_bio_PUBKEY(bio, key);
     BIO_free(bio);
   }
-  std::string Sign(const std::string& list) {
+  // The signature file of a root whose list is `list` and whose platform files are the ones Platform()
+  // serves (or `manifest` for the archive).
+  std::string Sign(const std::string& list, std::uint64_t sequence = 1,
+                   const std::string& manifest = "manifest archive") {
+    hotupdate::VersionStatement statement{sequence,
+                                          {{"Versions.txt", Sha(list)},
+                                           {"Android", Sha(manifest)},
+                                           {"Android.manifest", Sha("manifest text")}}};
     std::string error;
-    auto signature = hotupdate::SignVersionList(keys_ / "private.pem", list, error);
+    auto signature = hotupdate::SignVersionStatement(keys_ / "private.pem", statement, error);
     EXPECT_TRUE(signature) << error;
     return signature.value_or("");
+  }
+  // The platform step, under a signature file of `sequence` for the list "a.ab#1\n".
+  void Platform(std::uint64_t sequence = 1) {
+    ServeFile("Versions.txt.sig", Sign("a.ab#1\n", sequence));
+    BundleDownloadTest::Platform();
   }
 
   testsupport::TempDir keys_;
@@ -285,18 +297,39 @@ TEST_F(SignedListTest, AListWithAGoodSignatureIsUsed) {
   EXPECT_EQ(ReadFile(Root() / "a.ab"), "a");
 }
 
+enum class Served { Nothing, Tampered, OtherList, Older, OtherPlatformFiles };
+
 struct RefusalCase {
   const char* name;
-  const char* signedText;  // nullptr: no signature file
+  Served signature;  // what Versions.txt.sig holds when the bundle download asks for it
   const char* logLine;
 };
 
 class SignedListRefusalTest : public SignedListTest, public ::testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(SignedListRefusalTest, IsRefusedAndNoArchiveIsFetched) {
-  Platform();
+  Platform(5);
   ServeFile("Versions.txt", "a.ab#1\n");
-  if (GetParam().signedText) ServeFile("Versions.txt.sig", Sign(GetParam().signedText));
+  switch (GetParam().signature) {
+    case Served::Nothing:
+      server_.Serve("/AssetBundles/Android/Versions.txt.sig", 404, "none");
+      break;
+    case Served::Tampered: {
+      std::string signature = Sign("a.ab#1\n", 5);
+      signature[signature.size() - 2] = signature[signature.size() - 2] == '0' ? '1' : '0';
+      ServeFile("Versions.txt.sig", signature);
+      break;
+    }
+    case Served::OtherList:
+      ServeFile("Versions.txt.sig", Sign("a.ab#2\n", 5));
+      break;
+    case Served::Older:
+      ServeFile("Versions.txt.sig", Sign("a.ab#1\n", 4));
+      break;
+    case Served::OtherPlatformFiles:
+      ServeFile("Versions.txt.sig", Sign("a.ab#1\n", 6, "another manifest"));
+      break;
+  }
   ServeFile("a.ab", "a");
   tool_->DownLoadAssetBundle({}, {}, 15003, "x");
   ASSERT_TRUE(DownloadEnds());
@@ -311,12 +344,60 @@ TEST_P(SignedListRefusalTest, IsRefusedAndNoArchiveIsFetched) {
 INSTANTIATE_TEST_SUITE_P(
     Lists, SignedListRefusalTest,
     ::testing::Values(
-        RefusalCase{"Unsigned", nullptr,
+        RefusalCase{"Unsigned", Served::Nothing,
                     "hot update: the server's version list is refused: it is not signed"},
-        RefusalCase{"SignatureOfAnotherList", "a.ab#2\n",
+        RefusalCase{"SignatureOfAnotherList", Served::Tampered,
                     "hot update: the server's version list is refused: the signature does not verify; no "
-                    "archive is fetched"}),
+                    "archive is fetched"},
+        RefusalCase{"ListNotCovered", Served::OtherList,
+                    "hot update: the server's version list is refused: the signature does not cover it; no "
+                    "archive is fetched"},
+        RefusalCase{"OlderThanApplied", Served::Older,
+                    "hot update: the server's version list is refused: it is older than the one applied last "
+                    "(sequence 4, applied 5); no archive is fetched"},
+        RefusalCase{"PlatformFilesOfAnotherRoot", Served::OtherPlatformFiles,
+                    "hot update: the server's version list is refused: its platform files are not the ones "
+                    "saved; the platform step must run again; no archive is fetched"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A server that replays an older signed root with its files after a newer one was applied.
+TEST_F(SignedListTest, AnOlderSignedRootReplayedAfterANewerOneIsRefusedAndChangesNothing) {
+  auto restart = [this] {
+    tool_->GetGameObject()->SetActive(false);
+    tool_ = tool_->GetGameObject()->AddComponent<hotupdate::HotUpdateTool>();
+    tool_->GetGameObject()->SetActive(true);
+    engine_.Step();
+  };
+  auto serveRoot = [this](std::uint64_t sequence, const std::string& manifest, const std::string& archive) {
+    const std::string list = "a.ab#" + Sha(archive) + "\n";
+    ServeFile("Android", manifest);
+    ServeFile("Android.manifest", "manifest text");
+    ServeFile("Versions.txt", list);
+    ServeFile("Versions.txt.sig", Sign(list, sequence, manifest));
+    ServeFile("a.ab", archive);
+  };
+  for (std::uint64_t sequence : {1, 2}) {
+    serveRoot(sequence, "manifest " + std::to_string(sequence), "a" + std::to_string(sequence));
+    restart();
+    tool_->DownLoadPlatformAsset("p");
+    ASSERT_TRUE(StepUntil([this] { return tool_->PlateformAssetFinished(); }));
+    tool_->DownLoadAssetBundle({}, {}, 15003, "x");
+    ASSERT_TRUE(DownloadEnds());
+    EXPECT_EQ(ReadFile(Root() / "a.ab"), "a" + std::to_string(sequence));
+  }
+  serveRoot(1, "manifest 1", "a1");
+  restart();
+  tool_->DownLoadPlatformAsset("p");
+  StepFrames(200);
+  EXPECT_FALSE(tool_->PlateformAssetFinished());
+  EXPECT_EQ(Requests("Android"), 2);
+  EXPECT_EQ(ReadFile(Root() / "Android"), "manifest 2");
+  EXPECT_EQ(ReadFile(Root() / "a.ab"), "a2");
+  EXPECT_THAT(log_.Texts(engine::LogLevel::Error),
+              ::testing::Contains(::testing::StartsWith(
+                  "hot update: the server's signature file is refused: it is older than the one applied last "
+                  "(sequence 1, applied 2); trying again in")));
+}
 
 }  // namespace
 

@@ -367,6 +367,13 @@ TEST_F(SceneRendererTest, AFigureStandsOnTheCellItsWalkReported) {
   EXPECT_EQ(picture->Pixel(124, 58), Rgb(render::kFigureFill));
   EXPECT_EQ(CountNear(*picture, 0, 0, 200, 100, render::kFigureFill),
             CountNear(*picture, 116, 50, 132, 66, render::kFigureFill));
+
+  // The screen scaled twice about its middle: 32-pixel cells from x 4, y -14; the disc on the same cell.
+  screen->GetTransform().SetLocalScale({2, 2, 1});
+  auto scaled = Picture(drawers);
+  EXPECT_EQ(scaled->Pixel(148, 66), Rgb(render::kFigureFill));
+  EXPECT_EQ(CountNear(*scaled, 0, 0, 200, 100, render::kFigureFill),
+            CountNear(*scaled, 132, 50, 164, 82, render::kFigureFill));
 }
 
 }  // namespace

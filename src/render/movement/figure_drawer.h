@@ -2,12 +2,12 @@
 // Pictures of walking figures: a LuaFighter is drawn as a disc one cell across (its Size, the cell size
 // of its walks; kUnsizedFigure before it has one) in kFigureFill with a kFigureEdge rim.
 //
-// A figure has no RectTransform: its local position, in the units of its map (one unit a pixel), places
-// it by the rule its walks use (gameplay/movement/cell_placement.h), read with its map's height and
-// origin (the nearest MapTool above it): the position names a cell, counted in `Size` pixel cells from
-// the top-left corner of the rectangle it sits in (its map screen's), and the disc covers that cell, so
-// a figure stands on the cell its walk reports. A figure on no map takes the rectangle's foot as the
-// map's and its layer's origin as the map's origin.
+// A figure has no RectTransform: its local position, in the units of its map, places it by the rule its
+// walks use (gameplay/movement/cell_placement.h), read with its map's height and origin (the nearest
+// MapTool above it). The position names a cell, and the disc covers that cell as the rectangle the
+// figure sits in (its map screen's) shows the map's cells, so a figure stands on the cell its walk
+// reports, on a scaled screen too. A figure on no map takes the rectangle's foot as the map's, its
+// layer's origin as the map's origin, and cells `Size` pixels across.
 
 #include <glm/glm.hpp>
 

@@ -438,12 +438,39 @@ class Packer {
     outputs.push_back(
         {options_.platform + std::string(engine::kManifestCompanionSuffix), AsVector(companion)});
     if (!options_.signKeyFile.empty()) {
-      auto signature = hotupdate::SignVersionList(options_.signKeyFile, versions, error_);
+      auto sequence = options_.signSequence ? options_.signSequence : NextSequence();
+      if (!sequence) return false;
+      hotupdate::VersionStatement statement{*sequence, {}};
+      // The list first, then the platform files, which a client fetches before the list.
+      statement.files.push_back({std::string(engine::kVersionsFile), Sha256Hex(AsVector(versions))});
+      for (std::size_t k = outputs.size() - 2; k < outputs.size(); ++k)
+        statement.files.push_back({outputs[k].name, Sha256Hex(outputs[k].bytes)});
+      auto signature = hotupdate::SignVersionStatement(options_.signKeyFile, statement, error_);
       if (!signature) return false;
       outputs.push_back({std::string(hotupdate::kVersionSignatureFile), AsVector(*signature)});
     }
     outputs.push_back({std::string(engine::kVersionsFile), AsVector(versions)});
     return ReplaceBundleRoot(options_.outputRoot, outputs, error_);
+  }
+
+  // One above the sequence of the signature file the output root has now, or 1 without one.
+  std::optional<std::uint64_t> NextSequence() {
+    const std::filesystem::path previous = options_.outputRoot / hotupdate::kVersionSignatureFile;
+    std::error_code ec;
+    if (!std::filesystem::exists(previous, ec)) return 1;
+    std::string problem;
+    auto text = engine::ReadFileBounded(previous, hotupdate::kMaxVersionSignatureFileBytes, problem);
+    auto statement = text ? hotupdate::ReadVersionStatement(*text, problem) : std::nullopt;
+    if (!statement) {
+      Fail(fmt::format("the previous {} gives no sequence to follow ({}); give one with --sign-sequence",
+                       previous.string(), problem));
+      return std::nullopt;
+    }
+    if (statement->sequence >= hotupdate::kMaxVersionSequence) {
+      Fail(fmt::format("the previous {} has the highest sequence already", previous.string()));
+      return std::nullopt;
+    }
+    return statement->sequence + 1;
   }
 
   std::optional<std::vector<std::uint8_t>> BuildRecordBundle() {

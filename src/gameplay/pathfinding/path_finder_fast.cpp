@@ -111,6 +111,14 @@ class CalcGridStore {
     parent = CalcArray<uint32_t>(cells);
     lastPush = CalcArray<int32_t>(cells);
   }
+  void Release() {
+    states = CalcArray<CellState>();
+    f = CalcArray<int32_t>();
+    parent = CalcArray<uint32_t>();
+    lastPush = CalcArray<int32_t>();
+    heap = {};
+    pushes = {};
+  }
   // Starts a search; returns its open mark, the closed mark being the next value.
   uint32_t BeginSearch() {
     if (generation_ >= 0x7FFFFFF0u) {
@@ -495,6 +503,12 @@ size_t PathFinderFast::CalcGridSize() {
   CalcGridStore& store = Store();
   std::lock_guard lock(store.mutex);
   return store.Size();
+}
+
+void PathFinderFast::ReleaseCalcGrid() {
+  CalcGridStore& store = Store();
+  std::lock_guard lock(store.mutex);
+  if (store.depth == 0) store.Release();
 }
 
 const void* PathFinderFast::CalcGridStorage() {

@@ -97,6 +97,10 @@ bool ReadInto(const fs::path& path, std::uint64_t maxBytes, Buffer& out, std::st
   return true;
 }
 
+fs::path FolderOf(const fs::path& path) {
+  return path.has_parent_path() ? path.parent_path() : fs::path(".");
+}
+
 bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t written = ::write(fd, bytes.data(), bytes.size());
@@ -111,11 +115,12 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
-// Creates (`flags` says how) and fills a file, synced to disk; 0 or the failing step's errno.
-int WriteAndSync(const fs::path& path, std::string_view bytes, int flags) {
+// Creates (`flags` says how) and fills a file, synced to disk unless the caller syncs it with others;
+// 0 or the failing step's errno.
+int WriteAndSync(const fs::path& path, std::string_view bytes, int flags, bool sync = true) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0644);
   if (fd < 0) return errno;
-  int failure = (WriteAll(fd, bytes) && ::fsync(fd) == 0) ? 0 : errno;
+  int failure = (WriteAll(fd, bytes) && (!sync || ::fsync(fd) == 0)) ? 0 : errno;
   if (::close(fd) != 0 && failure == 0) failure = errno;
   return failure;
 }
@@ -149,6 +154,38 @@ bool SyncFolder(const fs::path& folder, std::string& error) {
 bool WriteFileSynced(const fs::path& path, std::string_view bytes, std::string& error) {
   if (int failure = WriteAndSync(path, bytes, O_TRUNC); failure != 0) {
     error = SystemError(path, "write", failure);
+    return false;
+  }
+  return true;
+}
+
+bool WriteFilesSynced(const std::vector<FileBytes>& files, std::string& error, std::size_t& failed) {
+  failed = files.size();
+  if (files.size() < StagedFiles::kManyFiles) {
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      if (!WriteFileSynced(files[i].path, files[i].bytes, error)) {
+        failed = i;
+        return false;
+      }
+    }
+    return true;
+  }
+  // Opened first: syncfs reports the write-back errors met since this descriptor was opened.
+  const fs::path folder = FolderOf(files.front().path);
+  Fd syncer{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  if (syncer.fd < 0) {
+    error = SystemError(folder, "open the folder", errno);
+    return false;
+  }
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (int failure = WriteAndSync(files[i].path, files[i].bytes, O_TRUNC, false); failure != 0) {
+      error = SystemError(files[i].path, "write", failure);
+      failed = i;
+      return false;
+    }
+  }
+  if (::syncfs(syncer.fd) != 0) {
+    error = SystemError(folder, "sync the files of", errno);
     return false;
   }
   return true;
@@ -193,10 +230,6 @@ fs::path TemporaryBeside(const fs::path& folder, const fs::path& path) {
   thread_local std::mt19937_64 random{std::random_device{}()};
   return folder / ("." + path.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
                    std::to_string(random()));
-}
-
-fs::path FolderOf(const fs::path& path) {
-  return path.has_parent_path() ? path.parent_path() : fs::path(".");
 }
 
 // The process that wrote a temporary file named by TemporaryBeside, or 0 for any other name.

@@ -35,7 +35,20 @@ void ArchiveSaves::Write(std::size_t index, const std::filesystem::path& path, s
     queuedBytes_ += bytes.size();
     outstanding_.push_back(index);
     queued_.push_back(
-        Handed{index, path, std::string(name), std::string(version), std::move(bytes), generation_});
+        Handed{index, path, std::string(name), std::string(version), std::move(bytes), {}, generation_});
+  }
+  changed_.notify_all();
+}
+
+void ArchiveSaves::Write(std::size_t index, std::string_view name, std::string_view version,
+                         engine::StagedFile file) {
+  {
+    std::lock_guard lock(mutex_);
+    if (generation_ < liveFrom_) return;  // the file goes with it
+    outstanding_.push_back(index);
+    const std::filesystem::path path = file.Target();
+    queued_.push_back(
+        Handed{index, path, std::string(name), std::string(version), {}, std::move(file), generation_});
   }
   changed_.notify_all();
 }
@@ -152,9 +165,13 @@ void ArchiveSaves::Stage() {
     lock.unlock();
 
     std::string error;
-    const bool written = staged_.files.Stage(
-        item.path, std::string_view(reinterpret_cast<const char*>(item.bytes.data()), item.bytes.size()),
-        error);
+    bool written = true;
+    if (item.file.IsOpen())
+      staged_.files.Adopt(std::move(item.file));
+    else
+      written = staged_.files.Stage(
+          item.path, std::string_view(reinterpret_cast<const char*>(item.bytes.data()), item.bytes.size()),
+          error);
     item.bytes = {};
 
     lock.lock();

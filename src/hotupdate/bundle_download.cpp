@@ -182,7 +182,7 @@ engine::Routine HotUpdateTool::iDownLoadAssetBundle(std::vector<std::string> exp
       sources.push_back(Source::Package);
     } else {
       sources.push_back(Source::Server);
-      transfers.Add(entry.name, entry.version);
+      transfers.Add(entry.name, entry.version, places.at(entry.name));
     }
   }
 
@@ -199,7 +199,7 @@ engine::Routine HotUpdateTool::iDownLoadAssetBundle(std::vector<std::string> exp
     bool saveFailed = false;
     while (next < entries.size()) {
       const VersionEntry& entry = entries[next];
-      std::optional<std::vector<std::uint8_t>> bytes;
+      std::optional<FetchedArchive> fetched;
       if (sources[next] == Source::Current || sources[next] == Source::Unsavable) {
         downloaded += 0.9f;
         SendLuaEvent(15002, ProgressText(downloaded, total, eventContent));
@@ -210,13 +210,13 @@ engine::Routine HotUpdateTool::iDownLoadAssetBundle(std::vector<std::string> exp
         downLoadLocalFile(entry.name);
         if (channel_.IsDownLoadFinish() && !channel_.Failed() &&
             BytesMatchVersion(channel_.Bytes(), entry.version)) {
-          bytes = channel_.TakeBytes();
+          fetched = FetchedArchive{channel_.TakeBytes(), {}};
         } else {
           engine::log::Warning(
               "hot update: the packaged copy of {} cannot be used ({}); fetching it", entry.name,
               channel_.Failed() ? channel_.FailureReason() : "its bytes do not match " + entry.version);
           sources[next] = Source::Server;
-          transfers.AddFront(entry.name, entry.version);
+          transfers.AddFront(entry.name, entry.version, places.at(entry.name));
           transfers.Pump(Now());
         }
       }
@@ -234,17 +234,21 @@ engine::Routine HotUpdateTool::iDownLoadAssetBundle(std::vector<std::string> exp
           }
           break;
         }
-        bytes = transfers.TakeFront();
+        fetched = transfers.TakeFront();
       }
-      if (!bytes) break;
+      if (!fetched) break;
       if (stopDownload_) {
         stopped = true;
         break;
       }
-      // The body is handed over, not copied: the saves' writer puts it on disk off this thread. Every
-      // selected name was placed while the server's list was read.
-      saves.Write(next, places.at(entry.name), entry.name, entry.version, std::move(*bytes));
-      bytes.reset();
+      // The body is handed over, not copied: the saves' writer puts it on disk off this thread (or
+      // adopts the file a large one went to as it arrived). Every selected name was placed while the
+      // server's list was read.
+      if (fetched->file.IsOpen())
+        saves.Write(next, entry.name, entry.version, std::move(fetched->file));
+      else
+        saves.Write(next, places.at(entry.name), entry.name, entry.version, std::move(fetched->bytes));
+      fetched.reset();
       local.Set(entry.name, entry.version);
       ++progress.saved;
       downloaded += 0.9f;
@@ -276,7 +280,7 @@ engine::Routine HotUpdateTool::iDownLoadAssetBundle(std::vector<std::string> exp
         again.push_back(k);
       }
       for (auto k = again.rbegin(); k != again.rend(); ++k)
-        transfers.AddFront(entries[*k].name, entries[*k].version);
+        transfers.AddFront(entries[*k].name, entries[*k].version, places.at(entries[*k].name));
       progress.saved -= std::min(progress.saved, again.size() + passedOver);
       progress.toFetch -= std::min(progress.toFetch, passedOver);
       next = *failed;

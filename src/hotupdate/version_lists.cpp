@@ -93,11 +93,15 @@ std::string Sha256Hex(std::span<const std::uint8_t> bytes) {
 }
 
 bool BytesMatchVersion(std::span<const std::uint8_t> bytes, std::string_view version) {
+  return !IsSha256Version(version) || DigestMatchesVersion(Sha256Hex(bytes), version);
+}
+
+bool DigestMatchesVersion(std::string_view sha256, std::string_view version) {
   if (!IsSha256Version(version)) return true;
   std::string expected(version);
   std::transform(expected.begin(), expected.end(), expected.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return Sha256Hex(bytes) == expected;
+  return sha256 == expected;
 }
 
 }  // namespace hotupdate

@@ -74,5 +74,7 @@ bool IsSha256Version(std::string_view version);
 std::string Sha256Hex(std::span<const std::uint8_t> bytes);
 // False when `version` is a SHA-256 and the bytes do not have it; true for every other version.
 bool BytesMatchVersion(std::span<const std::uint8_t> bytes, std::string_view version);
+// The same for bytes whose SHA-256 (lower-case hex) is `sha256`.
+bool DigestMatchesVersion(std::string_view sha256, std::string_view version);
 
 }  // namespace hotupdate

@@ -114,26 +114,11 @@ class HotUpdateTool : public engine::Component, public lua::ScriptCacheHost {
   // Archives a bundle download fetches at once (at least 1).
   void SetParallelDownloads(std::size_t count) { parallel_ = count ? count : 1; }
 
-  // --- Script, configuration and protocol cache ---
-  // Insert or replace an entry. The Lua host stores every script-cache reply (event 15004) through these.
-  void SaveLuaScript(const std::string& name, script::Bytes content) {
-    cache_.SaveLuaScript(name, std::move(content));
-  }
-  void SaveConfig(const std::string& name, std::string content) {
-    cache_.SaveConfig(name, std::move(content));
-  }
-  void SavePb(const std::string& name, std::string content) { cache_.SavePb(name, std::move(content)); }
-  // False while any requested entry (scripts, then configuration, then protocol) has no value.
-  bool IsLuaCacheFinished() const { return cache_.IsLuaCacheFinished(); }
-  // The stored script (none for a name that is absent or has not arrived).
-  std::optional<script::Bytes> GetLuaScriptContent(std::string_view name) const {
-    return cache_.GetLuaScriptContent(name);
-  }
-  // The stored texts; "" for a name that is absent or has not arrived.
-  std::string GetConfigContent(std::string_view name) const { return cache_.GetConfigContent(name); }
-  std::string GetPbContent(std::string_view name) const { return cache_.GetPbContent(name); }
-  std::vector<std::string> GetPbKeys() const { return cache_.GetPbKeys(); }
-
+  // --- Script, configuration and protocol cache (lua/script_cache.h) ---
+  // The caches this tool owns. The Lua host files every script-cache reply (event 15004) in them;
+  // scripts reach their members (SaveLuaScript, GetConfigContent, ...) as members of this tool.
+  lua::ScriptCache& GetScriptCache() override { return cache_; }
+  const lua::ScriptCache& GetScriptCache() const { return cache_; }
   // Requests every entry of the record bundle's script list (scene "LuaScript", ID 9009, reply 15004,
   // object name = the entry) through the LuaInterface on this object, after adding the entry, still
   // empty, to the cache of its kind (hotupdate/script_requests.h). The asset loaders must be up
@@ -143,8 +128,6 @@ class HotUpdateTool : public engine::Component, public lua::ScriptCacheHost {
   // Calls CheckInit of the LuaInterface on this object: installs the module loader backed by the script
   // cache and sends message 3000, which attaches the asset loaders.
   void CheckInit();
-
-  lua::ScriptCache& GetScriptCache() override { return cache_; }
 
  private:
   engine::Routine iChooseGameUrl();

@@ -652,7 +652,10 @@ TEST_F(BundleDownloadTest, ALargeArchiveThatDoesNotMatchItsVersionLeavesNoFileAn
   bad[bad.size() / 2] = 'b';
   ServeFile("large.ab", bad);
   tool_->DownLoadAssetBundle({}, {}, 15003, "x");
-  ASSERT_TRUE(StepUntil([this] { return Requests("large.ab") >= 2; }));
+  // Right after the mismatch, while the next try waits for its pause.
+  const std::string mismatch =
+      "hot update: large.ab does not match its version " + Sha(good) + ", trying again in 0.5 s";
+  ASSERT_TRUE(StepUntil([&] { return log_.Contains(engine::LogLevel::Warning, mismatch); }));
   std::size_t leftovers = 0;
   for (const auto& entry : std::filesystem::directory_iterator(Root()))
     leftovers += entry.path().filename().string().find(".tmp-") != std::string::npos;

@@ -201,25 +201,25 @@ void ArchiveSaves::Commit() {
       continue;
     }
     committing_ = true;
-    VersionTable list = committed_;
     lock.unlock();
 
     std::string error;
     bool saved = batch.files.Commit(error);
     if (saved) {
+      // Only this thread touches the list; the batch joins it in place (a copy per batch would cost as
+      // much as the whole list each time).
       for (const VersionEntry& entry : batch.entries)
-        list.Set(entry.name, entry.version);
+        committed_.Set(entry.name, entry.version);
       // The archives are durably in place; a list that cannot be written now is written with the next
       // batch, and until then names fewer archives than are there, never more.
       std::string listError;
-      if (!engine::WriteFileAtomically(listPath_, bundle_files::VersionsText(list), listError))
+      if (!engine::WriteFileAtomically(listPath_, bundle_files::VersionsText(committed_), listError))
         error = "cannot write the local list: " + listError;
     }
 
     lock.lock();
     committing_ = false;
     if (saved) {
-      committed_ = std::move(list);
       for (std::size_t k = 0; k < batch.entries.size() && !outstanding_.empty(); ++k)
         outstanding_.pop_front();
     }

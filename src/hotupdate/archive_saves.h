@@ -107,7 +107,7 @@ class ArchiveSaves {
   bool stopping_ = false;
   int liveFrom_ = 0;        // generations below this failed: what they hand over is dropped
   bool failing_ = false;    // a failure waits for the commit in flight to end before it is settled
-  VersionTable committed_;  // the list as written (the committing thread's, under the lock)
+  VersionTable committed_;  // the list as written, or as it is to be written (the committing thread's alone)
   std::vector<std::string> errors_;
   std::optional<std::size_t> failedFrom_;
   std::optional<std::size_t> failedTaken_;

@@ -79,6 +79,11 @@ class ArchiveTransfers {
   // The oldest archive failed and waits to be tried again.
   bool FrontPausing() const { return !jobs_.empty() && jobs_.front().state == State::Pausing; }
   bool Empty() const { return jobs_.empty(); }
+  // How many more archives fit the window now (Add them as it has room: none is fetched beyond it).
+  std::size_t Room() const {
+    const std::size_t window = parallel_ * kLookAhead;
+    return jobs_.size() < window ? window - jobs_.size() : 0;
+  }
   // The oldest archive's body; it leaves the queue.
   FetchedArchive TakeFront();
   // Body bytes held in memory by every archive of the queue now.

@@ -33,6 +33,7 @@
 #include "hotupdate/archive_saves.h"
 #include "hotupdate/archive_transfers.h"
 #include "hotupdate/bundle_files.h"
+#include "hotupdate/download_plan.h"
 #include "hotupdate/download_progress.h"
 #include "hotupdate/hot_update_tool.h"
 #include "hotupdate/path_tools.h"
@@ -42,8 +43,7 @@
 namespace hotupdate {
 namespace {
 
-// Where a selected archive comes from; Unsavable: nowhere, as no file can ever be saved under its name.
-enum class Source : std::uint8_t { Current, Package, Server, Unsavable };
+using Source = ArchiveSource;
 
 // The most real time a bundle download spends in one frame waiting on its transfers (a third of a
 // frame at 40 frames per second).
@@ -63,7 +63,6 @@ engine::Routine HotUpdateTool::iDownLoadAssetBundle(std::vector<std::string> exp
   // Resolved once with every folder the names pass through: a thousand names cost a lstat each.
   engine::ConfinedRoot confined(root);
   const std::string platform = IPathTools::GetPlatformFolderName();
-  VersionTable local, packaged;
 
   if (!remoteFetched_) {
     co_await FetchUntilArrived(std::string(engine::kVersionsFile), kMaxVersionListBytes, true);
@@ -113,30 +112,17 @@ engine::Routine HotUpdateTool::iDownLoadAssetBundle(std::vector<std::string> exp
   // A name's place is resolved where it is needed, not kept: a list of a million names would hold a
   // path for each. The root keeps the folders it resolved, so a name costs one lstat.
   auto placeOf = [&](std::string_view name) { return bundle_files::Resolve(confined, name); };
-  // Both tables are views into the list's text.
-  VersionTable all(remoteList_), selected(remoteList_);
-  const auto lineCount =
-      static_cast<std::size_t>(std::count(remoteList_->begin(), remoteList_->end(), '\n')) + 1;
-  all.Reserve(lineCount);
-  if (expect.empty() && exclude.empty()) selected.Reserve(lineCount);
-  ForEachLine(*remoteList_, [&](std::string_view line) {
-    auto entry = ParseVersionLineView(line);
-    if (!entry || !placeOf(entry->name)) return;
-    all.Set(entry->name, entry->version);
-    if (IsSelected(line, expect, exclude)) selected.Set(entry->name, entry->version);
-  });
+  auto hasPlace = [&](std::string_view name) { return placeOf(name).has_value(); };
+  ServerSelection server = SelectServerEntries(remoteList_, expect, exclude, hasPlace);
+  const VersionTable& all = server.all;
+  const VersionTable& selected = server.selected;
   const float total = static_cast<float>(selected.Size());
 
-  // What the local list says, and what of it still has its file.
-  VersionTable listed;
-  for (const auto& line : bundle_files::LoadTxt(root, "Versions")) {
-    auto entry = ParseVersionLineView(line);
-    if (!entry) continue;
-    listed.Set(entry->name, entry->version);
-    auto path = placeOf(entry->name);
+  LocalState localState = ReadLocalList(bundle_files::LoadTxt(root, "Versions"), [&](std::string_view name) {
+    auto path = placeOf(name);
     std::error_code ec;
-    if (path && std::filesystem::is_regular_file(*path, ec)) local.Set(entry->name, entry->version);
-  }
+    return path && std::filesystem::is_regular_file(*path, ec);
+  });
 
   if (!streamRead_) {
     downLoadLocalFile(std::string(engine::kVersionsFile));
@@ -146,30 +132,21 @@ engine::Routine HotUpdateTool::iDownLoadAssetBundle(std::vector<std::string> exp
       streamRead_ = true;
     }
   }
-  for (const auto& line : streamVersionContent_)
-    if (auto entry = ParseVersionLineView(line)) packaged.Set(entry->name, entry->version);
-
-  // Out-of-date files go, and so do their entries, before anything replaces them: the list on disk
-  // never claims a version for a file that is about to change.
-  VersionTable onDisk = local;
-  for (const auto entry : local) {
-    auto wanted = selected.Find(entry.name);
-    if (wanted && *wanted != entry.version) {
-      if (auto place = placeOf(entry.name)) bundle_files::RemoveAt(*place);
-      onDisk.Erase(entry.name);
-    }
-  }
-  if (!(onDisk == listed)) bundle_files::WriteVersions(root, "Versions", onDisk);
+  DownloadPlan plan = PlanSources(server, localState, streamVersionContent_);
+  for (const std::string& name : plan.outOfDate)
+    if (auto place = placeOf(name)) bundle_files::RemoveAt(*place);
+  if (plan.rewriteLocalList) bundle_files::WriteVersions(root, "Versions", plan.onDisk);
+  VersionTable local = std::move(localState.local);
+  localState.listed = {};
   // A run killed while archives were being written left their temporary files behind.
   if (std::size_t stale = engine::RemoveStaleTemporaries(root))
     engine::log::Info("hot update: removed {} temporary files left by an earlier run", stale);
   // From here the list on disk is the saves' to keep: it grows by each batch of archives made durable.
-  ArchiveSaves saves(root / "Versions.txt", std::move(onDisk));
+  ArchiveSaves saves(root / "Versions.txt", std::move(plan.onDisk));
 
   float downloaded = total * 0.1f;
   ArchiveTransfers transfers(CdnUrl(), platform, kDownloadLimitSeconds, parallel_);
-  std::vector<Source> sources;
-  sources.reserve(selected.Size());
+  std::vector<ArchiveSource>& sources = plan.sources;
   VersionTable unsavable;
   auto savable = [&](const VersionTable::Entry& entry) {
     auto place = placeOf(entry.name);
@@ -179,15 +156,6 @@ engine::Routine HotUpdateTool::iDownLoadAssetBundle(std::vector<std::string> exp
     unsavable.Set(entry.name, entry.version);
     return false;
   };
-  for (const auto entry : selected) {
-    if (local.Has(entry.name, entry.version)) {
-      sources.push_back(Source::Current);
-    } else if (packaged.Has(entry.name, entry.version)) {
-      sources.push_back(Source::Package);
-    } else {
-      sources.push_back(Source::Server);
-    }
-  }
   DownloadProgress progress;
   progress.toFetch = static_cast<std::size_t>(std::count_if(
       sources.begin(), sources.end(), [](Source s) { return s == Source::Package || s == Source::Server; }));

@@ -272,15 +272,38 @@ void StagedFiles::Discard() {
   files_.clear();
 }
 
-bool StagedFiles::Stage(const fs::path& path, std::string_view bytes, std::string& error) {
+StagedFile::StagedFile(StagedFile&& other) noexcept
+    : target_(std::move(other.target_)),
+      temporary_(std::move(other.temporary_)),
+      fd_(std::exchange(other.fd_, -1)) {}
+
+StagedFile& StagedFile::operator=(StagedFile&& other) noexcept {
+  if (this != &other) {
+    Discard();
+    target_ = std::move(other.target_);
+    temporary_ = std::move(other.temporary_);
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+void StagedFile::Discard() {
+  if (fd_ < 0) return;
+  ::close(fd_);
+  ::unlink(temporary_.c_str());
+  fd_ = -1;
+}
+
+bool StagedFile::Open(const fs::path& path, std::string& error) {
+  Discard();
   const fs::path folder = FolderOf(path);
-  File file{path, {}, -1};
+  target_ = path;
   bool madeFolder = false;
   // The folder is made only when the first open says it is missing: one system call less per file.
-  for (int attempt = 0; attempt < 8 && file.fd < 0; ++attempt) {
-    file.temporary = TemporaryBeside(folder, path);
-    file.fd = ::open(file.temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (file.fd >= 0) break;
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    temporary_ = TemporaryBeside(folder, path);
+    fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd_ >= 0) return true;
     const int code = errno;
     if (code == EEXIST) continue;
     if ((code == ENOENT || code == ENOTDIR) && !madeFolder) {
@@ -296,18 +319,32 @@ bool StagedFiles::Stage(const fs::path& path, std::string_view bytes, std::strin
     error = SystemError(path, "write", code);
     return false;
   }
-  if (file.fd < 0) {
-    error = SystemError(path, "write", EEXIST);
+  error = SystemError(path, "write", EEXIST);
+  return false;
+}
+
+bool StagedFile::Write(std::string_view bytes, std::string& error) {
+  if (fd_ < 0) {
+    error = SystemError(target_, "write", EBADF);
     return false;
   }
-  if (!WriteAll(file.fd, bytes)) {
-    error = SystemError(path, "write", errno);
-    ::close(file.fd);
-    ::unlink(file.temporary.c_str());
+  if (!WriteAll(fd_, bytes)) {
+    error = SystemError(target_, "write", errno);
+    Discard();
     return false;
   }
-  files_.push_back(std::move(file));
   return true;
+}
+
+bool StagedFiles::Stage(const fs::path& path, std::string_view bytes, std::string& error) {
+  StagedFile file;
+  if (!file.Open(path, error) || !file.Write(bytes, error)) return false;
+  Adopt(std::move(file));
+  return true;
+}
+
+void StagedFiles::Adopt(StagedFile file) {
+  files_.push_back({std::move(file.target_), std::move(file.temporary_), std::exchange(file.fd_, -1)});
 }
 
 bool StagedFiles::Commit(std::string& error) {

@@ -58,6 +58,9 @@ CommandRunner MakePack(CLI::App& command) {
     auto result =
         assets::Pack(*description, {content, args->out, args->platform, descriptionFile, args->signKey});
     if (!result.ok) {
+      // Lines an editor jumps from, before the command's own.
+      for (const std::string& line : result.scriptErrors)
+        std::cerr << line << "\n";
       std::cerr << "pack: " << result.error << "\n";
       return 1;
     }

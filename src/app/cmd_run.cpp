@@ -2,7 +2,8 @@
 // is up), until the application quits (Application.Quit, os.exit, Ctrl-C) or for a number of frames.
 // The exit code is the one the quit gave (0 when none), returned once the engine is gone, so that every
 // OnDisable and OnDestroy has run and the log is complete. With --audio-out the run's sound is mixed
-// into a WAV file frame by frame (gameplay/audio/audio_recorder.h).
+// into a WAV file frame by frame (gameplay/audio/audio_recorder.h). With --strict, a fault of the content
+// (engine/run_faults.h) makes the exit code 3, after the same teardown, and the run ends with a summary.
 #include <unistd.h>
 
 #include <atomic>
@@ -21,6 +22,7 @@
 #include "app/run_render.h"
 #include "engine/engine.h"
 #include "engine/log.h"
+#include "engine/run_faults.h"
 #include "engine/scene.h"
 #include "framework/settings.h"
 #include "gameplay/audio/audio_recorder.h"
@@ -38,8 +40,14 @@ struct RunArgs {
   std::string logLevel;
   std::string audioOut;
   std::vector<std::string> overrides;
+  bool strict = false;
   RenderArgs render;
 };
+
+// The exit code of a strict run whose content had a fault.
+constexpr int kFaultExitCode = 3;
+// Faults listed by name in the closing summary; the rest are counted.
+constexpr std::size_t kFaultsShown = 5;
 
 std::atomic<bool> stopRequested{false};
 
@@ -103,6 +111,8 @@ int Run(const RunArgs& args) {
   settings.ApplyToScripts();
   RegisterAllComponents();
   int exitCode = 0;
+  // Outlives the engine, so that a fault of the teardown (an ondestroy that fails) counts too.
+  engine::FaultRecord faults;
   {
     engine::Engine engine;
     settings.ApplyTo(engine.Application());
@@ -142,6 +152,13 @@ int Run(const RunArgs& args) {
     if (audioRecorder)
       engine::log::Info("audio out {}: {} frames", args.audioOut, audioRecorder->FramesWritten());
   }
+  if (args.strict && faults.Count() > 0) {
+    std::vector<std::string> summary = faults.Summary(kFaultsShown);
+    summary.front() = "strict run: " + summary.front();
+    for (const std::string& line : summary)
+      engine::log::Error(line);
+    exitCode = kFaultExitCode;
+  }
   if (exitCode != 0) engine::log::Info("exit code {}", exitCode);
   return exitCode;
 }
@@ -160,6 +177,9 @@ CommandRunner MakeRun(CLI::App& command) {
   command.add_option("--audio-out", args->audioOut,
                      "Mix what the audio sources play into this WAV file (48000 Hz stereo float)");
   command.add_option("--set", args->overrides, "Override one setting: KEY=VALUE (repeatable)");
+  command.add_flag("--strict", args->strict,
+                   "Exit with code 3 when a script error, unknown component type, missing script or failed "
+                   "asset request happened, and end with a summary of them");
   AddRenderOptions(command, args->render);
   command.footer("Settings: defaults, then --settings FILE, then the options above (docs/settings.md).");
   return [args] { return Run(*args); };

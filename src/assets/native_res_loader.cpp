@@ -4,6 +4,7 @@
 #include "assets/iloader_manager.h"
 #include "engine/guard.h"
 #include "engine/log.h"
+#include "engine/run_faults.h"
 #include "framework/events.h"
 
 namespace assets {
@@ -152,7 +153,8 @@ void NativeResLoader::GetResources(const std::string& sceneName, const std::stri
                                    const std::string& data) {
   ILoaderManager* loader = ILoaderManager::Instance();
   if (!loader) {
-    engine::log::Warning("ILoaderManager is not there; request for {} dropped", res);
+    engine::ReportFault(engine::FaultKind::AssetRequest, engine::LogLevel::Warning,
+                        "ILoaderManager is not there; request for {} dropped", res);
     return;
   }
   bool hasRecord = loader->IsLoadingAssetBundle(sceneName, bundleName);
@@ -171,7 +173,8 @@ void NativeResLoader::GetResources(const std::string& sceneName, const std::stri
     loader->LoadAsset(sceneName, bundleName, BoundProgress());
   }
   if (!file) {
-    engine::log::Warning("Do not contain bundle:{}", bundleName);
+    engine::ReportFault(engine::FaultKind::AssetRequest, engine::LogLevel::Warning,
+                        "Do not contain bundle:{}", bundleName);
     return;
   }
   engine::Ref<NativeResLoader> self(this);

@@ -68,7 +68,7 @@ class RecordBundleTest : public ::testing::Test {
  protected:
   void SetUp() override {
     engine_.Application().SetPersistentDataPath(data_.String());
-    content_.Write("s/main.lua.txt", "x");
+    content_.Write("s/main.lua.txt", "x = 1");
     content_.Write("c/items.json", "[]");
     auto result =
         content_.Pack(R"({"archives": [{"name": "lua/s.ab", "folder": "s"}, {"name": "c.ab", "folder": "c"}],

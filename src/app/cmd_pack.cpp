@@ -1,9 +1,11 @@
 // `pack`: turns a content folder and its pack description into a complete bundle root for one platform
 // word: every archive, the platform manifest with its text companion, Versions.txt and the record bundle
 // (docs/packing.md).
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <system_error>
 
 #include "app/command.h"
 #include "app/register_all.h"
@@ -47,6 +49,17 @@ CommandRunner MakePack(CLI::App& command) {
     RegisterAllComponents();
 
     std::filesystem::path content(args->content);
+    // Said first, before the description inside it is looked for.
+    std::error_code ec;
+    const auto contentStatus = std::filesystem::status(content, ec);
+    if (!std::filesystem::exists(contentStatus)) {
+      std::cerr << "pack: content folder " << args->content << " does not exist\n";
+      return 1;
+    }
+    if (!std::filesystem::is_directory(contentStatus)) {
+      std::cerr << "pack: --content " << args->content << " is not a folder\n";
+      return 1;
+    }
     std::filesystem::path descriptionFile =
         args->description.empty() ? content / "pack.json" : std::filesystem::path(args->description);
     std::string error;

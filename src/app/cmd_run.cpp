@@ -99,13 +99,14 @@ bool BuildSettings(const RunArgs& args, framework::Settings& settings) {
 
 int Run(const RunArgs& args) {
   framework::Settings& settings = framework::Settings::Current();
-  if (!BuildSettings(args, settings)) return 2;
+  // Every option is checked before anything is made or loaded.
+  if (!BuildSettings(args, settings) || !CheckRenderOptions(args.render)) return kExitUsage;
   engine::log::SetMinimumLevel(settings.logLevel);
   std::error_code error;
   std::filesystem::create_directories(settings.dataDir, error);
   if (error) {
     engine::log::Error("data folder {} cannot be made: {}", settings.dataDir, error.message());
-    return 2;
+    return kExitFailure;
   }
 
   settings.ApplyToScripts();
@@ -122,17 +123,17 @@ int Run(const RunArgs& args) {
     std::unique_ptr<gameplay::AudioRecorder> audioRecorder;
     if (!args.audioOut.empty()) {
       audioRecorder = gameplay::AudioRecorder::Open(args.audioOut);
-      if (!audioRecorder) return 2;
+      if (!audioRecorder) return kExitFailure;
     }
 
     std::vector<engine::GameObject*> roots = engine::LoadScene(args.scene);
     if (roots.empty()) {
       engine::log::Error("scene {} has nothing to run", args.scene);
-      return 1;
+      return kExitFailure;
     }
     engine::log::Info("scene {} loaded", args.scene);
     std::unique_ptr<render::FrameRecorder> recorder;
-    if (!StartRendering(args.render, engine, recorder)) return 2;
+    if (!StartRendering(args.render, engine, recorder)) return kExitFailure;
 
     WatchDownloadsOnTheConsole();
     stopRequested.store(false);
@@ -169,7 +170,7 @@ CommandRunner MakeRun(CLI::App& command) {
   command
       .add_option("--frames", args->frames,
                   "Run this many frames at most (default: until the application quits or Ctrl-C)")
-      ->check(CLI::PositiveNumber);
+      ->check(WholeRange(1, 1000000000));
   command.add_option("--data-dir", args->dataDir, "Persistent data folder (setting dataDir)");
   command.add_option("--platform", args->platform, "Platform kind, e.g. Android (setting platform)");
   command.add_option("--settings", args->settingsFile, "Settings file (JSON, see docs/settings.md)");

@@ -107,7 +107,7 @@ TEST_F(RecordBundleTest, StaysOpenOnceOpenedAndMissingPartsGiveEmptyTables) {
   EXPECT_THAT(CalculateTools::ReadLuaScriptList(), IsEmpty());
   auto path = (other / "AssetBundles/Android/recordfiles.ld").string();
   EXPECT_TRUE(capture.Contains(engine::LogLevel::Error,
-                               "record bundle " + path + " cannot be opened: cannot open the file"));
+                               "record bundle " + path + " cannot be opened: cannot open the file: No such file or directory"));
 }
 
 // --- time

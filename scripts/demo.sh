@@ -92,6 +92,8 @@ trap 'exit 143' TERM
 # ServerNews 102). --seconds bounds them even if this script were killed without its trap.
 keyDir=$(mktemp -d "${TMPDIR:-/tmp}/vellandor-demo-XXXXXX")
 serveLog=$logDir/serve.log
+# Made before serve starts: the wait below reads it at once, and a missing file would end this script.
+: >"$serveLog"
 read -r -a serveOptions <<<"${DEMO_SERVE_OPTIONS:-}"
 "$client" serve --seconds 600 --error-reply 9:6:7 \
   --push-after-auth "3:102:The gates of Vellandor are open" --content-root "$server" \

@@ -4,7 +4,19 @@
 // application's quit. Each class is
 // exposed in its own binding file of this folder (the engine itself does not know Lua).
 
+#include <string_view>
+
+namespace engine {
+class Component;
+class GameObject;
+}  // namespace engine
+
 namespace script {
+
+// GetComponent for scripts (GameObject's and Component's): the component of `object` of type
+// `typeName` or one derived from it. A name that no component type has is a script's mistake, said once
+// per name with the calling script's place; an existing type the object lacks is a silent nil.
+engine::Component* ScriptGetComponent(const engine::GameObject& object, std::string_view typeName);
 
 // Exposes every engine class below; safe to call more than once.
 void RegisterEngineBindings();

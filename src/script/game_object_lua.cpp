@@ -25,7 +25,7 @@ void BindGameObject() {
       .Method("GetChild", [](const GameObject& self, std::size_t index) { return self.Child(index); })
       .Method("FindChild", &GameObject::FindChild)
       .Method("GetComponent",
-              [](const GameObject& self, std::string_view typeName) { return self.GetComponent(typeName); })
+              [](const GameObject& self, std::string_view typeName) { return ScriptGetComponent(self, typeName); })
       .Method("AddComponent",
               [](GameObject& self, std::string_view typeName) { return self.AddComponent(typeName); })
       .Property(

@@ -70,6 +70,10 @@ class NativeScope {
   NativeScope& operator=(const NativeScope&) = delete;
 };
 
+// "FILE:LINE" of the script line whose call into C++ is running (the innermost), or "" when none is or
+// the caller is no Lua function: for warnings that name the script's mistake (script/native.cpp).
+std::string CallerPlace();
+
 // The lua_CFunction of every native closure; upvalue 1 holds the NativeFunction.
 int Trampoline(lua_State* L);
 // Pushes a closure of `function`, which must outlive the environment (class members do).

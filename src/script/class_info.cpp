@@ -14,7 +14,7 @@ namespace script::detail {
 namespace {
 
 // Registry keys (their addresses are what matters).
-char kObjectCacheKey;     // the registry's weak table of engine-object userdata
+char kObjectCacheKey;    // the registry's weak table of engine-object userdata
 char kWarnedMembersKey;  // the registry's set of "Class.name" already warned about
 
 lua_Integer CacheKey(engine::Handle handle) {

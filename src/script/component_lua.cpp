@@ -15,15 +15,16 @@ namespace script {
 engine::Component* ScriptGetComponent(const engine::GameObject& object, std::string_view typeName) {
   if (engine::Component* found = object.GetComponent(typeName)) return found;
   // A registered component type, or a class exposed to scripts under that name, is no mistake.
-  if (engine::ComponentRegistry::Instance().Find(typeName) || detail::ClassRegistry::Instance().FindByName(typeName))
+  if (engine::ComponentRegistry::Instance().Find(typeName) ||
+      detail::ClassRegistry::Instance().FindByName(typeName))
     return nullptr;
   static std::set<std::string, std::less<>> warned;  // main thread only
   if (warned.count(typeName)) return nullptr;
   warned.emplace(typeName);
   const std::string place = detail::CallerPlace();
   engine::ReportFault(engine::FaultKind::UnknownType, engine::LogLevel::Warning,
-                      "{}GetComponent('{}'): no component type has this name", place.empty() ? "" : place + ": ",
-                      typeName);
+                      "{}GetComponent('{}'): no component type has this name",
+                      place.empty() ? "" : place + ": ", typeName);
   return nullptr;
 }
 

@@ -21,19 +21,27 @@ engine::Component* ScriptGetComponent(const engine::GameObject& object, std::str
 // Exposes every engine class below; safe to call more than once.
 void RegisterEngineBindings();
 
-void BindObject();       // Object: IsAlive
-void BindGameObject();   // GameObject
-void BindComponent();    // Component
-void BindVector3();      // Vector3 (glm::vec3)
-void BindText();         // Text (UI label): its scene fields
-void BindTextAsset();    // TextAsset
-void BindDebug();        // Debug: the log at its three levels
-void BindTime();         // Time: the game clock
-void BindApplication();  // Application: Quit([exitCode])
+void BindObject();         // Object: IsAlive
+void BindGameObject();     // GameObject
+void BindComponent();      // Component
+void BindVector3();        // Vector3 (glm::vec3)
+void BindText();           // Text (UI label): its scene fields
+void BindTextAsset();      // TextAsset
+void BindDebug();          // Debug: the log at its three levels
+void BindTime();           // Time: the game clock
+void BindApplication();    // Application: Quit([exitCode])
+void BindVector2();        // Vector2 (glm::vec2)
+void BindColor();          // Color (glm::vec4, RGBA 0..1)
+void BindRectTransform();  // RectTransform: its scene fields
+void BindImage();          // Image: colour, fill amount, sprite
+void BindPrefs();          // PlayerPrefs: the engine's key-value store
+void BindJson();           // Json: Decode and Encode
 
 // Stand-ins for the static classes that have no C++ class of their own.
 struct DebugApi {};
 struct TimeApi {};
 struct ApplicationApi {};
+struct PrefsApi {};
+struct JsonApi {};
 
 }  // namespace script

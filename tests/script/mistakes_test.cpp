@@ -40,8 +40,9 @@ TEST_F(MistakesTest, AMissingMemberIsSaidOncePerClassAndNameWithTheScriptsPlace)
     local third = text.Txt
   )",
           "hud.lua");
-  EXPECT_EQ(log.Texts(LogLevel::Warning), (std::vector<std::string>{"hud.lua:3: Text has no member 'Txt'",
-                                                                   "hud.lua:5: GameObject has no member 'nmae'"}));
+  EXPECT_EQ(log.Texts(LogLevel::Warning),
+            (std::vector<std::string>{"hud.lua:3: Text has no member 'Txt'",
+                                      "hud.lua:5: GameObject has no member 'nmae'"}));
   auto seen = env.Globals().Get<script::Table>("seen");
   EXPECT_EQ(seen.Get<std::string>(2), "hp");
 }
@@ -59,9 +60,10 @@ TEST_F(MistakesTest, GetComponentOfAnUnknownTypeNameIsSaidOnceAndALackingTypeIsS
     local flag = panel.activ
   )",
           "panel.lua");
-  EXPECT_EQ(log.Texts(LogLevel::Warning),
-            (std::vector<std::string>{"panel.lua:5: GetComponent('NoSuchType'): no component type has this name",
-                                      "panel.lua:7: GameObject has no member 'activ'"}));
+  EXPECT_EQ(
+      log.Texts(LogLevel::Warning),
+      (std::vector<std::string>{"panel.lua:5: GetComponent('NoSuchType'): no component type has this name",
+                                "panel.lua:7: GameObject has no member 'activ'"}));
   EXPECT_EQ(faults.Count(), 1u);  // the unknown type counts for a strict run; the member warning does not
   env.Run("assert(lacking == nil and unknown == nil)", "check");
 }

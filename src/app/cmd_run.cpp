@@ -27,6 +27,8 @@
 #include "framework/settings.h"
 #include "gameplay/audio/audio_recorder.h"
 #include "hotupdate/download_progress.h"
+#include "net/net_events.h"
+#include "script/call_limit.h"
 
 namespace app {
 namespace {
@@ -39,6 +41,7 @@ struct RunArgs {
   std::string settingsFile;
   std::string logLevel;
   std::string audioOut;
+  std::string eventsOut;
   std::vector<std::string> overrides;
   bool strict = false;
   RenderArgs render;
@@ -51,8 +54,11 @@ constexpr std::size_t kFaultsShown = 5;
 
 std::atomic<bool> stopRequested{false};
 
+// A script in an endless loop would never give the frame loop back to read the flag: the scripts are
+// told too, and the call in progress ends at its next check.
 extern "C" void RequestStop(int) {
   stopRequested.store(true);
+  script::InterruptScripts();
 }
 
 // Archive downloads as a bar redrawn in place on a terminal; elsewhere (a log file, a pipe) a plain log
@@ -97,6 +103,8 @@ bool BuildSettings(const RunArgs& args, framework::Settings& settings) {
   return true;
 }
 
+int RunScene(const RunArgs& args, const framework::Settings& settings);
+
 int Run(const RunArgs& args) {
   framework::Settings& settings = framework::Settings::Current();
   // Every option is checked before anything is made or loaded.
@@ -109,9 +117,24 @@ int Run(const RunArgs& args) {
     return kExitFailure;
   }
 
+  if (!args.eventsOut.empty()) {
+    std::string problem;
+    if (!net::events::Open(args.eventsOut, problem)) {
+      engine::log::Error("--events-out: {}", problem);
+      return kExitUsage;
+    }
+  }
+  // The last event line, written once the engine is gone, whatever the run's end.
+  const int code = RunScene(args, settings);
+  net::events::Exit(code);
+  net::events::Close();
+  return code;
+}
+
+int RunScene(const RunArgs& args, const framework::Settings& settings) {
+  int exitCode = 0;
   settings.ApplyToScripts();
   RegisterAllComponents();
-  int exitCode = 0;
   // Outlives the engine, so that a fault of the teardown (an ondestroy that fails) counts too.
   engine::FaultRecord faults;
   {
@@ -137,6 +160,7 @@ int Run(const RunArgs& args) {
 
     WatchDownloadsOnTheConsole();
     stopRequested.store(false);
+    script::ClearScriptInterrupt();
     std::signal(SIGINT, RequestStop);
     std::signal(SIGTERM, RequestStop);
     // The signal handler may only touch the flag; the engine is told on its own thread, once a frame.
@@ -177,6 +201,9 @@ CommandRunner MakeRun(CLI::App& command) {
   command.add_option("--log-level", args->logLevel, "info, warning or error (setting logLevel)");
   command.add_option("--audio-out", args->audioOut,
                      "Mix what the audio sources play into this WAV file (48000 Hz stereo float)");
+  command.add_option("--events-out", args->eventsOut,
+                     "Write one JSON line per network event and script mark to FILE, - (standard "
+                     "output) or fd:N (docs/events.md)");
   command.add_option("--set", args->overrides, "Override one setting: KEY=VALUE (repeatable)");
   command.add_flag("--strict", args->strict,
                    "Exit with code 3 when a script error, unknown component type, missing script or failed "

@@ -20,6 +20,7 @@
 namespace script::detail {
 
 struct ValueType {
+  std::type_index type = typeid(void);  // the C++ type it converts, for the editors' annotations
   void (*push)(lua_State* L, const void* value);
   // Reads the Lua value at `index` completely, then assigns it; a value of the wrong kind throws ArgError
   // and leaves `value` as it was.
@@ -33,7 +34,7 @@ void AddValueType(std::type_index type, ValueType conversion);
 template <class V>
 ValueType MakeValueType() {
   return ValueType{
-      [](lua_State* L, const void* value) { PushValue(L, *static_cast<const V*>(value)); },
+      typeid(V), [](lua_State* L, const void* value) { PushValue(L, *static_cast<const V*>(value)); },
       [](lua_State* L, int index, void* value) { *static_cast<V*>(value) = Stack<V>::Get(L, index); }};
 }
 

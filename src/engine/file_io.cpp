@@ -51,7 +51,7 @@ bool ReadInto(const fs::path& path, std::uint64_t maxBytes, Buffer& out, std::st
   // O_NONBLOCK: opening a FIFO for reading would wait for a writer; the kind is checked before any read.
   Fd file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
   if (file.fd < 0) {
-    error = "cannot open the file";
+    error = std::string("cannot open the file: ") + std::strerror(errno);
     return false;
   }
   struct stat info {};

@@ -14,7 +14,7 @@
 //   would leave the root (`..`, an absolute name, a link pointing out).
 //
 // A read's error says what is wrong with the file, to follow its name ("is a FIFO, not a regular file",
-// "is longer than 1048576 bytes", "cannot open the file"); a write's error names the file and the reason
+// "is longer than 1048576 bytes", "cannot open the file: No such file or directory"); a write's error names the file and the reason
 // ("cannot write '/x/y': No space left on device").
 
 #include <atomic>

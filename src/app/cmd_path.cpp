@@ -42,8 +42,10 @@ CommandRunner MakePath(CLI::App& command) {
   command.add_option("--move-speed", args->walkOptions.moveSpeed, "Walk: the figure's MoveSpeed")
       ->capture_default_str();
   command.add_option("--fps", args->walkOptions.framesPerSecond, "Walk: frames per second")
+      ->check(NumberRange(1, 1000))
       ->capture_default_str();
   command.add_option("--max-frames", args->walkOptions.maxFrames, "Walk: give up after this many frames")
+      ->check(WholeRange(1, 100000000))
       ->capture_default_str();
   command.footer(
       "Queries come on standard input, one a line: \"plain SX SY EX EY\" (MapTool.FindPath) or \"fast SX SY "
@@ -57,7 +59,7 @@ CommandRunner MakePath(CLI::App& command) {
     std::string error;
     auto text = engine::ReadFileBounded(args->mapFile, kMaxMapFileBytes, error);
     if (!text) {
-      std::cerr << "path: " << error << "\n";
+      std::cerr << "path: " << args->mapFile << " " << error << "\n";
       return 1;
     }
     std::istringstream map(std::move(*text));

@@ -280,8 +280,12 @@ testsupport::ProgramResult RunSwarm(const testsupport::TempDir& out,
                                       "--csv",
                                       (out.Path() / "locust").string()};
   command.insert(command.end(), options.begin(), options.end());
-  return testsupport::RunProgram("/usr/bin/env", command,
-                                 {.input = "", .mergeErrors = true, .timeLimit = std::chrono::seconds(90)});
+  testsupport::ProgramResult run = testsupport::RunProgram(
+      "/usr/bin/env", command, {.input = "", .mergeErrors = true, .timeLimit = std::chrono::seconds(90)});
+  // What a failure's message shows: the script's own output, then every log it kept.
+  for (const char* log : {"serve.log", "master.log", "worker1.log", "worker2.log"})
+    run.out += std::string("\n--- ") + log + "\n" + ReadFile(out.Path() / log);
+  return run;
 }
 
 TEST(BotSwarm, AMasterAndTwoWorkersRecordTheBotsRequestsInLocustsCsv) {

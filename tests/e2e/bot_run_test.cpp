@@ -183,9 +183,12 @@ TEST(BotRun, LogsInAuthenticatesAndTimesEveryRequestItSends) {
   EXPECT_EQ(tail, (std::vector<std::string>{"mark:done", "close", "exit"}));
   EXPECT_EQ(run.events.back().at("code"), 0);
   for (const json& e : run.events) {
-    if (e.at("event") == "mark" && e.at("name") == "authenticated")
+    if (e.at("event") == "mark" && e.at("name") == "authenticated") {
       EXPECT_EQ(e.at("fields").at("device"), "bot-7");
-    if (e.at("event") == "reply") EXPECT_EQ(e.at("code"), 0);
+    }
+    if (e.at("event") == "reply") {
+      EXPECT_EQ(e.at("code"), 0);
+    }
   }
 }
 

@@ -14,7 +14,7 @@
 //   would leave the root (`..`, an absolute name, a link pointing out).
 //
 // A read's error says what is wrong with the file, to follow its name ("is a FIFO, not a regular file",
-// "is longer than 1048576 bytes", "cannot open the file"); a write's error names the file and the reason
+// "is longer than 1048576 bytes", "cannot open the file: No such file or directory"); a write's error names the file and the reason
 // ("cannot write '/x/y': No space left on device").
 
 #include <atomic>
@@ -111,9 +111,10 @@ class StagedFiles {
   void Discard();
   std::size_t Size() const { return files_.size(); }
 
- private:
   // From this many files on, a commit syncs their file system once instead of each file.
   static constexpr std::size_t kManyFiles = 8;
+
+ private:
   struct File {
     std::filesystem::path target;
     std::filesystem::path temporary;
@@ -125,6 +126,18 @@ class StagedFiles {
 // Writes a file that no reader looks at yet (one inside a folder staged for `SwapInFolder`): the bytes,
 // then a sync. False (with `error` naming the file and the reason) when any step fails.
 bool WriteFileSynced(const std::filesystem::path& path, std::string_view bytes, std::string& error);
+
+// The same for many files of one file system (a whole staged folder), made durable together: from
+// StagedFiles::kManyFiles files on, with one sync of their file system instead of a journal commit per
+// file. That sync is asked through a descriptor opened before the first write, so a write-back error of
+// any of the files is reported there. False when a step fails: `error` names the file (or the folder,
+// when the sync failed) and the reason, and `failed` is the index of that file (files.size() for the
+// sync). The files written by then are left for the caller, who removes the staged folder.
+struct FileBytes {
+  std::filesystem::path path;
+  std::string_view bytes;
+};
+bool WriteFilesSynced(const std::vector<FileBytes>& files, std::string& error, std::size_t& failed);
 
 // Makes the folder's entries (renames, new files) durable; false (with `error`) when it cannot.
 bool SyncFolder(const std::filesystem::path& folder, std::string& error);

@@ -242,6 +242,29 @@ TEST_F(BundleDownloadTest, WriteVersionsWritesAByteOrderMarkAndReadFileSkipsIt) 
   EXPECT_THAT(tool_->loadTxtFile("Versions"), IsEmpty());
 }
 
+// readFile takes a path, which a script must not point outside the client's folders: a relative path is
+// a name in the bundle root, an absolute one must lie inside the data folders.
+TEST_F(BundleDownloadTest, ReadFileReadsInsideTheClientsFoldersOnly) {
+  std::filesystem::create_directories(Root());
+  std::ofstream(Root() / "notes.txt") << "in the root\n";
+  std::ofstream(data_.Path() / "top.txt") << "in the data folder\n";
+  testsupport::TempDir outside;
+  std::ofstream(outside / "secret.txt") << "secret\n";
+  std::filesystem::create_directory_symlink(outside.Path(), data_.Path() / "link");
+  EXPECT_THAT(tool_->readFile("notes.txt"), ElementsAre("in the root"));
+  EXPECT_THAT(tool_->readFile((Root() / "notes.txt").string()), ElementsAre("in the root"));
+  EXPECT_THAT(tool_->readFile((data_.Path() / "top.txt").string()), ElementsAre("in the data folder"));
+  engine::LogCapture capture;
+  for (const std::string& path :
+       {std::string("/etc/passwd"), std::string("/proc/self/environ"), (outside / "secret.txt").string(),
+        (data_.Path() / ".." / outside.Path().filename() / "secret.txt").string(),
+        (data_.Path() / "link" / "secret.txt").string(), std::string("../../top.txt")})
+    EXPECT_THAT(tool_->readFile(path), IsEmpty()) << path;
+  EXPECT_EQ(capture.Texts(engine::LogLevel::Error).size(), 6u);
+  EXPECT_EQ(capture.Texts(engine::LogLevel::Error)[0],
+            "hot update: readFile: /etc/passwd refused: it is not inside the client's data folders");
+}
+
 }  // namespace
 
 namespace {

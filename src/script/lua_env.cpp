@@ -6,6 +6,7 @@
 
 #include "engine/log.h"
 #include "engine/object.h"
+#include "engine/run_faults.h"
 #include "script/call.h"
 #include "script/call_limit.h"
 #include "script/callable.h"
@@ -25,7 +26,9 @@ constexpr int kGcStepSizeLog2 = 10;
 // broken invariant, and nothing sane can follow it.
 int Panic(lua_State* L) {
   const char* message = lua_tostring(L, -1);
-  engine::log::Error(std::string("unprotected Lua error: ") + (message ? message : "(not a string)"));
+  engine::ReportFault(
+      engine::FaultKind::Error, engine::LogLevel::Error,
+      std::string_view(std::string("unprotected Lua error: ") + (message ? message : "(not a string)")));
   std::abort();
 }
 

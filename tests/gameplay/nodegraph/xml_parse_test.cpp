@@ -292,7 +292,7 @@ TEST(XmlParse, NamesAMissingCanvas) {
     ADD_FAILURE() << "converted";
   } catch (const NodeGraphError& error) {
     EXPECT_EQ(std::string(error.what()),
-              "Cannot read canvas file " + (in / "missing.xml").string() + ": cannot open the file!");
+              "Cannot read canvas file " + (in / "missing.xml").string() + ": cannot open the file: No such file or directory!");
   }
   EXPECT_TRUE(fs::is_empty(out.Path()));
 }

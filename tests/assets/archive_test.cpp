@@ -294,7 +294,7 @@ TEST(ArchiveFileTest, MissingTruncatedAndForeignFilesAreRefused) {
   testsupport::TempDir dir;
   std::string error;
   EXPECT_EQ(engine::Archive::LoadFromFile((dir / "none.ab").string(), error), nullptr);
-  EXPECT_EQ(error, "cannot open the file");
+  EXPECT_EQ(error, "cannot open the file: No such file or directory");
 
   testsupport::Content content;
   content.Write("m/a.txt", "some text that is long enough to be cut in half");

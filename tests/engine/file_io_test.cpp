@@ -43,7 +43,7 @@ TEST(FileIoTest, BoundedReadTakesOnlyRegularFilesWithinTheLimit) {
            Case{dir / "pipe", 100, std::nullopt, "is a FIFO, not a regular file"},
            Case{dir / "folder", 100, std::nullopt, "is a folder, not a regular file"},
            Case{"/dev/zero", 100, std::nullopt, "is a device, not a regular file"},
-           Case{dir / "missing", 100, std::nullopt, "cannot open the file"},
+           Case{dir / "missing", 100, std::nullopt, "cannot open the file: No such file or directory"},
        }) {
     std::string error;
     auto started = std::chrono::steady_clock::now();

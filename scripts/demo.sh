@@ -2,9 +2,11 @@
 # The main job on a fresh machine: installs what is missing, builds, and runs the demo game headless
 # against the substitute servers, end to end, until it ends by itself.
 #
-#   scripts/demo.sh [--clean] [--data-dir DIR] [RUN OPTION...]
+#   scripts/demo.sh [--clean] [--https] [--data-dir DIR] [RUN OPTION...]
 #
 #   --clean         start from an empty data folder (no archives, no stored values)
+#   --https         the content server speaks https with a certificate made for the run; the client
+#                   trusts that certificate alone (caFile) and refuses plain http (requireHttps)
 #   --data-dir DIR  the client's data folder (default build/release/demo/data, kept between runs)
 #   RUN OPTION      anything else goes to `client run` (client run --help)
 #
@@ -35,6 +37,7 @@ fail() {
 }
 
 clean=0
+https=0
 dataDir=""
 runArgs=()
 while (($# > 0)); do
@@ -44,6 +47,7 @@ while (($# > 0)); do
       exit 0
       ;;
     --clean) clean=1 ;;
+    --https) https=1 ;;
     --data-dir)
       (($# >= 2)) || fail arguments "--data-dir needs a folder"
       dataDir=$2
@@ -97,6 +101,8 @@ serveLog=$logDir/serve.log
 # Made before serve starts: the wait below reads it at once, and a missing file would end this script.
 : >"$serveLog"
 read -r -a serveOptions <<<"${DEMO_SERVE_OPTIONS:-}"
+# --https: nginx speaks TLS with a certificate made for the run, which the client is told to trust.
+if ((https)); then serveOptions+=(--tls); fi
 # Made here, so that the wait below never reads it before the server's shell has created it.
 : >"$serveLog"
 "$client" serve --seconds 600 --error-reply 9:6:7 \
@@ -113,6 +119,9 @@ for _ in $(seq 100); do
 done
 [[ -n "$accountPort" ]] || fail servers "client serve did not come up within 10 s; its log: $serveLog"
 contentUrl=$(sed -n 's/^serve: content server \([^ ]*\) .*/\1/p' "$serveLog")
+trustOptions=()
+certificate=$(sed -n 's/^serve: content server .*, certificate \(.*\)$/\1/p' "$serveLog")
+if [[ -n "$certificate" ]]; then trustOptions=(--set "caFile=$certificate" --set requireHttps=true); fi
 echo "demo: servers up: $(grep '^serve: login server' "$serveLog" | sed 's/^serve: //'), account service" \
   "127.0.0.1:$accountPort, content server $contentUrl (log: $serveLog)"
 
@@ -126,7 +135,7 @@ mkdir -p "$dataDir"
 clientLog=$logDir/client.log
 set +e
 timeout --foreground 300 "$client" run --scene content/demo/start.scene.json --data-dir "$dataDir" \
-  --set "accountPort=$accountPort" --set "rsaPrivateKeyFile=$keyDir/account-client.pem" --render "$outDir/frames" --render-every 10 \
+  --set "accountPort=$accountPort" --set "rsaPrivateKeyFile=$keyDir/account-client.pem" "${trustOptions[@]}" --render "$outDir/frames" --render-every 10 \
   --render-size 640x360 --audio-out "$outDir/demo.wav" "${runArgs[@]}" 2>&1 | tee "$clientLog"
 code=${PIPESTATUS[0]}
 set -e

@@ -11,6 +11,7 @@
 #include "engine/file_io.h"
 #include "gameplay/movement/walk_tool.h"
 #include "gameplay/pathfinding/path_tool.h"
+#include "render/pathfinding/path_picture.h"
 
 namespace app {
 namespace {
@@ -67,11 +68,12 @@ CommandRunner MakePath(CLI::App& command) {
       options.mapName = args->mapFile;
       options.query = args->walk;
       options.renderFile = args->renderFile;
+      options.writePicture = render::WriteWalkPicture;
       return gameplay::walktool::RunWalkTool(map, std::cout, std::cerr, options);
     }
     return gameplay::pathtool::RunPathTool(
         map, std::cin, std::cout, std::cerr,
-        gameplay::pathtool::PathToolOptions{args->mapFile, args->renderFile});
+        gameplay::pathtool::PathToolOptions{args->mapFile, args->renderFile, render::WritePathPicture});
   };
 }
 

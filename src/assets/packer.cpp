@@ -458,8 +458,11 @@ class Packer {
       std::string sha = Sha256Hex(output.bytes);
       versions += output.name + "#" + sha + "\n";
       PackedArchive packed{output.name, sha, {}};
-      for (const auto& bundle : manifest.bundles)
-        if (bundle.name == output.name) packed.dependencies = bundle.dependencies;
+      // Both lists are sorted by name: a lookup, not a scan (ten thousand archives would make it 10^8).
+      auto bundle = std::lower_bound(manifest.bundles.begin(), manifest.bundles.end(), output.name,
+                                     [](const auto& b, const std::string& name) { return b.name < name; });
+      if (bundle != manifest.bundles.end() && bundle->name == output.name)
+        packed.dependencies = bundle->dependencies;
       result.archives.push_back(std::move(packed));
     }
 

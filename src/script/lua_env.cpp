@@ -1,5 +1,6 @@
 #include "script/lua_env.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 
@@ -192,6 +193,18 @@ bool LuaEnv::PushModuleChunk(lua_State* L, const std::string& name) const {
   }
   lua_pushfstring(L, "no cached script for module '%s'", name.c_str());
   return false;
+}
+
+bool LuaEnv::ReserveStored(std::size_t bytes) {
+  auto fits = [&] { return bytes <= budget_.limit && budget_.inUse <= budget_.limit - bytes; };
+  if (!fits()) lua_gc(L_, LUA_GCCOLLECT);
+  if (!fits()) return false;
+  budget_.inUse += bytes;
+  return true;
+}
+
+void LuaEnv::ReleaseStored(std::size_t bytes) {
+  budget_.inUse -= std::min(bytes, budget_.inUse);
 }
 
 void LuaEnv::Tick() {

@@ -59,9 +59,10 @@ local function chain(node, field, outerFirst)
   return list
 end
 
+-- The error's text without the tracebacks that errors passing through the client's natives carry.
 local function message(problem)
   if type(problem) == 'table' and problem.message ~= nil then problem = problem.message end
-  return tostring(problem)
+  return (tostring(problem):gsub('\n%s*stack traceback:.*$', ''))
 end
 
 local function runTest(node)

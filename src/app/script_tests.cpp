@@ -18,9 +18,15 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <thread>
 
 #include "app/register_all.h"
 #include "app/script_test_prelude.h"
+#include "devserver/account_server.h"
+#include "devserver/content_server.h"
+#include "devserver/game_server.h"
+#include "devserver/login_registry.h"
+#include "devserver/login_server.h"
 #include "engine/engine.h"
 #include "engine/file_io.h"
 #include "engine/game_object.h"
@@ -32,6 +38,7 @@
 #include "script/function.h"
 #include "script/lua_env.h"
 #include "script/main_env.h"
+#include "script/table.h"
 
 extern char** environ;
 
@@ -62,14 +69,105 @@ bool IsTestFileName(const std::string& name) {
 
 struct TestKitApi {};
 
-// What the natives of one child reach: the engine, the log of the current test, the file's folder.
+// NAME=VALUE pairs of --var, for the tests (the parent passes them on to each child).
+std::vector<std::pair<std::string, std::string>>& Vars() {
+  static std::vector<std::pair<std::string, std::string>> vars;
+  return vars;
+}
+
+// The substitute servers of a child, on loopback ports, as `client serve` runs them.
+struct Servers {
+  std::shared_ptr<devserver::LoginRegistry> registry = std::make_shared<devserver::LoginRegistry>();
+  devserver::LoginServer login{registry};
+  devserver::GameServer game{registry};
+  std::unique_ptr<devserver::AccountServer> account;
+  devserver::ContentServer content;
+};
+
+// What the natives of one child reach: the engine, the log of the current test, the file's folder, its
+// data folder and its servers.
 struct ChildState {
   engine::Engine* engine = nullptr;
   engine::LogCapture* log = nullptr;
   std::size_t logStart = 0;
-  fs::path folder;
+  fs::path folder, data;
+  std::unique_ptr<Servers> servers;
+  // Once servers run, frames keep to 40 a second of real time: the servers and the network answer in
+  // real time, and the scripts' time-outs count game time.
+  std::chrono::steady_clock::time_point nextFrame{};
 };
 ChildState child;
+
+void Frame() {
+  if (child.servers) {
+    std::this_thread::sleep_until(child.nextFrame);
+    child.nextFrame =
+        std::max(child.nextFrame, std::chrono::steady_clock::now()) + std::chrono::milliseconds(25);
+  }
+  child.engine->Step();
+}
+
+bool ParseTriple(const std::string& text, int& a, int& b, std::string& rest) {
+  int consumed = 0;
+  if (std::sscanf(text.c_str(), "%d:%d:%n", &a, &b, &consumed) != 2 || consumed == 0) return false;
+  rest = text.substr(static_cast<std::size_t>(consumed));
+  return a >= 0 && a <= 0xFFFF && b >= 0 && b <= 0xFFFF && !rest.empty();
+}
+
+// servers{content_root = DIR, error_reply = 'M:I:CODE', push_after_auth = 'M:I:TEXT', version_code = '200'}:
+// starts the login, game and account servers (and nginx serving DIR, a bundle root) and points the
+// client's settings at them. The answer: {account_port, login_port, game_port, content_url}.
+script::Table StartServers(lua_State* L, const std::optional<script::Table>& options) {
+  if (child.servers) throw script::Error("servers: already running in this file");
+  auto text = [&](const char* key) {
+    return options && options->TypeOf(key) == LUA_TSTRING ? options->Get<std::string>(key) : std::string();
+  };
+  auto servers = std::make_unique<Servers>();
+  const std::string versionCode = text("version_code");
+  servers->account = std::make_unique<devserver::AccountServer>(
+      devserver::AccountServer::Options{.versionCode = versionCode.empty() ? "200" : versionCode});
+  if (const std::string reply = text("error_reply"); !reply.empty()) {
+    int module = 0, message = 0;
+    std::string code;
+    if (!ParseTriple(reply, module, message, code))
+      throw script::Error("servers: error_reply wants M:I:CODE");
+    servers->game.SetErrorReply(static_cast<std::uint16_t>(module), static_cast<std::uint16_t>(message),
+                                static_cast<std::uint16_t>(std::stoi(code)));
+  }
+  if (const std::string push = text("push_after_auth"); !push.empty()) {
+    int module = 0, message = 0;
+    std::string body;
+    if (!ParseTriple(push, module, message, body))
+      throw script::Error("servers: push_after_auth wants M:I:TEXT");
+    servers->game.SetAuthPush(static_cast<std::uint16_t>(module), static_cast<std::uint16_t>(message), body);
+  }
+  if (!servers->login.Start() || !servers->game.Start() || !servers->account->Start())
+    throw script::Error("servers: a substitute server did not start");
+  std::string cdnUrl = "http://127.0.0.1";
+  if (const std::string root = text("content_root"); !root.empty()) {
+    const fs::path folder = fs::path(root).is_absolute() ? fs::path(root) : child.folder / root;
+    if (!servers->content.Start(folder, "Android"))
+      throw script::Error("servers: " + servers->content.Error());
+    cdnUrl = servers->content.Url();
+  }
+  servers->account->SetVersionInfo(devserver::AccountServer::MakeVersionInfo(
+      "0.0.0.12", "127.0.0.1", servers->login.Port(), "127.0.0.1", servers->game.Port(), cdnUrl));
+  const std::string key = (child.data / "account-client.pem").string();
+  if (!servers->account->WritePrivateKeyPem(key)) throw script::Error("servers: cannot write " + key);
+  framework::Settings& settings = framework::Settings::Current();
+  if (!settings.Set("accountPort", std::to_string(servers->account->Port())) ||
+      !settings.Set("rsaPrivateKeyFile", key))
+    throw script::Error("servers: the settings refused the servers' port or key");
+  settings.ApplyToScripts();
+  script::Table answer = script::Table::New(L);
+  answer.Set("account_port", static_cast<int>(servers->account->Port()));
+  answer.Set("login_port", static_cast<int>(servers->login.Port()));
+  answer.Set("game_port", static_cast<int>(servers->game.Port()));
+  answer.Set("content_url", cdnUrl);
+  child.servers = std::move(servers);
+  child.nextFrame = std::chrono::steady_clock::now();
+  return answer;
+}
 
 std::string Place(lua_State* L, int level) {
   lua_Debug ar;
@@ -116,7 +214,7 @@ void StepFrames(int frames) {
   if (frames < 0 || frames > kMaxFramesPerCall)
     throw script::Error(fmt::format("step: {} frames; allowed: 0 to {}", frames, kMaxFramesPerCall));
   for (int i = 0; i < frames; ++i)
-    child.engine->Step();
+    Frame();
 }
 
 void BindTestKit() {
@@ -137,7 +235,7 @@ void BindTestKit() {
                   fmt::format("run_until: {} frames; allowed: 1 to {}", limit, kMaxFramesPerCall));
             for (int frame = 0; frame <= limit; ++frame) {
               if (condition()) return frame;
-              if (frame < limit) child.engine->Step();
+              if (frame < limit) Frame();
             }
             throw script::Error(fmt::format("run_until: the condition did not hold within {} frames", limit));
           })
@@ -148,6 +246,15 @@ void BindTestKit() {
                 if (roots.empty())
                   throw script::Error("load_scene: " + file.string() + " has nothing to load");
                 return static_cast<int>(roots.size());
+              })
+      .Static("servers",
+              [](lua_State* L, std::optional<script::Table> options) { return StartServers(L, options); })
+      .Static("vars",
+              [](lua_State* L) {
+                script::Table vars = script::Table::New(L);
+                for (const auto& [name, value] : Vars())
+                  vars.Set(name, value);
+                return vars;
               })
       .Static("log_lines", [] {
         std::vector<std::string> lines;
@@ -198,10 +305,24 @@ step = __testkit.step
 run_until = __testkit.run_until
 load_scene = __testkit.load_scene
 log_lines = __testkit.log_lines
+servers = __testkit.servers
+vars = __testkit.vars()
 find = GameObject.Find
 )lua";
 
 }  // namespace
+
+bool SetVars(const std::vector<std::string>& pairs, std::string& error) {
+  for (const std::string& pair : pairs) {
+    const std::size_t equals = pair.find('=');
+    if (equals == std::string::npos || equals == 0) {
+      error = "--var " + pair + ": NAME=VALUE expected";
+      return false;
+    }
+    Vars().emplace_back(pair.substr(0, equals), pair.substr(equals + 1));
+  }
+  return true;
+}
 
 bool FindTestFiles(const std::vector<std::string>& paths, std::vector<fs::path>& files, std::string& error) {
   for (const std::string& path : paths) {
@@ -235,11 +356,13 @@ int RunFileHere(const fs::path& file) {
   engine::LogCapture log;
   child.log = &log;
   child.folder = file.parent_path();
+  if (child.folder.empty()) child.folder = ".";
   std::string data = (fs::temp_directory_path() / "vellandor-test-XXXXXX").string();
   if (!::mkdtemp(data.data())) {
     Report("fail", file.string(), "cannot make a data folder: " + std::string(std::strerror(errno)), "");
     return 0;
   }
+  child.data = data;
   framework::Settings& settings = framework::Settings::Current();
   settings.dataDir = data;
   settings.ApplyToScripts();
@@ -264,6 +387,7 @@ int RunFileHere(const fs::path& file) {
     }
     child.engine = nullptr;
   }
+  child.servers.reset();  // after the engine, whose connections end first
   std::error_code ec;
   fs::remove_all(data, ec);
   return 0;
@@ -291,10 +415,18 @@ std::vector<Result> RunChild(const fs::path& file) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  std::string self = "/proc/self/exe", command = "test", option = "--child", path = file.string();
-  char* argv[] = {self.data(), command.data(), option.data(), path.data(), nullptr};
+  std::vector<std::string> words = {"/proc/self/exe", "test", "--child", file.string()};
+  for (const auto& [name, value] : Vars()) {
+    words.push_back("--var");
+    words.push_back(name + "=" + value);
+  }
+  std::vector<char*> argv;
+  for (std::string& word : words)
+    argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const std::string& self = words.front();
   pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, environ);
+  const int spawned = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   ::close(out[1]);
   if (spawned != 0) {

@@ -18,6 +18,10 @@ namespace app::scripttests {
 bool FindTestFiles(const std::vector<std::string>& paths, std::vector<std::filesystem::path>& files,
                    std::string& error);
 
+// The NAME=VALUE pairs of `--var`, which tests read as `vars.NAME` (a path the tests need, such as a
+// packed bundle root); false with `error` for a pair without "=" or with an empty name.
+bool SetVars(const std::vector<std::string>& pairs, std::string& error);
+
 // The child's work: runs every test of `file` in this process. Returns 0 (the results say the rest).
 int RunFileHere(const std::filesystem::path& file);
 

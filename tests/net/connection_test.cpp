@@ -194,6 +194,10 @@ TEST_F(ConnectionTest, AnEmptyGameHostConnectsNothing) {
   EXPECT_TRUE(log_.Contains(engine::LogLevel::Info, "game host is empty"));
   EXPECT_EQ(context_->GetServerStatus(), net::ServerStatus::Auth);
   EXPECT_FALSE(context_->Client()->Connected());
+  // The network script is told, as of any connection error, instead of waiting for ever.
+  auto entries = queue_.TakeAtLeast(1);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(Text(entries[0].content), "game host is empty");
 }
 
 TEST_F(ConnectionTest, ConnectOnAConnectedClientReturnsFalse) {

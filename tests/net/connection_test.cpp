@@ -219,6 +219,25 @@ TEST_F(ConnectionTest, AnEmptyGameHostConnectsNothing) {
   EXPECT_TRUE(log_.Contains(engine::LogLevel::Info, "game host is empty"));
   EXPECT_EQ(context_->GetServerStatus(), net::ServerStatus::Auth);
   EXPECT_FALSE(context_->Client()->Connected());
+  // The network script is told, as of any connection error, instead of waiting for ever.
+  auto entries = queue_.TakeAtLeast(1);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(Text(entries[0].content), "game host is empty");
+}
+
+TEST_F(ConnectionTest, APortNothingListensOnGivesOneErrorWithTheSystemsMessage) {
+  auto url = *framework::Session::Instance().CurGameUrl();
+  {
+    // A port that was just free: bound, read, closed.
+    asio::io_context io;
+    asio::ip::tcp::acceptor probe(io, {asio::ip::address_v4::loopback(), 0});
+    url.AccountPort = std::to_string(probe.local_endpoint().port());
+  }
+  framework::Session::Instance().SetCurGameUrl(url);
+  context_->ConnectLoginServer();
+  auto entries = queue_.TakeAtLeast(1);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(Text(entries[0].content), asio::error::make_error_code(asio::error::connection_refused).message());
 }
 
 TEST_F(ConnectionTest, ConnectOnAConnectedClientReturnsFalse) {

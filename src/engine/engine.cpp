@@ -137,6 +137,7 @@ void Engine::Frame(double deltaSeconds) {
   time_ += deltaSeconds;
   RunPosted();
   RunFrameServices();
+  input_.Deliver([this] { return Roots(); }, frameCount_);
   RunStarts();
   RunFixedSteps();
   RunUpdates();

@@ -6,10 +6,11 @@
 // frame rate. Game time is read at the start of a frame and stays the same throughout it.
 //
 // One frame: read the clock; posted actions (in posted order); frame services (in the order added);
-// Start of components enabled since the last frame; fixed steps (FixedUpdate once per whole 0.02 s of
-// game time accumulated); Update; routines; LateUpdate; deferred destruction. Every engine callback (one
-// lifecycle call, routine step, posted action or service poll) is guarded: an exception escaping it is
-// logged at error level with its what() text and the frame goes on.
+// input (the queued pointer, pause and back events, engine/input.h); Start of components enabled since the
+// last frame; fixed steps (FixedUpdate once per whole 0.02 s of game time accumulated); Update; routines;
+// LateUpdate; deferred destruction. Every engine callback (one lifecycle call, routine step, posted action or
+// service poll) is guarded: an exception escaping it is logged at error level with its what() text and the
+// frame goes on.
 
 #include <cstdint>
 #include <functional>
@@ -20,6 +21,7 @@
 
 #include "engine/application.h"
 #include "engine/game_object.h"
+#include "engine/input.h"
 #include "engine/tick_list.h"
 #include "engine/update_batch.h"
 
@@ -69,6 +71,8 @@ class Engine {
   void RemoveFrameService(FrameServiceId id);
 
   ApplicationSettings& Application() { return application_; }
+  // Presses, pause and back: queued from anywhere, delivered after the frame services.
+  engine::Input& UserInput() { return input_; }
 
   // The scene's root objects, in creation order.
   std::vector<GameObject*> Roots() const;
@@ -141,6 +145,7 @@ class Engine {
   bool servicesHaveHoles_ = false;
   bool inFrame_ = false;
   ApplicationSettings application_;
+  engine::Input input_;
   double time_ = 0;
   double deltaTime_ = 0;
   double fixedTime_ = 0;

@@ -1,6 +1,7 @@
 #include "script/engine_bindings.h"
 
 #include "engine/register.h"
+#include "script/listeners.h"
 
 namespace script {
 
@@ -12,7 +13,10 @@ void RegisterEngineBindings() {
   BindComponent();
   BindGameObject();
   BindVector3();
+  BindListenerLists();
   BindText();
+  BindButton();
+  BindSlider();
   BindTextAsset();
   BindDebug();
   BindTime();

@@ -14,10 +14,12 @@ void BindGameObject();   // GameObject
 void BindComponent();    // Component
 void BindVector3();      // Vector3 (glm::vec3)
 void BindText();         // Text (UI label): its scene fields
+void BindButton();       // Button: onClick, Click, interactable, pressPosition
+void BindSlider();       // Slider: value and its range, onValueChanged
 void BindTextAsset();    // TextAsset
 void BindDebug();        // Debug: the log at its three levels
 void BindTime();         // Time: the game clock
-void BindApplication();  // Application: Quit([exitCode])
+void BindApplication();  // Application: Quit([exitCode]), onPause, onBack
 
 // Stand-ins for the static classes that have no C++ class of their own.
 struct DebugApi {};

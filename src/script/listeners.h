@@ -45,8 +45,9 @@ class ListenerList {
     Events& events = Require();
     if (!listener) throw Error("AddListener: a function is expected");
     const std::uintptr_t key = detail::ListenerKey(listener);
-    auto held = std::make_shared<Held>(Held{std::move(listener), detail::ScriptOwnerOf(listener), false});
-    held->owned = static_cast<bool>(held->owner);
+    engine::Ref<engine::Component> owner = detail::ScriptOwnerOf(listener);
+    const bool owned = static_cast<bool>(owner);
+    auto held = std::make_shared<Held>(Held{std::move(listener), std::move(owner), owned});
     events.AddListener(
         [held](Args... args) {
           if (!held->function) return;

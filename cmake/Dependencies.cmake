@@ -13,6 +13,8 @@ find_package(fmt REQUIRED)
 find_package(spdlog REQUIRED)
 pkg_check_modules(LUA REQUIRED IMPORTED_TARGET lua5.4)
 pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
+# Fonts of the pictures: FreeType, which is hardened against damaged font files.
+find_package(Freetype REQUIRED)
 
 # Header-only libraries without a package file of their own.
 find_path(ASIO_INCLUDE_DIR asio.hpp REQUIRED)

@@ -13,9 +13,11 @@
 # which downloads every archive its data folder lacks (none when they are current) before the game. The
 # client gets no packaged copy (packageDir): the demo installs as an application without archives, so
 # that the first run fetches them all and a change to the content fetches only the archive it touched.
-# The client's start script logs every step with its time, a summary, and quits: the exit code is 0 when
-# every step was done and 1 when one failed (the log names it). Whatever happens, the servers are
-# stopped on the way out.
+# The client's start script logs every step as it begins and when it is done, a summary, and quits. The
+# run counts as done only when the client's own summary says every step was done ("demo: all N steps
+# done"), whatever its exit code: a run cut short (--frames) or ended otherwise names the step it was at
+# and exits 1, as a failed step does (the log names it). Whatever happens, the servers are stopped on
+# the way out.
 #
 # The servers' and the client's logs are kept in build/release/demo/logs (serve.log, client.log), and
 # what the run showed and sounded in build/release/demo/out: frames/frame_NNNNNN.png (four pictures a
@@ -93,6 +95,8 @@ trap 'exit 143' TERM
 keyDir=$(mktemp -d "${TMPDIR:-/tmp}/vellandor-demo-XXXXXX")
 serveLog=$logDir/serve.log
 read -r -a serveOptions <<<"${DEMO_SERVE_OPTIONS:-}"
+# Made here, so that the wait below never reads it before the server's shell has created it.
+: >"$serveLog"
 "$client" serve --seconds 600 --error-reply 9:6:7 \
   --push-after-auth "3:102:The gates of Vellandor are open" --content-root "$server" \
   --account-key "$keyDir/account-client.pem" \
@@ -125,8 +129,18 @@ timeout --foreground 300 "$client" run --scene content/demo/start.scene.json --d
 code=${PIPESTATUS[0]}
 set -e
 failedStep=$(sed -n "s/^.*demo: step '\([^']*\)' failed after.*/\1/p" "$clientLog" | head -n 1)
+# The step the run was at when it ended: the last one that began, with its place ("13 of 15").
+lastBegun=$(sed -n "s/^.*demo: step '\([^']*\)' begins (\([0-9]* of [0-9]*\)).*/\1|\2/p" "$clientLog" | tail -n 1)
+everyStepDone=0
+if grep -q '^.*demo: all [0-9]* steps done in ' "$clientLog"; then everyStepDone=1; fi
 case $code in
   0)
+    if ((!everyStepDone)); then
+      if [[ -n "$lastBegun" ]]; then
+        fail "${lastBegun%%|*}" "the client ended with exit code 0 before step ${lastBegun#*|} was done, with no summary (log: $clientLog)"
+      fi
+      fail client "the client ended with exit code 0 before its first step began (log: $clientLog)"
+    fi
     echo "demo: pictures in $outDir/frames, sound in $outDir/demo.wav"
     echo "demo: finished, every step done (log: $clientLog)"
     ;;

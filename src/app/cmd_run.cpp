@@ -25,6 +25,8 @@
 #include "framework/settings.h"
 #include "gameplay/audio/audio_recorder.h"
 #include "hotupdate/download_progress.h"
+#include "net/net_events.h"
+#include "script/call_limit.h"
 
 namespace app {
 namespace {
@@ -37,14 +39,18 @@ struct RunArgs {
   std::string settingsFile;
   std::string logLevel;
   std::string audioOut;
+  std::string eventsOut;
   std::vector<std::string> overrides;
   RenderArgs render;
 };
 
 std::atomic<bool> stopRequested{false};
 
+// A script in an endless loop would never give the frame loop back to read the flag: the scripts are
+// told too, and the call in progress ends at its next check.
 extern "C" void RequestStop(int) {
   stopRequested.store(true);
+  script::InterruptScripts();
 }
 
 // Archive downloads as a bar redrawn in place on a terminal; elsewhere (a log file, a pipe) a plain log
@@ -89,6 +95,8 @@ bool BuildSettings(const RunArgs& args, framework::Settings& settings) {
   return true;
 }
 
+int RunScene(const RunArgs& args, const framework::Settings& settings);
+
 int Run(const RunArgs& args) {
   framework::Settings& settings = framework::Settings::Current();
   if (!BuildSettings(args, settings)) return 2;
@@ -100,9 +108,24 @@ int Run(const RunArgs& args) {
     return 2;
   }
 
+  if (!args.eventsOut.empty()) {
+    std::string problem;
+    if (!net::events::Open(args.eventsOut, problem)) {
+      engine::log::Error("--events-out: {}", problem);
+      return 2;
+    }
+  }
+  // The last event line, written once the engine is gone, whatever the run's end.
+  const int code = RunScene(args, settings);
+  net::events::Exit(code);
+  net::events::Close();
+  return code;
+}
+
+int RunScene(const RunArgs& args, const framework::Settings& settings) {
+  int exitCode = 0;
   settings.ApplyToScripts();
   RegisterAllComponents();
-  int exitCode = 0;
   {
     engine::Engine engine;
     settings.ApplyTo(engine.Application());
@@ -126,6 +149,7 @@ int Run(const RunArgs& args) {
 
     WatchDownloadsOnTheConsole();
     stopRequested.store(false);
+    script::ClearScriptInterrupt();
     std::signal(SIGINT, RequestStop);
     std::signal(SIGTERM, RequestStop);
     // The signal handler may only touch the flag; the engine is told on its own thread, once a frame.
@@ -159,6 +183,9 @@ CommandRunner MakeRun(CLI::App& command) {
   command.add_option("--log-level", args->logLevel, "info, warning or error (setting logLevel)");
   command.add_option("--audio-out", args->audioOut,
                      "Mix what the audio sources play into this WAV file (48000 Hz stereo float)");
+  command.add_option("--events-out", args->eventsOut,
+                     "Write one JSON line per network event and script mark to FILE, - (standard "
+                     "output) or fd:N (docs/events.md)");
   command.add_option("--set", args->overrides, "Override one setting: KEY=VALUE (repeatable)");
   AddRenderOptions(command, args->render);
   command.footer("Settings: defaults, then --settings FILE, then the options above (docs/settings.md).");

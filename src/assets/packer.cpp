@@ -48,15 +48,17 @@ ArchiveAssetKind KindOfFile(std::string_view fileName) {
   return ArchiveAssetKind::Text;
 }
 
-// A content-relative path from the description, resolved inside the content root (links included).
-std::optional<fs::path> ResolveContent(const fs::path& root, std::string_view relative, std::string& error) {
+// A content-relative path from the description, resolved inside the content root (links included). One
+// ConfinedRoot serves the whole run, so the root and each folder are resolved once, not once per name.
+std::optional<fs::path> ResolveContent(engine::ConfinedRoot& root, std::string_view relative,
+                                       std::string& error) {
   fs::path rel(relative);
   if (relative.empty() || rel.is_absolute() || rel.has_root_name()) {
     error = fmt::format("path '{}' must be relative to the content folder", relative);
     return std::nullopt;
   }
   std::string why;
-  auto full = engine::ConfinePath(root, relative, why);
+  auto full = root.Resolve(relative, why);
   if (!full) error = fmt::format("path '{}' leaves the content folder", relative);
   return full;
 }
@@ -132,17 +134,18 @@ class Packer {
     if (!CheckBundleRootTarget(options_.outputRoot, error_)) return false;
     if (!options_.descriptionFile.empty())
       descriptionFile_ = fs::weakly_canonical(options_.descriptionFile, ec);
+    content_.emplace(contentRoot_);
 
     for (const auto& archive : description_.archives) {
       SourceArchive source{&archive, {}, {}, {}};
       std::set<fs::path> subFiles;  // files that are sub-assets here, so not assets of their own
       std::vector<std::pair<fs::path, std::string>> found;  // file, relative path
       for (const auto& folder : archive.folders) {
-        auto dir = ResolveContent(contentRoot_, folder, error_);
+        auto dir = ResolveContent(*content_, folder, error_);
         if (!dir) return false;
         if (!fs::is_directory(*dir, ec))
           return Fail(fmt::format("archive '{}': folder '{}' does not exist", archive.name, folder));
-        std::vector<fs::path> files;
+        std::vector<std::pair<fs::path, bool>> files;  // and whether it is a link
         for (auto it = fs::recursive_directory_iterator(*dir, ec);
              !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
           std::string leaf = it->path().filename().string();
@@ -150,20 +153,25 @@ class Packer {
             if (it->is_directory()) it.disable_recursion_pending();
             continue;
           }
-          if (it->is_regular_file()) files.push_back(it->path());
+          if (it->is_regular_file()) files.push_back({it->path(), it->is_symlink()});
         }
         if (ec) return Fail(fmt::format("archive '{}': cannot list '{}'", archive.name, folder));
         std::sort(files.begin(), files.end());
-        for (const auto& file : files) {
-          auto real = fs::weakly_canonical(file, ec);
-          if (ec || !engine::PathIsInside(contentRoot_, real))
-            return Fail(fmt::format("'{}' leads outside the content folder", file.string()));
+        for (const auto& [file, link] : files) {
+          // The folder is resolved and the listing does not enter linked folders, so only a file that is
+          // itself a link can lead elsewhere (the listing's entry tells without a call).
+          fs::path real = file;
+          if (link) {
+            real = fs::weakly_canonical(file, ec);
+            if (ec || !engine::PathIsInside(contentRoot_, real))
+              return Fail(fmt::format("'{}' leads outside the content folder", file.string()));
+          }
           if (real == descriptionFile_) continue;
-          found.emplace_back(real, fs::relative(file, *dir).generic_string());
+          found.emplace_back(real, file.lexically_relative(*dir).generic_string());
         }
       }
       for (const auto& file : archive.files) {
-        auto path = ResolveContent(contentRoot_, file, error_);
+        auto path = ResolveContent(*content_, file, error_);
         if (!path) return false;
         if (!fs::is_regular_file(*path, ec))
           return Fail(fmt::format("archive '{}': file '{}' does not exist", archive.name, file));
@@ -289,10 +297,10 @@ class Packer {
         }
       } else if (item.contains("file") && item["file"].is_string()) {
         std::string relative =
-            (fs::relative(sidecar.parent_path(), contentRoot_) / item["file"].get<std::string>())
+            (sidecar.parent_path().lexically_relative(contentRoot_) / item["file"].get<std::string>())
                 .lexically_normal()
                 .generic_string();
-        auto path = ResolveContent(contentRoot_, relative, error_);
+        auto path = ResolveContent(*content_, relative, error_);
         if (!path) return false;
         if (!fs::is_regular_file(*path))
           return bad(fmt::format("names file '{}', which does not exist", relative));
@@ -427,12 +435,39 @@ class Packer {
     outputs.push_back(
         {options_.platform + std::string(engine::kManifestCompanionSuffix), AsVector(companion)});
     if (!options_.signKeyFile.empty()) {
-      auto signature = hotupdate::SignVersionList(options_.signKeyFile, versions, error_);
+      auto sequence = options_.signSequence ? options_.signSequence : NextSequence();
+      if (!sequence) return false;
+      hotupdate::VersionStatement statement{*sequence, {}};
+      // The list first, then the platform files, which a client fetches before the list.
+      statement.files.push_back({std::string(engine::kVersionsFile), Sha256Hex(AsVector(versions))});
+      for (std::size_t k = outputs.size() - 2; k < outputs.size(); ++k)
+        statement.files.push_back({outputs[k].name, Sha256Hex(outputs[k].bytes)});
+      auto signature = hotupdate::SignVersionStatement(options_.signKeyFile, statement, error_);
       if (!signature) return false;
       outputs.push_back({std::string(hotupdate::kVersionSignatureFile), AsVector(*signature)});
     }
     outputs.push_back({std::string(engine::kVersionsFile), AsVector(versions)});
     return ReplaceBundleRoot(options_.outputRoot, outputs, error_);
+  }
+
+  // One above the sequence of the signature file the output root has now, or 1 without one.
+  std::optional<std::uint64_t> NextSequence() {
+    const std::filesystem::path previous = options_.outputRoot / hotupdate::kVersionSignatureFile;
+    std::error_code ec;
+    if (!std::filesystem::exists(previous, ec)) return 1;
+    std::string problem;
+    auto text = engine::ReadFileBounded(previous, hotupdate::kMaxVersionSignatureFileBytes, problem);
+    auto statement = text ? hotupdate::ReadVersionStatement(*text, problem) : std::nullopt;
+    if (!statement) {
+      Fail(fmt::format("the previous {} gives no sequence to follow ({}); give one with --sign-sequence",
+                       previous.string(), problem));
+      return std::nullopt;
+    }
+    if (statement->sequence >= hotupdate::kMaxVersionSequence) {
+      Fail(fmt::format("the previous {} has the highest sequence already", previous.string()));
+      return std::nullopt;
+    }
+    return statement->sequence + 1;
   }
 
   std::optional<std::vector<std::uint8_t>> BuildRecordBundle() {
@@ -502,6 +537,7 @@ class Packer {
   const PackOptions& options_;
   std::string error_;
   fs::path contentRoot_;
+  std::optional<engine::ConfinedRoot> content_;  // contentRoot_, for the names of the description
   fs::path descriptionFile_;
   std::vector<SourceArchive> archives_;
 };

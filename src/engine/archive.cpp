@@ -342,14 +342,15 @@ class ArchiveThread {
 
 // --- Archive ---------------------------------------------------------------------------------------------
 
-std::shared_ptr<Archive> Archive::LoadFromFile(const std::string& path, std::string* error) {
-  std::string reason;
-  auto data = OpenFile(path, nullptr, reason);
-  if (!data) {
-    if (error) *error = std::move(reason);
-    return nullptr;
-  }
+std::shared_ptr<Archive> Archive::LoadFromFile(const std::string& path, std::string& error) {
+  auto data = OpenFile(path, nullptr, error);
+  if (!data) return nullptr;
   return std::shared_ptr<Archive>(new Archive(path, std::move(data)));
+}
+
+std::shared_ptr<Archive> Archive::LoadFromFile(const std::string& path) {
+  std::string error;
+  return LoadFromFile(path, error);
 }
 
 std::shared_ptr<ArchiveOpenOperation> Archive::LoadFromFileAsync(std::string path) {

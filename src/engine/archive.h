@@ -31,8 +31,10 @@ struct ArchiveOpenJob;  // what the archive thread reads for one asynchronous op
 class Archive {
  public:
   // Opens synchronously; nullptr when the file is missing or not a valid archive, with the reason in
-  // `error` when given. Logs nothing: the caller knows what the archive was for.
-  static std::shared_ptr<Archive> LoadFromFile(const std::string& path, std::string* error = nullptr);
+  // `error`. Logs nothing: the caller knows what the archive was for.
+  static std::shared_ptr<Archive> LoadFromFile(const std::string& path, std::string& error);
+  // The same, for a caller that needs no reason.
+  static std::shared_ptr<Archive> LoadFromFile(const std::string& path);
   // Starts an asynchronous open. Archives opened this way complete one after another, in the order
   // started, and never in the frame that started them.
   static std::shared_ptr<ArchiveOpenOperation> LoadFromFileAsync(std::string path);

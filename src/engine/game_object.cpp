@@ -10,17 +10,6 @@ namespace engine {
 
 namespace {
 
-// Splits "a/b/c" at its first '/': returns "a" and leaves "b/c" in `rest` (empty at the last segment).
-std::string_view FirstSegment(std::string_view path, std::string_view& rest) {
-  auto slash = path.find('/');
-  if (slash == std::string_view::npos) {
-    rest = {};
-    return path;
-  }
-  rest = path.substr(slash + 1);
-  return path.substr(0, slash);
-}
-
 GameObject* FindActiveByName(GameObject& root, std::string_view name) {
   GameObject* found = nullptr;
   WalkHierarchy(root, [&](GameObject& object) {
@@ -35,6 +24,16 @@ GameObject* FindActiveByName(GameObject& root, std::string_view name) {
 }  // namespace
 
 GameObject::GameObject(std::string name) : name_(std::move(name)) {}
+
+std::string_view GameObject::FirstSegment(std::string_view path, std::string_view& rest) {
+  auto slash = path.find('/');
+  if (slash == std::string_view::npos) {
+    rest = {};
+    return path;
+  }
+  rest = path.substr(slash + 1);
+  return path.substr(0, slash);
+}
 
 GameObject::~GameObject() {
   // Every descendant before its parent (the last child first, each after its own subtree), then the

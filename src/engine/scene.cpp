@@ -26,16 +26,6 @@ constexpr std::uintmax_t kMaxFileBytes = 64u << 20;
 constexpr int kMaxFileDepth = 64;
 constexpr int kUnlimitedDepth = -1;
 
-std::string_view SplitFirst(std::string_view path, std::string_view& rest) {
-  auto slash = path.find('/');
-  if (slash == std::string_view::npos) {
-    rest = {};
-    return path;
-  }
-  rest = path.substr(slash + 1);
-  return path.substr(0, slash);
-}
-
 // What a build made, in file order: the top objects under their declared names, every object in
 // hierarchy order, and the components whose fields are read once the whole tree exists.
 struct Built {
@@ -190,7 +180,7 @@ class FileReader : public SceneReader {
     std::string_view path = value.get_ref<const std::string&>();
     if (!path.empty() && path.front() == '/') path.remove_prefix(1);
     std::string_view rest;
-    std::string_view first = SplitFirst(path, rest);
+    std::string_view first = GameObject::FirstSegment(path, rest);
     for (const auto& [name, top] : built_.tops) {
       if (name != first) continue;
       if (rest.empty()) return top;

@@ -1,5 +1,5 @@
 #pragma once
-// HTTP GET (and file:// reads) on libcurl's multi interface, advanced once per frame on the main thread.
+// HTTP(S) GET on libcurl's multi interface, advanced once per frame on the main thread.
 //
 //   auto request = engine::WebRequest::Get(url, 4.0);       // starts at once; 4 s time limit
 //   co_await engine::Until([&] { return request->Done(); });
@@ -7,8 +7,9 @@
 //
 // The transfers run inside libcurl; WebRequestService::Poll (one call per frame, from the engine's frame
 // services) moves them on and marks finished requests Done. Dropping the last reference to a request
-// cancels its transfer. Redirects are followed between http and https only, so a server can never send
-// a request to a local file. The body is bounded (MaxBodyBytes) so a hostile server cannot exhaust memory.
+// cancels its transfer. Only http and https are spoken, redirects included: a URL (or a redirect) with
+// any other scheme, file:// among them, fails as a connection error, so no request reaches a local
+// file. The body is bounded (MaxBodyBytes) so a hostile server cannot exhaust memory.
 
 #include <cstddef>
 #include <cstdint>
@@ -24,7 +25,7 @@ enum class WebRequestResult {
   InProgress,
   Success,
   ProtocolError,    // the server answered with an HTTP status of 400 or more
-  ConnectionError,  // no answer: refused, unreachable, broken off, a missing file
+  ConnectionError,  // no answer: refused, unreachable, broken off, a scheme not spoken
   TimeOut,          // the time limit passed first
   BodyTooLarge,     // the body grew past MaxBodyBytes; the transfer was stopped there
 };
@@ -34,7 +35,7 @@ class WebRequest {
  public:
   static constexpr std::size_t kDefaultMaxBodyBytes = 256u << 20;
 
-  // Starts a GET of `url` (http, https or file). `timeLimitSeconds` bounds the whole transfer in real
+  // Starts a GET of `url` (http or https). `timeLimitSeconds` bounds the whole transfer in real
   // time; 0 means no limit. `maxBodyBytes` bounds the body.
   static std::shared_ptr<WebRequest> Get(std::string url, double timeLimitSeconds = 0,
                                          std::size_t maxBodyBytes = kDefaultMaxBodyBytes);
@@ -46,7 +47,7 @@ class WebRequest {
   bool Done() const;
   WebRequestResult Result() const { return result_; }
   bool Succeeded() const { return result_ == WebRequestResult::Success; }
-  // The HTTP status of the answer (0 for file:// and when nothing was answered).
+  // The HTTP status of the answer (0 when nothing was answered).
   long ResponseCode() const { return responseCode_; }
   // Why it failed, for the log; empty on success.
   const std::string& Error() const { return error_; }

@@ -6,6 +6,7 @@
 
 #include "engine/file_io.h"
 #include "engine/json_read.h"
+#include "script/call_limit.h"
 #include "script/lua_env.h"
 #include "script/main_env.h"
 
@@ -77,6 +78,12 @@ const std::vector<Key>& Table() {
       {"parallelDownloads",
        Count(&Settings::parallelDownloads, 1, Settings::kMaxParallelDownloads, "a count"), true},
       {"versionListPublicKeyFile", Text(&Settings::versionListPublicKeyFile)},
+      {"botDevice", Text(&Settings::botDevice)},
+      {"botThinkMs", Count(&Settings::botThinkMs, 0, Settings::kMaxBotThinkMs, "a time in ms"), true},
+      {"botSeconds", Count(&Settings::botSeconds, 0, Settings::kMaxBotSeconds, "a time in seconds"), true},
+      {"botRequests", Count(&Settings::botRequests, 0, Settings::kMaxBotRequests, "a count"), true},
+      {"scriptCallSeconds",
+       Count(&Settings::scriptCallSeconds, 1, Settings::kMaxScriptCallSeconds, "a time in seconds"), true},
       {"scriptMemoryMiB",
        Count(&Settings::scriptMemoryMiB, 1, Settings::kMaxScriptMemoryMiB, "a size in MiB"), true},
   };
@@ -188,6 +195,7 @@ void Settings::ApplyToScripts() const {
   script::LuaEnv::SetDefaultMemoryLimit(limit);
   // The client's one environment may be open already (registering the bindings opens it).
   if (script::MainEnv::Exists()) script::MainEnv::Get().SetMemoryLimit(limit);
+  script::SetCallTimeLimit(std::chrono::seconds(scriptCallSeconds));
 }
 
 std::vector<std::string> Settings::Describe() const {
@@ -207,6 +215,11 @@ std::vector<std::string> Settings::Describe() const {
       "logLevel: " + std::string(engine::LogLevelName(logLevel)),
       "parallelDownloads: " + std::to_string(parallelDownloads),
       "versionListPublicKeyFile: " + orNone(versionListPublicKeyFile),
+      "botDevice: " + orNone(botDevice),
+      "botThinkMs: " + std::to_string(botThinkMs),
+      "botSeconds: " + std::to_string(botSeconds),
+      "botRequests: " + std::to_string(botRequests),
+      "scriptCallSeconds: " + std::to_string(scriptCallSeconds),
       "scriptMemoryMiB: " + std::to_string(scriptMemoryMiB),
   };
 }

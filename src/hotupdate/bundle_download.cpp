@@ -7,10 +7,16 @@
 // - a failed fetch of the server's list is tried again with a growing pause, and a StopDownLoad ends
 //   the download while it waits; a packaged copy that cannot be read (or does not match a SHA-256
 //   version) is fetched from the server instead;
-// - with a version-list public key set, a list that is unsigned or whose signature does not verify
-//   ends the download at once, logged, with no archive fetched and no final event;
+// - with a version-list public key set, a list that is unsigned, whose signature does not verify or
+//   does not cover it, whose statement is older than the last one applied, or whose platform files are
+//   not the ones the platform step saved ends the download at once, logged, with no archive fetched and
+//   no final event;
 // - a StopDownLoad also ends a download whose next archive is waiting to be tried again, so a server
-//   that is down cannot hold the scripts forever.
+//   that is down cannot hold the scripts forever;
+// - a name under which no file can be saved (a folder at its place, "sub/", ".", a part too long) is
+//   logged and passed over as if it were current, before it is fetched or, when it turns so only while
+//   the download runs, once its save failed; it joins no list and its module does not count as
+//   complete. A save that fails for any other reason (a full disk) is tried again after a pause.
 
 #include <algorithm>
 #include <chrono>
@@ -36,7 +42,8 @@
 namespace hotupdate {
 namespace {
 
-enum class Source { Current, Package, Server };
+// Where a selected archive comes from; Unsavable: nowhere, as no file can ever be saved under its name.
+enum class Source { Current, Package, Server, Unsavable };
 
 // The most real time a bundle download spends in one frame waiting on its transfers (a third of a
 // frame at 40 frames per second).
@@ -65,16 +72,28 @@ engine::Routine HotUpdateTool::iDownLoadAssetBundle(std::vector<std::string> exp
       co_return;
     }
     std::string list = channel_.Content();
-    const std::string keyFile = framework::Settings::Current().versionListPublicKeyFile;
-    if (!keyFile.empty()) {
+    if (SignedRoots()) {
       channel_.Start(ContentUrl(CdnUrl(), platform, kVersionSignatureFile), kDownloadLimitSeconds,
-                     kVersionSignatureBytes * 16);
+                     kMaxVersionSignatureFileBytes);
       co_await engine::Until([this] { return channel_.IsDownLoadFinish(); });
       std::string problem;
+      std::optional<VersionStatement> statement;
       if (channel_.Failed())
         problem = "it is not signed (" + channel_.FailureReason() + ")";
-      else if (!VerifyVersionList(keyFile, list, channel_.Content(), problem) && problem.empty())
-        problem = "the signature does not verify";
+      else
+        statement = AcceptStatement(channel_.Content(), problem);
+      if (statement && !statement->Covers(engine::kVersionsFile,
+                                          {reinterpret_cast<const std::uint8_t*>(list.data()), list.size()}))
+        problem = "the signature does not cover it";
+      // The platform files saved must be the ones this statement covers: no mix of two roots.
+      const std::string manifest = platform + ".manifest";
+      for (const std::string& name : {platform, manifest}) {
+        if (!problem.empty()) break;
+        const std::string* saved = platformStatement_ ? platformStatement_->Sha256Of(name) : nullptr;
+        const std::string* covered = statement->Sha256Of(name);
+        if (!saved || !covered || *saved != *covered)
+          problem = "its platform files are not the ones saved; the platform step must run again";
+      }
       if (!problem.empty()) {
         // Nothing of an unproven list is used; the next bundle download asks again.
         engine::log::Error("hot update: the server's version list is refused: {}; no archive is fetched",
@@ -82,6 +101,7 @@ engine::Routine HotUpdateTool::iDownLoadAssetBundle(std::vector<std::string> exp
         isDownLoadAsset_ = false;
         co_return;
       }
+      RecordApplied(*statement);
     }
     remoteVersionContent_ = SplitLines(list);
     remoteFetched_ = true;
@@ -145,9 +165,19 @@ engine::Routine HotUpdateTool::iDownLoadAssetBundle(std::vector<std::string> exp
   ArchiveTransfers transfers(CdnUrl(), platform, kDownloadLimitSeconds, parallel_);
   std::vector<Source> sources;
   sources.reserve(selected.Size());
+  VersionTable unsavable;
+  auto savable = [&](const VersionEntry& entry) {
+    std::string reason = bundle_files::UnsavableReason(places.at(entry.name), entry.name);
+    if (reason.empty()) return true;
+    engine::log::Error("hot update: {} cannot be saved ({}); it is passed over", entry.name, reason);
+    unsavable.Set(entry.name, entry.version);
+    return false;
+  };
   for (const auto& entry : selected.Entries()) {
     if (local.Has(entry.name, entry.version)) {
       sources.push_back(Source::Current);
+    } else if (!savable(entry)) {
+      sources.push_back(Source::Unsavable);
     } else if (packaged.Has(entry.name, entry.version)) {
       sources.push_back(Source::Package);
     } else {
@@ -157,8 +187,8 @@ engine::Routine HotUpdateTool::iDownLoadAssetBundle(std::vector<std::string> exp
   }
 
   DownloadProgress progress;
-  progress.toFetch = static_cast<std::size_t>(
-      std::count_if(sources.begin(), sources.end(), [](Source s) { return s != Source::Current; }));
+  progress.toFetch = static_cast<std::size_t>(std::count_if(
+      sources.begin(), sources.end(), [](Source s) { return s == Source::Package || s == Source::Server; }));
   const auto& entries = selected.Entries();
   std::size_t next = 0;
   RetryPause savePause;
@@ -170,7 +200,7 @@ engine::Routine HotUpdateTool::iDownLoadAssetBundle(std::vector<std::string> exp
     while (next < entries.size()) {
       const VersionEntry& entry = entries[next];
       std::optional<std::vector<std::uint8_t>> bytes;
-      if (sources[next] == Source::Current) {
+      if (sources[next] == Source::Current || sources[next] == Source::Unsavable) {
         downloaded += 0.9f;
         SendLuaEvent(15002, ProgressText(downloaded, total, eventContent));
         ++next;
@@ -232,17 +262,25 @@ engine::Routine HotUpdateTool::iDownLoadAssetBundle(std::vector<std::string> exp
     if (auto failed = saves.TakeFailed()) {
       // Their bytes are gone again: from the first of them on, everything is fetched anew, in order.
       std::vector<std::size_t> again;
+      std::size_t passedOver = 0;
       for (std::size_t k = *failed; k < next; ++k) {
         downloaded -= 0.9f;
-        if (sources[k] == Source::Current) continue;
+        if (sources[k] == Source::Current || sources[k] == Source::Unsavable) continue;
+        if (!savable(entries[k])) {
+          sources[k] = Source::Unsavable;
+          local.Erase(entries[k].name);
+          ++passedOver;
+          continue;
+        }
         sources[k] = Source::Server;
         again.push_back(k);
       }
       for (auto k = again.rbegin(); k != again.rend(); ++k)
         transfers.AddFront(entries[*k].name, entries[*k].version);
-      progress.saved -= std::min(progress.saved, again.size());
+      progress.saved -= std::min(progress.saved, again.size() + passedOver);
+      progress.toFetch -= std::min(progress.toFetch, passedOver);
       next = *failed;
-      saveFailed = !stopped;
+      saveFailed = !stopped && !again.empty();
     } else if (!saveFailed) {
       savePause.Reset();
     }
@@ -262,6 +300,7 @@ engine::Routine HotUpdateTool::iDownLoadAssetBundle(std::vector<std::string> exp
 
   modules_.GenLoadedGames(selected, all);
   modules_.GenLoadedGames(local, all);
+  modules_.GenLoadedGames(unsavable, VersionTable{});  // pending: their modules are not complete
   modules_.SaveLoadGame();
   modules_.ClearPending();
   SendLuaEvent(eventID, eventContent);

@@ -42,6 +42,9 @@ bool DownloadChannel::IsDownLoadFinish() {
   if (!request->Succeeded()) {
     Fail(request->Url() + ": " + std::string(engine::WebRequestResultName(request->Result())) +
          (request->Error().empty() ? "" : " " + request->Error()));
+  } else if (request->ResponseCode() != 200) {
+    // A partial answer (206), a protocol switch (101) or any other success but 200 is no whole file.
+    Fail(request->Url() + ": HTTP " + std::to_string(request->ResponseCode()) + " is not a complete body");
   } else if (request->Bytes().empty()) {
     Fail(request->Url() + ": the answer has no body");
   } else {

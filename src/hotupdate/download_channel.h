@@ -1,7 +1,7 @@
 #pragma once
 // One download at a time with one result slot, on the engine's web requests: a GET of a content-server
 // file (or a read of a packaged file) whose outcome is the body or a failure. A failure (connection
-// error, time-out, HTTP error status, a body over the bound, or a completion without any body) reads as
+// error, time-out, any HTTP status but 200, a body over the bound, or a completion without any body) reads as
 // the text "downloaderror" through Content(); Failed() tells it apart from a file that happens to hold
 // that text, so a failure is never taken for content.
 //

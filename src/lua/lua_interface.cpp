@@ -43,26 +43,7 @@ std::shared_ptr<T> FirstValue(const framework::AssetReply& reply, const char* ex
 
 void LuaInterface::Awake() {
   RegistMsg();
-  script_.Bind(*this, luaScript, scriptEnv, injections, numberInjections);
-  script_.Call(Hook::Awake);
-}
-
-void LuaInterface::Start() {
-  script_.Call(Hook::Start);
-}
-
-void LuaInterface::Update() {
-  script_.Call(Hook::Update);
-  TickClass<LuaInterface>();
-}
-
-void LuaInterface::FixedUpdate() {
-  script_.Call(Hook::FixedUpdate);
-}
-
-void LuaInterface::OnDestroy() {
-  script_.Call(Hook::OnDestroy);
-  script_.Reset(scriptEnv, injections, numberInjections);
+  ScriptCarrier::Awake();
 }
 
 void LuaInterface::RegistMsg() {
@@ -130,15 +111,7 @@ void LuaInterface::FileLoadedScript(const framework::AssetReply& reply) {
                        GetGameObject()->Path(), reply.objName);
     return;
   }
-  const std::string& path = reply.objName;
-  std::string_view content = text->Text();
-  if (path.find("Config/") != std::string::npos) {
-    cache->SaveConfig(path, std::string(content));
-  } else if (path.find("Protobuf/") != std::string::npos) {
-    cache->SavePb(path, std::string(content));
-  } else {
-    cache->SaveLuaScript(path, script::Bytes(content.begin(), content.end()));
-  }
+  cache->File(reply.objName, text->Text());
   if (cache->IsLuaCacheFinished() && script_.Callback<kStartGame>()) script_.Callback<kStartGame>()();
 }
 

@@ -73,8 +73,40 @@ class OrderedCache {
 
 class ScriptCache {
  public:
-  // Entries requested and not yet stored (the request side of HotUpdateTool adds these); a name requested
-  // again is emptied until its new reply is stored.
+  // Which cache an entry of the script list fills: "Config/" anywhere in the entry makes a configuration
+  // text; else "Protobuf/" a protocol text; else a script.
+  enum class Kind { LuaScript, Config, Pb };
+  static Kind KindOf(std::string_view entry) {
+    if (entry.find("Config/") != std::string_view::npos) return Kind::Config;
+    if (entry.find("Protobuf/") != std::string_view::npos) return Kind::Pb;
+    return Kind::LuaScript;
+  }
+
+  // Adds `entry`, empty, to the cache of its kind (the request side of HotUpdateTool does this before
+  // asking for its text); an entry requested again is emptied until its new text is filed.
+  void Request(const std::string& entry) {
+    switch (KindOf(entry)) {
+      case Kind::Config:
+        return RequestConfig(entry);
+      case Kind::Pb:
+        return RequestPb(entry);
+      case Kind::LuaScript:
+        return RequestLuaScript(entry);
+    }
+  }
+  // Files the loaded text of `entry` in the cache of its kind (a script as its UTF-8 bytes).
+  void File(const std::string& entry, std::string_view text) {
+    switch (KindOf(entry)) {
+      case Kind::Config:
+        return SaveConfig(entry, std::string(text));
+      case Kind::Pb:
+        return SavePb(entry, std::string(text));
+      case Kind::LuaScript:
+        return SaveLuaScript(entry, script::Bytes(text.begin(), text.end()));
+    }
+  }
+
+  // The same for a cache named by the caller.
   void RequestLuaScript(const std::string& name) { luaScriptCache_.Request(name); }
   void RequestConfig(const std::string& name) { configCache_.Request(name); }
   void RequestPb(const std::string& name) { pbCache_.Request(name); }

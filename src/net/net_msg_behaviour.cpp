@@ -34,9 +34,7 @@ void NetMsgBehaviour::Deliver() {
 
 const NetMsgBehaviour::ScriptHandler& NetMsgBehaviour::HandlerFor(std::int32_t code) {
   const auto handler = code == MsgInfo::kNetworkErrorCode ? kNetworkMsg : (code == 0 ? kRecvMsg : kErrorMsg);
-  const ScriptHandler& function = handler == kRecvMsg    ? script_.Callback<kRecvMsg>()
-                                  : handler == kErrorMsg ? script_.Callback<kErrorMsg>()
-                                                         : script_.Callback<kNetworkMsg>();
+  const ScriptHandler& function = script_.Callback(handler);
   if (!function && ++dropped_[handler] == 1) {
     droppedReported_[handler] = 1;
     engine::log::Warning(

@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "script/function.h"
 #include "script/memory_budget.h"
@@ -73,8 +74,12 @@ class LuaEnv {
   };
   // Given the name passed to `require`, the module, or none to let the next searcher try.
   using ModuleLoader = std::function<std::optional<Module>(const std::string& name)>;
-  // Adds a searcher to package.searchers, right after the preload searcher (before the file system).
+  // Adds a searcher to package.searchers, right after the preload searcher: the loaders added last are
+  // asked first. Scripts reach no module by any other way (sandbox.h).
   void AddLoader(ModuleLoader loader);
+  // For loadfile and dofile: asks the loaders as require does and pushes the compiled chunk (true), or
+  // pushes a message saying why there is none (false): no loader has `name`, or it does not compile.
+  bool PushModuleChunk(lua_State* L, const std::string& name) const;
 
   // The periodic clean-up: one incremental collection step, then the userdata cache entries of engine
   // objects that are gone are released.
@@ -93,7 +98,8 @@ class LuaEnv {
   // The cache sweep and the count of a tick.
   void Sweep();
 
-  detail::MemoryBudget budget_;  // the allocator's user data: declared before L_, which it outlives
+  std::vector<ModuleLoader> loaders_;  // in the order added
+  detail::MemoryBudget budget_;        // the allocator's user data: declared before L_, which it outlives
   lua_State* L_ = nullptr;
   std::shared_ptr<detail::Anchor> anchor_;
   std::uint64_t ticks_ = 0;

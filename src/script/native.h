@@ -4,6 +4,7 @@
 // results, the exception itself) are destroyed: the Lua 5.4 C library raises errors with longjmp, and
 // that jump must never cross a live C++ destructor.
 
+#include <cstdint>
 #include <lua.hpp>
 #include <memory>
 #include <string>
@@ -44,10 +45,17 @@ inline int nativeDepth = 0;
 // and the next allocation of the script fails instead.
 inline int refusableDepth = -1;
 
+// Counts the calls from the client into Lua: each outermost protected region (one that opens while no
+// other is open) is a new call, whose time limit starts afresh (call_limit.h). Main thread only.
+inline std::uint64_t callSerial = 0;
+
 // Marks the protected region it spans (main thread only).
 class RefusableRegion {
  public:
-  RefusableRegion() : saved_(refusableDepth) { refusableDepth = nativeDepth; }
+  RefusableRegion() : saved_(refusableDepth) {
+    if (saved_ < 0) ++callSerial;
+    refusableDepth = nativeDepth;
+  }
   ~RefusableRegion() { refusableDepth = saved_; }
   RefusableRegion(const RefusableRegion&) = delete;
   RefusableRegion& operator=(const RefusableRegion&) = delete;

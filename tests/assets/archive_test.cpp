@@ -123,7 +123,7 @@ TEST_P(BrokenArchiveTest, IsRefusedWithAReason) {
   auto path = dir_ / "broken.ab";
   testsupport::WriteZip(path, GetParam().entries);
   std::string error;
-  EXPECT_EQ(engine::Archive::LoadFromFile(path.string(), &error), nullptr);
+  EXPECT_EQ(engine::Archive::LoadFromFile(path.string(), error), nullptr);
   EXPECT_THAT(error, HasSubstr(GetParam().error));
 }
 
@@ -218,7 +218,7 @@ TEST_P(LyingArchiveTest, IsRefusedBeforeAnythingIsAllocatedForTheLie) {
   ASSERT_TRUE(assetstest::DeclareSizes(bytes, GetParam().entry, GetParam().sizes));
   std::ofstream(path_, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   std::string error;
-  EXPECT_EQ(engine::Archive::LoadFromFile(path_, &error), nullptr);
+  EXPECT_EQ(engine::Archive::LoadFromFile(path_, error), nullptr);
   EXPECT_THAT(error, HasSubstr(GetParam().error));
 }
 
@@ -248,14 +248,14 @@ TEST_F(ArchiveTest, EntriesThatTogetherClaimMoreThanTheFileAreRefused) {
   ASSERT_TRUE(assetstest::DeclareSizes(bytes, "assets/00001", {{}, share}));     // deflated
   std::ofstream(path_, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   std::string error;
-  EXPECT_EQ(engine::Archive::LoadFromFile(path_, &error), nullptr);
+  EXPECT_EQ(engine::Archive::LoadFromFile(path_, error), nullptr);
   EXPECT_EQ(error, fmt::format("entries declare more compressed bytes than the file's {}", bytes.size()));
 }
 
 TEST(ArchiveFileTest, MissingTruncatedAndForeignFilesAreRefused) {
   testsupport::TempDir dir;
   std::string error;
-  EXPECT_EQ(engine::Archive::LoadFromFile((dir / "none.ab").string(), &error), nullptr);
+  EXPECT_EQ(engine::Archive::LoadFromFile((dir / "none.ab").string(), error), nullptr);
   EXPECT_EQ(error, "cannot open the file");
 
   testsupport::Content content;
@@ -267,7 +267,7 @@ TEST(ArchiveFileTest, MissingTruncatedAndForeignFilesAreRefused) {
        {std::pair{std::size_t{0}, "entry 'archive.json' is missing"},
         std::pair{bytes.size() / 2, "not a ZIP archive"}, std::pair{bytes.size() - 1, "not a ZIP archive"}}) {
     std::ofstream(dir / "cut.ab", std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(keep));
-    EXPECT_EQ(engine::Archive::LoadFromFile((dir / "cut.ab").string(), &error), nullptr) << keep;
+    EXPECT_EQ(engine::Archive::LoadFromFile((dir / "cut.ab").string(), error), nullptr) << keep;
     EXPECT_THAT(error, HasSubstr(reason)) << keep;
   }
 }

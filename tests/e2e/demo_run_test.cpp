@@ -336,6 +336,29 @@ TEST(DemoRun, AServerKilledMidRunFailsTheStepThatWasRunning) {
       << Joined(lines);
 }
 
+// A run cut short ends with exit code 0 but no summary: the demo judges it by the summary, names the
+// step it was at and fails.
+TEST(DemoRun, ARunCutShortIsAFailureNamingTheStepItWasAt) {
+  if (const std::string missing = ContentServerMissing(); !missing.empty()) GTEST_SKIP() << missing;
+  testsupport::TempDir data, logs;
+  DemoRun run = RunDemo(logs, {"--clean", "--data-dir", (data / "demo").string(), "--frames", "40"});
+  EXPECT_EQ(run.code, 1) << Joined(run.lines);
+  EXPECT_EQ(Starting(run.lines, "demo: finished"), std::vector<std::string>{}) << Joined(run.lines);
+  const std::vector<std::string> begun = Starting(run.lines, "[info] demo: step '");
+  ASSERT_FALSE(begun.empty()) << Joined(run.lines);
+  // "[info] demo: step 'map' begins (13 of 15)": the name and its place.
+  const std::string& last = begun.back();
+  const std::size_t nameEnd = last.find('\'', 19);
+  const std::string name = last.substr(19, nameEnd - 19);
+  const std::string place = last.substr(last.find('(') + 1, last.find(')') - last.find('(') - 1);
+  EXPECT_NE(std::find(kSteps.begin(), kSteps.end(), name), kSteps.end()) << last;
+  EXPECT_EQ(run.lines.back(), "demo: step '" + name +
+                                  "' failed: the client ended with exit code 0 before step " + place +
+                                  " was done, with no summary (log: " + (logs / "client.log").string() + ")")
+      << Joined(run.lines);
+  ExpectServersStopped(run);
+}
+
 TEST(DemoRun, AClientProgramThatIsMissingIsNamedAsTheBuildStep) {
   testsupport::TempDir logs;
   const testsupport::ProgramResult run =

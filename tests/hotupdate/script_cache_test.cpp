@@ -66,11 +66,11 @@ class ScriptCacheTest : public ::testing::Test {
 };
 
 TEST_F(ScriptCacheTest, EmptyCachesAreFinishedAndAnswerEmpty) {
-  EXPECT_TRUE(tool_->IsLuaCacheFinished());
-  EXPECT_EQ(tool_->GetConfigContent("Config/None.txt"), "");
-  EXPECT_EQ(tool_->GetPbContent("Protobuf/None.txt"), "");
-  EXPECT_EQ(tool_->GetLuaScriptContent("None.lua.txt"), std::nullopt);
-  EXPECT_TRUE(tool_->GetPbKeys().empty());
+  EXPECT_TRUE(tool_->GetScriptCache().IsLuaCacheFinished());
+  EXPECT_EQ(tool_->GetScriptCache().GetConfigContent("Config/None.txt"), "");
+  EXPECT_EQ(tool_->GetScriptCache().GetPbContent("Protobuf/None.txt"), "");
+  EXPECT_EQ(tool_->GetScriptCache().GetLuaScriptContent("None.lua.txt"), std::nullopt);
+  EXPECT_TRUE(tool_->GetScriptCache().GetPbKeys().empty());
 }
 
 TEST_F(ScriptCacheTest, TheReplyFillingTheLastEntryStartsTheGameWhichRequiresFromTheCache) {
@@ -80,18 +80,18 @@ TEST_F(ScriptCacheTest, TheReplyFillingTheLastEntryStartsTheGameWhichRequiresFro
   cache.RequestConfig("Config/Items.txt");
   cache.RequestPb("Lua/Protobuf/Login.txt");
   cache.RequestPb("Lua/Protobuf/Chat.txt");
-  EXPECT_FALSE(tool_->IsLuaCacheFinished());
+  EXPECT_FALSE(tool_->GetScriptCache().IsLuaCacheFinished());
 
   Reply("Lua/Protobuf/Chat.txt", "message Chat {}");
   Reply("Config/Items.txt", "sword=1");
   Reply("Lua/Game/main.lua.txt", "return { name = 'game' }");
   EXPECT_TRUE(Calls().empty());
-  EXPECT_FALSE(tool_->IsLuaCacheFinished());
+  EXPECT_FALSE(tool_->GetScriptCache().IsLuaCacheFinished());
   Reply("Lua/Protobuf/Login.txt", "message Login {}");
   EXPECT_THAT(Calls(), ElementsAre("game sword=1"));
-  EXPECT_TRUE(tool_->IsLuaCacheFinished());
-  EXPECT_THAT(tool_->GetPbKeys(), ElementsAre("Lua/Protobuf/Login.txt", "Lua/Protobuf/Chat.txt"));
-  EXPECT_EQ(tool_->GetPbContent("Lua/Protobuf/Login.txt"), "message Login {}");
+  EXPECT_TRUE(tool_->GetScriptCache().IsLuaCacheFinished());
+  EXPECT_THAT(tool_->GetScriptCache().GetPbKeys(), ElementsAre("Lua/Protobuf/Login.txt", "Lua/Protobuf/Chat.txt"));
+  EXPECT_EQ(tool_->GetScriptCache().GetPbContent("Lua/Protobuf/Login.txt"), "message Login {}");
 
   Reply("Config/Items.txt", "sword=2");  // a replacement keeps the cache complete and starts again
   EXPECT_THAT(Calls(), ElementsAre("game sword=1", "game sword=2"));

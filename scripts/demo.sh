@@ -2,11 +2,16 @@
 # The main job on a fresh machine: installs what is missing, builds, and runs the demo game headless
 # against the substitute servers, end to end, until it ends by itself.
 #
-#   scripts/demo.sh [--clean] [--data-dir DIR] [RUN OPTION...]
+#   scripts/demo.sh [--window] [--clean] [--data-dir DIR] [RUN OPTION...]
 #
+#   --window        play it yourself: the game in a window, with its sound; press Start, tap a cell of
+#                   the map, close the window panel with its button (closing the window ends the run)
 #   --clean         start from an empty data folder (no archives, no stored values)
 #   --data-dir DIR  the client's data folder (default build/release/demo/data, kept between runs)
 #   RUN OPTION      anything else goes to `client run` (client run --help)
+#
+# Without --window the presses come from content/demo/play.input.jsonl (client run --input), so the run
+# stays headless and ends by itself.
 #
 # It starts `client serve` (account, login and game servers and nginx as the content server, serving
 # the packed server copy, on free loopback ports), then runs the client on content/demo/start.scene.json,
@@ -35,6 +40,7 @@ fail() {
 }
 
 clean=0
+window=0
 dataDir=""
 runArgs=()
 while (($# > 0)); do
@@ -44,6 +50,7 @@ while (($# > 0)); do
       exit 0
       ;;
     --clean) clean=1 ;;
+    --window) window=1 ;;
     --data-dir)
       (($# >= 2)) || fail arguments "--data-dir needs a folder"
       dataDir=$2
@@ -123,9 +130,17 @@ mkdir -p "$dataDir"
 # servers' log; it draws a picture every 10 frames (a quarter of a second) and records what it plays.
 clientLog=$logDir/client.log
 set +e
-timeout --foreground 300 "$client" run --scene content/demo/start.scene.json --data-dir "$dataDir" \
-  --set "accountPort=$accountPort" --set "rsaPrivateKeyFile=$keyDir/account-client.pem" --render "$outDir/frames" --render-every 10 \
-  --render-size 640x360 --audio-out "$outDir/demo.wav" "${runArgs[@]}" 2>&1 | tee "$clientLog"
+if ((window)); then
+  # A person plays: the window shows the 640x360 canvas at twice its size, and no pictures are written.
+  playArgs=(--window --window-size 1280x720 --render-size 640x360)
+  limit=3600
+else
+  playArgs=(--input content/demo/play.input.jsonl --render "$outDir/frames" --render-every 10 --render-size 640x360)
+  limit=300
+fi
+timeout --foreground "$limit" "$client" run --scene content/demo/start.scene.json --data-dir "$dataDir" \
+  --set "accountPort=$accountPort" --set "rsaPrivateKeyFile=$keyDir/account-client.pem" "${playArgs[@]}" \
+  --audio-out "$outDir/demo.wav" "${runArgs[@]}" 2>&1 | tee "$clientLog"
 code=${PIPESTATUS[0]}
 set -e
 failedStep=$(sed -n "s/^.*demo: step '\([^']*\)' failed after.*/\1/p" "$clientLog" | head -n 1)
@@ -144,7 +159,7 @@ case $code in
     echo "demo: pictures in $outDir/frames, sound in $outDir/demo.wav"
     echo "demo: finished, every step done (log: $clientLog)"
     ;;
-  124) fail client "the client did not end within 300 s (log: $clientLog)" ;;
+  124) fail client "the client did not end within $limit s (log: $clientLog)" ;;
   *)
     if [[ -n "$failedStep" ]]; then
       fail "$failedStep" "the client stopped there with exit code $code (log: $clientLog)"

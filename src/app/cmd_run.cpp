@@ -1,5 +1,6 @@
 // `run`: loads a scene and runs it headless at the target frame rate (40 frames per second once the bus
-// is up), until the application quits (Application.Quit, os.exit, Ctrl-C) or for a number of frames.
+// is up), or in a window with --window, until the application quits (Application.Quit, os.exit, Ctrl-C,
+// closing the window) or for a number of frames. --input plays an input file, --record-input writes one.
 // The exit code is the one the quit gave (0 when none), returned once the engine is gone, so that every
 // OnDisable and OnDestroy has run and the log is complete. With --audio-out the run's sound is mixed
 // into a WAV file frame by frame (gameplay/audio/audio_recorder.h).
@@ -19,6 +20,7 @@
 #include "app/default_data_dir.h"
 #include "app/register_all.h"
 #include "app/run_render.h"
+#include "app/run_window.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/scene.h"
@@ -42,6 +44,7 @@ struct RunArgs {
   std::string eventsOut;
   std::vector<std::string> overrides;
   RenderArgs render;
+  InputArgs input;
 };
 
 std::atomic<bool> stopRequested{false};
@@ -138,6 +141,10 @@ int RunScene(const RunArgs& args, const framework::Settings& settings) {
       if (!audioRecorder) return 2;
     }
 
+    // The input file is checked whole before the scene loads: a bad line costs nothing of the run.
+    std::optional<engine::InputScript> inputScript;
+    if (!ReadInputOptions(args.input, inputScript)) return 2;
+
     std::vector<engine::GameObject*> roots = engine::LoadScene(args.scene);
     if (roots.empty()) {
       engine::log::Error("scene {} has nothing to run", args.scene);
@@ -146,6 +153,9 @@ int RunScene(const RunArgs& args, const framework::Settings& settings) {
     engine::log::Info("scene {} loaded", args.scene);
     std::unique_ptr<render::FrameRecorder> recorder;
     if (!StartRendering(args.render, engine, recorder)) return 2;
+    std::unique_ptr<InputSession> inputSession =
+        InputSession::Start(args.input, args.render, std::move(inputScript), engine, audioRecorder.get());
+    if (!inputSession) return 2;
 
     WatchDownloadsOnTheConsole();
     stopRequested.store(false);
@@ -158,6 +168,7 @@ int RunScene(const RunArgs& args, const framework::Settings& settings) {
     });
     std::uint64_t frames = engine.Run(args.frames);
     if (recorder) recorder->Finish();
+    inputSession.reset();
     hotupdate::WatchDownloads({});
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
@@ -188,6 +199,7 @@ CommandRunner MakeRun(CLI::App& command) {
                      "output) or fd:N (docs/events.md)");
   command.add_option("--set", args->overrides, "Override one setting: KEY=VALUE (repeatable)");
   AddRenderOptions(command, args->render);
+  AddInputOptions(command, args->input);
   command.footer("Settings: defaults, then --settings FILE, then the options above (docs/settings.md).");
   return [args] { return Run(*args); };
 }

@@ -63,7 +63,8 @@ bool ParseErrorReply(const std::string& text, int& moduleID, int& msgID, int& co
 // "module:message:text", the text being everything after the second colon (it may hold colons).
 bool ParseAuthPush(const std::string& option, int& moduleID, int& msgID, std::string& text) {
   int consumed = 0;
-  if (std::sscanf(option.c_str(), "%d:%d:%n", &moduleID, &msgID, &consumed) != 2 || consumed == 0) return false;
+  if (std::sscanf(option.c_str(), "%d:%d:%n", &moduleID, &msgID, &consumed) != 2 || consumed == 0)
+    return false;
   text = option.substr(static_cast<std::size_t>(consumed));
   return moduleID >= 0 && moduleID <= 0xFFFF && msgID >= 0 && msgID <= 0xFFFF;
 }

@@ -46,6 +46,11 @@ class Engine {
   // Runs frames paced at Application().TargetFrameRate() until a quit is requested or `maxFrames`
   // frames have run (unbounded when empty). Returns the number of frames run.
   std::uint64_t Run(std::optional<std::uint64_t> maxFrames = std::nullopt);
+  // Gives Run's frames their game-time deltas: `clock(frame)` for each frame about to run (1 for the
+  // first), measured real time where it answers nothing. A replay sets the clock it recorded; empty
+  // clears it. Pacing stays the same.
+  using FrameClock = std::function<std::optional<double>(std::uint64_t frame)>;
+  void SetFrameClock(FrameClock clock) { frameClock_ = std::move(clock); }
   // Quit() is Application().RequestQuit(0): the application's one quit request.
   void Quit() { application_.RequestQuit(0); }
   bool QuitRequested() const { return application_.QuitRequested(); }
@@ -146,6 +151,7 @@ class Engine {
   bool inFrame_ = false;
   ApplicationSettings application_;
   engine::Input input_;
+  FrameClock frameClock_;
   double time_ = 0;
   double deltaTime_ = 0;
   double fixedTime_ = 0;

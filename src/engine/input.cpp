@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "engine/application.h"
 #include "engine/game_object.h"
 #include "engine/guard.h"
 #include "engine/log.h"
@@ -12,7 +13,8 @@
 namespace engine {
 namespace {
 
-constexpr std::array<const char*, 7> kKindNames = {"down", "move", "up", "cancel", "pause", "resume", "back"};
+constexpr std::array<const char*, 8> kKindNames = {"down",  "move",   "up",   "cancel",
+                                                   "pause", "resume", "back", "close"};
 
 bool IsPointer(InputKind kind) {
   return kind == InputKind::Down || kind == InputKind::Move || kind == InputKind::Up ||
@@ -106,6 +108,8 @@ void Input::DeliverOne(const std::vector<GameObject*>& roots, const InputEvent& 
       return onPause_.Invoke(false);
     case InputKind::Back:
       return onBack_.Invoke();
+    case InputKind::Close:
+      return QuitApplication(0);
     case InputKind::Down:
       return Begin(roots, event);
     default:

@@ -11,7 +11,8 @@
 //   the press (down, every move, then up or cancel) until it ends. A press that finds no handler is
 //   swallowed by the element it hit. A second down of a pointer still down cancels its first press.
 // - Up and cancel tell the handlers whether the pointer is on the receiving element (laid out afresh).
-// - Pause, resume and back reach the listeners of OnPause (true, then false) and OnBack.
+// - Pause, resume and back reach the listeners of OnPause (true, then false) and OnBack; close (the
+//   window was closed) quits the application with exit code 0.
 //
 // Bounds: at most kMaxQueued events wait for one frame (more are dropped with one warning a frame) and at
 // most kMaxPointers presses are held at once (a down beyond that is ignored with a warning). Each
@@ -35,7 +36,7 @@ namespace engine {
 
 class GameObject;
 
-enum class InputKind : std::uint8_t { Down, Move, Up, Cancel, Pause, Resume, Back };
+enum class InputKind : std::uint8_t { Down, Move, Up, Cancel, Pause, Resume, Back, Close };
 
 struct InputEvent {
   InputKind kind = InputKind::Down;
@@ -98,7 +99,7 @@ class Input {
   Callbacks<> onBack_;
 };
 
-// "down", "move", "up", "cancel", "pause", "resume", "back".
+// "down", "move", "up", "cancel", "pause", "resume", "back", "close".
 const char* InputKindName(InputKind kind);
 // The kind named `name`; false when none is.
 bool InputKindNamed(std::string_view name, InputKind& kind);

@@ -223,6 +223,8 @@ std::unique_ptr<Window> OpenWindow(const WindowOptions& options) {
     SDL_Quit();
     return nullptr;
   }
+  engine::log::Info("window: {}x{} pixels showing the {}x{} canvas", options.width, options.height,
+                    options.canvasWidth, options.canvasHeight);
   return std::make_unique<SdlWindow>(window, renderer, options);
 }
 

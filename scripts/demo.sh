@@ -2,11 +2,13 @@
 # The main job on a fresh machine: installs what is missing, builds, and runs the demo game headless
 # against the substitute servers, end to end, until it ends by itself.
 #
-#   scripts/demo.sh [--window] [--clean] [--data-dir DIR] [RUN OPTION...]
+#   scripts/demo.sh [--window] [--clean] [--https] [--data-dir DIR] [RUN OPTION...]
 #
 #   --window        play it yourself: the game in a window, with its sound; press Start, tap a cell of
 #                   the map, close the window panel with its button (closing the window ends the run)
 #   --clean         start from an empty data folder (no archives, no stored values)
+#   --https         the content server speaks https with a certificate made for the run; the client
+#                   trusts that certificate alone (caFile) and refuses plain http (requireHttps)
 #   --data-dir DIR  the client's data folder (default build/release/demo/data, kept between runs)
 #   RUN OPTION      anything else goes to `client run` (client run --help)
 #
@@ -41,6 +43,7 @@ fail() {
 
 clean=0
 window=0
+https=0
 dataDir=""
 runArgs=()
 while (($# > 0)); do
@@ -51,6 +54,7 @@ while (($# > 0)); do
       ;;
     --clean) clean=1 ;;
     --window) window=1 ;;
+    --https) https=1 ;;
     --data-dir)
       (($# >= 2)) || fail arguments "--data-dir needs a folder"
       dataDir=$2
@@ -102,6 +106,8 @@ trap 'exit 143' TERM
 keyDir=$(mktemp -d "${TMPDIR:-/tmp}/vellandor-demo-XXXXXX")
 serveLog=$logDir/serve.log
 read -r -a serveOptions <<<"${DEMO_SERVE_OPTIONS:-}"
+# --https: nginx speaks TLS with a certificate made for the run, which the client is told to trust.
+if ((https)); then serveOptions+=(--tls); fi
 # Made here, so that the wait below never reads it before the server's shell has created it.
 : >"$serveLog"
 "$client" serve --seconds 600 --error-reply 9:6:7 \
@@ -118,6 +124,9 @@ for _ in $(seq 100); do
 done
 [[ -n "$accountPort" ]] || fail servers "client serve did not come up within 10 s; its log: $serveLog"
 contentUrl=$(sed -n 's/^serve: content server \([^ ]*\) .*/\1/p' "$serveLog")
+trustOptions=()
+certificate=$(sed -n 's/^serve: content server .*, certificate \(.*\)$/\1/p' "$serveLog")
+if [[ -n "$certificate" ]]; then trustOptions=(--set "caFile=$certificate" --set requireHttps=true); fi
 echo "demo: servers up: $(grep '^serve: login server' "$serveLog" | sed 's/^serve: //'), account service" \
   "127.0.0.1:$accountPort, content server $contentUrl (log: $serveLog)"
 
@@ -139,7 +148,7 @@ else
   limit=300
 fi
 timeout --foreground "$limit" "$client" run --scene content/demo/start.scene.json --data-dir "$dataDir" \
-  --set "accountPort=$accountPort" --set "rsaPrivateKeyFile=$keyDir/account-client.pem" "${playArgs[@]}" \
+  --set "accountPort=$accountPort" --set "rsaPrivateKeyFile=$keyDir/account-client.pem" "${trustOptions[@]}" "${playArgs[@]}" \
   --audio-out "$outDir/demo.wav" "${runArgs[@]}" 2>&1 | tee "$clientLog"
 code=${PIPESTATUS[0]}
 set -e

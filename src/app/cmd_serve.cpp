@@ -51,6 +51,7 @@ struct ServeOptions {
   std::string rootVersion = "0.0.0.12";
   std::string cdnUrl = "http://127.0.0.1";
   std::string contentRoot;  // a bundle root served by nginx; empty: no content server
+  bool tls = false;         // the content server speaks https, with a certificate made for the run
   std::string platform = "Android";
 };
 
@@ -118,19 +119,6 @@ int Serve(const ServeOptions& options) {
       !account.Start(static_cast<std::uint16_t>(options.accountPort))) {
     return 1;
   }
-  devserver::ContentServer content;
-  std::string cdnUrl = options.cdnUrl;
-  if (!options.contentRoot.empty()) {
-    if (!content.Start(options.contentRoot, options.platform)) {
-      std::cerr << "serve: " << content.Error() << "\n";
-      return 1;
-    }
-    cdnUrl = content.Url();
-    print("serve: content server " + cdnUrl + " serving " + options.contentRoot + " as /AssetBundles/" +
-          options.platform + "/");
-  }
-  account.SetVersionInfo(devserver::AccountServer::MakeVersionInfo(
-      options.rootVersion, "127.0.0.1", login.Port(), "127.0.0.1", game.Port(), cdnUrl));
   std::string keyFile = options.accountKey;
   if (keyFile.empty()) {
     // A fresh folder of our own, so that no one else's file or link sits at the path.
@@ -141,6 +129,34 @@ int Serve(const ServeOptions& options) {
     std::cerr << "serve: cannot write the account key file " << keyFile << "\n";
     return 1;
   }
+  devserver::ContentServer content;
+  std::string cdnUrl = options.cdnUrl;
+  if (!options.contentRoot.empty()) {
+    devserver::ContentServer::Options contentOptions;
+    std::string certificateNote;
+    if (options.tls) {
+      // Beside the account key, in the folder the run owns; the client trusts it through caFile.
+      std::string problem;
+      if (!devserver::MakeCertificate(std::filesystem::path(keyFile).parent_path(), "content-server", {},
+                                      contentOptions.tls, problem)) {
+        std::cerr << "serve: cannot make the content server's certificate: " << problem << "\n";
+        return 1;
+      }
+      certificateNote = ", certificate " + contentOptions.tls.certificate.string();
+    }
+    if (!content.Start(options.contentRoot, options.platform, contentOptions)) {
+      std::cerr << "serve: " << content.Error() << "\n";
+      return 1;
+    }
+    cdnUrl = content.Url();
+    print("serve: content server " + cdnUrl + " serving " + options.contentRoot + " as /AssetBundles/" +
+          options.platform + "/" + certificateNote);
+  } else if (options.tls) {
+    std::cerr << "serve: --tls needs --content-root\n";
+    return 2;
+  }
+  account.SetVersionInfo(devserver::AccountServer::MakeVersionInfo(
+      options.rootVersion, "127.0.0.1", login.Port(), "127.0.0.1", game.Port(), cdnUrl));
   print("serve: login server 127.0.0.1:" + std::to_string(login.Port()) +
         ", game server 127.0.0.1:" + std::to_string(game.Port()));
   print("serve: account service 127.0.0.1:" + std::to_string(account.Port()) + ", private key " + keyFile);
@@ -194,6 +210,9 @@ CommandRunner MakeServe(CLI::App& command) {
   command.add_option("--cdn-url", options->cdnUrl, "CdnUrl of the version record's server set");
   command.add_option("--content-root", options->contentRoot,
                      "Serve this bundle root with nginx as the content server (its URL becomes the CdnUrl)");
+  command.add_flag("--tls", options->tls,
+                   "The content server speaks https, with a certificate made for the run (its file is "
+                   "printed: the client's caFile)");
   command.add_option("--platform", options->platform, "Platform word of the served bundle root");
   return [options] { return Serve(*options); };
 }

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -27,6 +28,30 @@ std::string_view WebRequestResultName(WebRequestResult result) {
       return "BodyTooLarge";
   }
   return "?";
+}
+
+namespace {
+
+WebSecurity& Security() {
+  static WebSecurity security;
+  return security;
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
+  return true;
+}
+
+}  // namespace
+
+void SetWebSecurity(WebSecurity security) {
+  Security() = std::move(security);
+}
+
+const WebSecurity& CurrentWebSecurity() {
+  return Security();
 }
 
 // --- WebRequest -------------------------------------------------------------------------------------------
@@ -145,6 +170,14 @@ bool WebRequestService::Start(WebRequest& request) {
     if (easy) curl_easy_cleanup(easy);
     return false;
   }
+  const WebSecurity& security = Security();
+  const bool https = StartsWithNoCase(request.url_, "https://");
+  if (security.requireHttps && !https) {
+    curl_easy_cleanup(easy);
+    request.Finish(WebRequestResult::ConnectionError, "plain http refused: the setting requireHttps is on");
+    return false;
+  }
+  request.https_ = https;
   curl_easy_setopt(easy, CURLOPT_URL, request.url_.c_str());
   curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
@@ -156,7 +189,12 @@ bool WebRequestService::Start(WebRequest& request) {
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
-  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR,
+                   https || security.requireHttps ? "https" : "http,https");
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!security.caFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, security.caFile.c_str());
+  if (!security.caFolder.empty()) curl_easy_setopt(easy, CURLOPT_CAPATH, security.caFolder.c_str());
   curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
   curl_easy_setopt(easy, CURLOPT_NOPROXY, noProxy_.c_str());
   // Refuses at once when the announced length is already too large; OnBody bounds the rest.
@@ -209,6 +247,10 @@ void WebRequestService::Poll() {
     } else if (code == CURLE_FILESIZE_EXCEEDED || (code == CURLE_WRITE_ERROR && request.overLimit_)) {
       request.Finish(WebRequestResult::BodyTooLarge,
                      "body larger than " + std::to_string(request.maxBodyBytes_) + " bytes");
+    } else if (code == CURLE_UNSUPPORTED_PROTOCOL && request.https_) {
+      // An https request can only meet another scheme in a redirect.
+      request.Finish(WebRequestResult::ConnectionError,
+                     "redirect from https to another scheme refused: " + detail);
     } else if (code == CURLE_OPERATION_TIMEDOUT) {
       request.Finish(WebRequestResult::TimeOut, detail);
     } else {

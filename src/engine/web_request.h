@@ -21,6 +21,19 @@
 
 namespace engine {
 
+// How https servers are checked, for every request of the process: the certificate must chain to a
+// trusted authority (caFile and caFolder add to nothing: set, they replace the system's authorities), be
+// valid now and name the URL's host. A request that starts on https follows redirects to https only, so
+// no answer can move it to plain http; with requireHttps no plain-http request starts at all.
+struct WebSecurity {
+  std::string caFile;    // PEM file of trusted authorities; empty: the system's
+  std::string caFolder;  // a folder of them, hashed as OpenSSL's c_rehash does; empty: the system's
+  bool requireHttps = false;
+};
+// Main thread, before the requests it should govern start.
+void SetWebSecurity(WebSecurity security);
+const WebSecurity& CurrentWebSecurity();
+
 enum class WebRequestResult {
   InProgress,
   Success,
@@ -78,6 +91,7 @@ class WebRequest {
   char errorBuffer_[256] = {};
   std::vector<std::uint8_t> body_;
   bool overLimit_ = false;
+  bool https_ = false;  // started on https: redirects stay on it
   std::int64_t expectedBytes_ = -1;
 };
 

@@ -6,6 +6,7 @@
 
 #include "engine/file_io.h"
 #include "engine/json_read.h"
+#include "engine/web_request.h"
 #include "script/call_limit.h"
 #include "script/lua_env.h"
 #include "script/main_env.h"
@@ -31,6 +32,20 @@ Apply Text(std::string Settings::*field) {
   return [field](Settings& s, const Json& v) -> std::string {
     if (!v.is_string()) return "a text is expected";
     s.*field = v.get<std::string>();
+    return {};
+  };
+}
+
+// true or false; the command line gives the word.
+Apply Flag(bool Settings::*field) {
+  return [field](Settings& s, const Json& v) -> std::string {
+    if (v.is_boolean()) {
+      s.*field = v.get<bool>();
+    } else if (v.is_string() && (v == "true" || v == "false")) {
+      s.*field = v == "true";
+    } else {
+      return "true or false is expected";
+    }
     return {};
   };
 }
@@ -78,6 +93,9 @@ const std::vector<Key>& Table() {
       {"parallelDownloads",
        Count(&Settings::parallelDownloads, 1, Settings::kMaxParallelDownloads, "a count"), true},
       {"versionListPublicKeyFile", Text(&Settings::versionListPublicKeyFile)},
+      {"caFile", Text(&Settings::caFile)},
+      {"caFolder", Text(&Settings::caFolder)},
+      {"requireHttps", Flag(&Settings::requireHttps)},
       {"botDevice", Text(&Settings::botDevice)},
       {"botThinkMs", Count(&Settings::botThinkMs, 0, Settings::kMaxBotThinkMs, "a time in ms"), true},
       {"botSeconds", Count(&Settings::botSeconds, 0, Settings::kMaxBotSeconds, "a time in seconds"), true},
@@ -188,6 +206,7 @@ void Settings::ApplyTo(engine::ApplicationSettings& application) const {
   application.SetPlatform(platform);
   if (!dataDir.empty()) application.SetPersistentDataPath(dataDir);
   if (!packageDir.empty()) application.SetPackagedDataPath(packageDir);
+  engine::SetWebSecurity({.caFile = caFile, .caFolder = caFolder, .requireHttps = requireHttps});
 }
 
 void Settings::ApplyToScripts() const {
@@ -215,6 +234,9 @@ std::vector<std::string> Settings::Describe() const {
       "logLevel: " + std::string(engine::LogLevelName(logLevel)),
       "parallelDownloads: " + std::to_string(parallelDownloads),
       "versionListPublicKeyFile: " + orNone(versionListPublicKeyFile),
+      "caFile: " + orNone(caFile),
+      "caFolder: " + orNone(caFolder),
+      std::string("requireHttps: ") + (requireHttps ? "true" : "false"),
       "botDevice: " + orNone(botDevice),
       "botThinkMs: " + std::to_string(botThinkMs),
       "botSeconds: " + std::to_string(botSeconds),

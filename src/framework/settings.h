@@ -37,6 +37,11 @@ class Settings {
   // PEM file of the Ed25519 public key the server's version list must be signed with; empty: unsigned
   // lists are taken as they are.
   std::string versionListPublicKeyFile;
+  // How web servers are checked (engine/web_request.h): the PEM file or the hashed folder of the
+  // certificate authorities trusted for https (empty: the system's), and whether plain http is refused.
+  std::string caFile;
+  std::string caFolder;
+  bool requireHttps = false;
   // A load-test bot's run (content/bot, docs/loadtest.md): the device it logs in as (empty: the data
   // folder's device identifier), the pause between its requests, and when it stops (0: no bound).
   std::string botDevice;
@@ -73,7 +78,7 @@ class Settings {
   // changed) for an unknown key or a bad value.
   bool Set(std::string_view key, std::string_view value);
 
-  // Platform kind and data folders onto the engine.
+  // Platform kind, data folders and the web requests' certificate checks onto the engine.
   void ApplyTo(engine::ApplicationSettings& application) const;
   // The memory budget onto the Lua environments made from now on (before the first scene loads), and
   // the time limit of script calls.

@@ -233,6 +233,22 @@ int ClosedPort() {
   return ntohs(address.sin_port);
 }
 
+// Over https: nginx with a certificate made for the run, the client trusting that one certificate and
+// refusing plain http, so every file of the update (server choice, platform files, list, archives) came
+// through a verified TLS connection.
+TEST(DemoRun, RunsOverHttpsTrustingOnlyTheRunsOwnCertificate) {
+  if (const std::string missing = ContentServerMissing(); !missing.empty()) GTEST_SKIP() << missing;
+  testsupport::TempDir data, logs;
+  DemoRun run = RunDemo(logs, {"--clean", "--https", "--data-dir", (data / "demo").string()});
+  ASSERT_EQ(run.code, 0) << Joined(run.lines);
+  EXPECT_NE(run.serveLog.find("serve: content server https://127.0.0.1:"), std::string::npos) << run.serveLog;
+  const std::string log = Joined(run.lines);
+  EXPECT_NE(log.find("[info] setting requireHttps: true"), std::string::npos);
+  EXPECT_NE(log.find("platform manifest of https://127.0.0.1:"), std::string::npos) << log;
+  EXPECT_NE(log.find("7 of 7 archives fetched, 0 current"), std::string::npos) << log;
+  ExpectServersStopped(run);
+}
+
 TEST(DemoRun, AFailingStepEndsTheRunWithExitCodeOneNamingTheStep) {
   if (const std::string missing = ContentServerMissing(); !missing.empty()) GTEST_SKIP() << missing;
   struct Case {

@@ -159,6 +159,10 @@ everyStepDone=0
 if grep -q '^.*demo: all [0-9]* steps done in ' "$clientLog"; then everyStepDone=1; fi
 case $code in
   0)
+    if ((window && !everyStepDone)); then
+      echo "demo: the window was closed${lastBegun:+ during step '${lastBegun%%|*}'} (log: $clientLog)"
+      exit 0
+    fi
     if ((!everyStepDone)); then
       if [[ -n "$lastBegun" ]]; then
         fail "${lastBegun%%|*}" "the client ended with exit code 0 before step ${lastBegun#*|} was done, with no summary (log: $clientLog)"

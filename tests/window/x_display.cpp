@@ -12,15 +12,21 @@ namespace {
   return static_cast<::Display*>(display);
 }
 
+// Xlib's default handler ends the process; a request that fails here fails its call instead.
+int IgnoreError(::Display*, XErrorEvent*) {
+  return 0;
+}
+
 }  // namespace
 
 VirtualDisplay::VirtualDisplay()
-    : server_("/usr/bin/Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1024x768x24"},
+    : server_("/usr/bin/Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1920x1080x24"},
               {.input = "", .mergeErrors = false, .timeLimit = std::chrono::seconds(120)}) {
   const std::string number = server_.Line();
   if (number.empty()) return;
   name_ = ":" + number;
   display_ = XOpenDisplay(name_.c_str());
+  XSetErrorHandler(IgnoreError);
 }
 
 VirtualDisplay::~VirtualDisplay() {

@@ -13,7 +13,8 @@
 #   RUN OPTION      anything else goes to `client run` (client run --help)
 #
 # Without --window the presses come from content/demo/play.input.jsonl (client run --input), so the run
-# stays headless and ends by itself.
+# stays headless and ends by itself; `--input FILE` plays another, e.g. one that `--window --record-input
+# FILE` recorded while you played.
 #
 # It starts `client serve` (account, login and game servers and nginx as the content server, serving
 # the packed server copy, on free loopback ports), then runs the client on content/demo/start.scene.json,
@@ -144,7 +145,13 @@ if ((window)); then
   playArgs=(--window --window-size 1280x720 --render-size 640x360)
   limit=3600
 else
-  playArgs=(--input content/demo/play.input.jsonl --render "$outDir/frames" --render-every 10 --render-size 640x360)
+  playArgs=(--render "$outDir/frames" --render-every 10 --render-size 640x360)
+  # The presses of the demo's own input file, unless the options bring another (a recorded session).
+  ownInput=0
+  for arg in "${runArgs[@]}"; do
+    case "$arg" in --input | --input=*) ownInput=1 ;; esac
+  done
+  ((ownInput)) || playArgs+=(--input content/demo/play.input.jsonl)
   limit=300
 fi
 timeout --foreground "$limit" "$client" run --scene content/demo/start.scene.json --data-dir "$dataDir" \

@@ -37,7 +37,7 @@ PointerEventData DataFor(const InputEvent& event, glm::vec2 last, const PlacedOb
     data.localPosition = placed->LocalPoint(event.position);
     data.elementSize = placed->local.size;
     data.scale = placed->placement.scale;
-    data.inside = placed->ownRect && placed->screen.Contains(event.position);
+    data.inside = placed->screen.Contains(event.position);  // a plain object: the rectangle it sits in
   }
   return data;
 }

@@ -5,8 +5,10 @@
 //
 // Each ratio is the median of rounds that alternate its two sides (bench/support/ratio.h). Goals, printed
 // with the ratios at the end: fast queries on 1024, short and long, at least 20x faster than the literal
-// fast search.
+// fast search. On a 4096-cell map (walls and maze) one long query: the first, with the search's arrays
+// cold, within 2x of a later one, and the memory it adds within 2x of the map's own cells.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -16,6 +18,7 @@
 
 #include "bench/support/ratio.h"
 #include "gameplay/pathfinding/map_grid.h"
+#include "gameplay/pathfinding/path_finder_fast.h"
 #include "support/pathfinding/oracle_path_finder.h"
 #include "tests/gameplay/pathfinding/grids.h"
 
@@ -131,10 +134,90 @@ bool Measured(int32_t side, bool maze, bool longQueries, Variant variant) {
   return !(variant == Variant::PlainLiteral && side == 1024 && longQueries && maze);
 }
 
+// --- A large map: 4096 cells a side, one long query -------------------------------------------------
+
+constexpr int32_t kLargeSide = 4096;
+
+const Setup& LargeSetup(bool maze) {
+  static std::map<bool, Setup> setups;
+  auto [it, fresh] = setups.try_emplace(maze);
+  Setup& s = it->second;
+  if (!fresh) return s;
+  Rng rng(static_cast<uint64_t>(kLargeSide) * 31 + maze);
+  const ByteGrid cells = pathfindingtest::RandomGrid(rng, kLargeSide, kLargeSide,
+                                                     maze ? GridKind::Maze : GridKind::Cluttered, 25);
+  s.map.Init(kLargeSide, kLargeSide);
+  for (int32_t x = 0; x < kLargeSide; x++)
+    for (int32_t y = 0; y < kLargeSide; y++)
+      s.map.UpdateMap(x, y, cells(x, y));
+  const ByteGrid& g = s.map.fixedObstruction;
+  const int32_t corner = kLargeSide / 8;
+  while (s.longQueries.empty()) {
+    const Point2D a = Passable(rng, g, 0, 0, corner, corner);
+    const Point2D b =
+        Passable(rng, g, kLargeSide - 1 - corner, kLargeSide - 1 - corner, kLargeSide - 1, kLargeSide - 1);
+    if (!s.map.FindFastPath(a.X, a.Y, b.X, b.Y).empty()) s.longQueries.push_back({a, b});
+  }
+  return s;
+}
+
+std::size_t ResidentBytes() {
+  std::FILE* f = std::fopen("/proc/self/statm", "r");
+  unsigned long size = 0, resident = 0;
+  if (f != nullptr) {
+    if (std::fscanf(f, "%lu %lu", &size, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// The query on a map whose search arrays are cold (given back, as after leaving another large map), and
+// the same query again.
+void LargeQuery(benchmark::State& state, bool maze, bool first) {
+  const Setup& s = LargeSetup(maze);
+  const Query& q = s.longQueries.front();
+  for (auto _ : state) {
+    if (first) {
+      state.PauseTiming();
+      gameplay::AStar::PathFinderFast::ReleaseCalcGrid();
+      state.ResumeTiming();
+    }
+    benchmark::DoNotOptimize(s.map.FindFastPath(q.start.X, q.start.Y, q.end.X, q.end.Y).size());
+  }
+}
+
+std::string LargeName(bool maze, bool first) {
+  return std::string("Fast/4096/") + (maze ? "maze" : "walls25") + "/long/" + (first ? "first" : "later");
+}
+
+// The memory one cold query adds, against the map's own cells (a byte each).
+void PrintLargeMemory(bool maze) {
+  const Setup& s = LargeSetup(maze);
+  const Query& q = s.longQueries.front();
+  gameplay::AStar::PathFinderFast::ReleaseCalcGrid();
+  const std::size_t before = ResidentBytes();
+  s.map.FindFastPath(q.start.X, q.start.Y, q.end.X, q.end.Y);
+  const std::size_t after = ResidentBytes();
+  const double share = static_cast<double>(after > before ? after - before : 0) /
+                       static_cast<double>(s.map.fixedObstruction.Size());
+  bench::PrintFigure(
+      std::string("memory of a long query / the map's cells, 4096/") + (maze ? "maze" : "walls25"), share,
+      bench::Goal::AtMost(2));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<bench::Ratio> ratios;
+  for (const bool maze : {false, true}) {
+    for (const bool first : {true, false}) {
+      benchmark::RegisterBenchmark(LargeName(maze, first).c_str(), LargeQuery, maze, first)
+          ->Unit(benchmark::kMillisecond);
+    }
+    ratios.push_back(
+        bench::Ratio::Time(std::string("first long query / a later one, 4096/") + (maze ? "maze" : "walls25"),
+                           LargeName(maze, true), LargeName(maze, false), bench::Goal::AtMost(2)));
+  }
   for (const int32_t side : {256, 1024}) {
     for (const bool maze : {false, true}) {
       for (const bool longQueries : {false, true}) {
@@ -161,5 +244,7 @@ int main(int argc, char** argv) {
       }
     }
   }
+  for (const bool maze : {false, true})
+    PrintLargeMemory(maze);
   return bench::RunWithRatios(argc, argv, bench::Clock::kCpu, ratios);
 }

@@ -7,6 +7,8 @@ find_package(SQLite3 REQUIRED)
 find_package(nlohmann_json REQUIRED)
 find_package(pugixml REQUIRED)
 find_package(libzip REQUIRED)
+# zlib comes with libzip's development package; the archive reader inflates entries itself.
+find_package(ZLIB REQUIRED)
 find_package(glm REQUIRED)
 find_package(CLI11 REQUIRED)
 find_package(fmt REQUIRED)

@@ -106,6 +106,8 @@ trap 'exit 143' TERM
 # ServerNews 102). --seconds bounds them even if this script were killed without its trap.
 keyDir=$(mktemp -d "${TMPDIR:-/tmp}/vellandor-demo-XXXXXX")
 serveLog=$logDir/serve.log
+# Made before serve starts: the wait below reads it at once, and a missing file would end this script.
+: >"$serveLog"
 read -r -a serveOptions <<<"${DEMO_SERVE_OPTIONS:-}"
 # --https: nginx speaks TLS with a certificate made for the run, which the client is told to trust.
 if ((https)); then serveOptions+=(--tls); fi

@@ -2,9 +2,11 @@
 // word: every archive, the platform manifest with its text companion, Versions.txt and the record bundle
 // (docs/packing.md).
 #include <cstdint>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <system_error>
 
 #include "app/command.h"
 #include "app/register_all.h"
@@ -59,6 +61,17 @@ CommandRunner MakePack(CLI::App& command) {
     RegisterAllComponents();
 
     std::filesystem::path content(args->content);
+    // Said first, before the description inside it is looked for.
+    std::error_code ec;
+    const auto contentStatus = std::filesystem::status(content, ec);
+    if (!std::filesystem::exists(contentStatus)) {
+      std::cerr << "pack: content folder " << args->content << " does not exist\n";
+      return 1;
+    }
+    if (!std::filesystem::is_directory(contentStatus)) {
+      std::cerr << "pack: --content " << args->content << " is not a folder\n";
+      return 1;
+    }
     std::filesystem::path descriptionFile =
         args->description.empty() ? content / "pack.json" : std::filesystem::path(args->description);
     std::string error;
@@ -71,6 +84,9 @@ CommandRunner MakePack(CLI::App& command) {
     if (sequence->count() > 0) options.signSequence = args->signSequence;
     auto result = assets::Pack(*description, options);
     if (!result.ok) {
+      // Lines an editor jumps from, before the command's own.
+      for (const std::string& line : result.scriptErrors)
+        std::cerr << line << "\n";
       std::cerr << "pack: " << result.error << "\n";
       return 1;
     }

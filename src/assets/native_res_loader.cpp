@@ -4,6 +4,7 @@
 #include "assets/iloader_manager.h"
 #include "engine/guard.h"
 #include "engine/log.h"
+#include "engine/run_faults.h"
 #include "framework/events.h"
 
 namespace assets {
@@ -140,7 +141,8 @@ assets::LoaderProgress NativeResLoader::BoundProgress() {
 void NativeResLoader::GetResources(const AssetRequest& request) {
   ILoaderManager* loader = ILoaderManager::Instance();
   if (!loader) {
-    engine::log::Warning("ILoaderManager is not there; request for {} dropped", request.resName);
+    engine::ReportFault(engine::FaultKind::AssetRequest, engine::LogLevel::Warning,
+                        "ILoaderManager is not there; request for {} dropped", request.resName);
     return;
   }
   bool hasRecord = loader->IsLoadingAssetBundle(request.sceneName, request.bundleName);
@@ -159,7 +161,8 @@ void NativeResLoader::GetResources(const AssetRequest& request) {
     loader->LoadAsset(request.sceneName, request.bundleName, BoundProgress());
   }
   if (!file) {
-    engine::log::Warning("Do not contain bundle:{}", request.bundleName);
+    engine::ReportFault(engine::FaultKind::AssetRequest, engine::LogLevel::Warning,
+                        "Do not contain bundle:{}", request.bundleName);
     return;
   }
   engine::Ref<NativeResLoader> self(this);

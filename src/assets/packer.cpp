@@ -17,7 +17,9 @@
 #include "engine/json_read.h"
 #include "engine/log.h"
 #include "engine/texture.h"
+#include "hotupdate/script_requests.h"
 #include "hotupdate/version_signature.h"
+#include "script/syntax_check.h"
 
 namespace assets {
 
@@ -105,9 +107,11 @@ class Packer {
 
   PackResult Run() {
     PackResult result;
-    if (!CheckDescription() || !Gather() || !ResolveReferences() || !CloseDependencies() || !Emit(result)) {
+    if (!CheckDescription() || !Gather() || !CheckScripts() || !ResolveReferences() || !CloseDependencies() ||
+        !Emit(result)) {
       result.ok = false;
       result.error = error_;
+      result.scriptErrors = std::move(scriptErrors_);
       result.archives.clear();
       return result;
     }
@@ -122,6 +126,42 @@ class Packer {
   }
 
   bool CheckDescription() { return CheckPackDescription(description_, options_.platform, error_); }
+
+  // Whether the client will run `asset` as Lua: a text of a script bundle that the script cache files as
+  // a script (not as configuration or protocol), or any text named *.lua or *.lua.txt.
+  bool IsLuaText(const SourceArchive& archive, const SourceAsset& asset) const {
+    if (asset.kind != ArchiveAssetKind::Text) return false;
+    if (EndsWith(asset.name, ".lua") || EndsWith(asset.name, ".lua.txt")) return true;
+    const auto scene = description_.scenes.find(std::string(engine::kScriptScene));
+    if (scene == description_.scenes.end()) return false;
+    for (const auto& script : description_.scriptBundles) {
+      auto file = scene->second.find(script.logicalName);
+      if (file == scene->second.end() || file->second != archive.description->name) continue;
+      const std::string entry = script.bare ? asset.relative : script.logicalName + "/" + asset.relative;
+      if (hotupdate::ParseScriptListEntry(entry).kind == hotupdate::ScriptListEntry::Kind::LuaScript)
+        return true;
+    }
+    return false;
+  }
+
+  // Compiles every Lua text as the client will load it; a syntax error anywhere refuses the pack, with
+  // one "FILE:LINE: message" line per broken text (FILE relative to the content folder).
+  bool CheckScripts() {
+    std::error_code ec;
+    const fs::path root = fs::weakly_canonical(options_.contentRoot, ec);
+    for (const auto& archive : archives_) {
+      for (const auto& asset : archive.assets) {
+        if (!IsLuaText(archive, asset)) continue;
+        fs::path shown = asset.file.lexically_relative(root);
+        if (shown.empty() || *shown.begin() == "..") shown = asset.file;
+        if (auto error = script::SyntaxError(asset.bytes, shown.generic_string()))
+          scriptErrors_.push_back(std::move(*error));
+      }
+    }
+    if (scriptErrors_.empty()) return true;
+    return Fail(fmt::format("{} Lua {} not compile; nothing was written", scriptErrors_.size(),
+                            scriptErrors_.size() == 1 ? "text does" : "texts do"));
+  }
 
   bool Gather() {
     std::error_code ec;
@@ -418,8 +458,11 @@ class Packer {
       std::string sha = Sha256Hex(output.bytes);
       versions += output.name + "#" + sha + "\n";
       PackedArchive packed{output.name, sha, {}};
-      for (const auto& bundle : manifest.bundles)
-        if (bundle.name == output.name) packed.dependencies = bundle.dependencies;
+      // Both lists are sorted by name: a lookup, not a scan (ten thousand archives would make it 10^8).
+      auto bundle = std::lower_bound(manifest.bundles.begin(), manifest.bundles.end(), output.name,
+                                     [](const auto& b, const std::string& name) { return b.name < name; });
+      if (bundle != manifest.bundles.end() && bundle->name == output.name)
+        packed.dependencies = bundle->dependencies;
       result.archives.push_back(std::move(packed));
     }
 
@@ -536,6 +579,7 @@ class Packer {
   const PackDescription& description_;
   const PackOptions& options_;
   std::string error_;
+  std::vector<std::string> scriptErrors_;  // one "FILE:LINE: message" per Lua text that does not compile
   fs::path contentRoot_;
   std::optional<engine::ConfinedRoot> content_;  // contentRoot_, for the names of the description
   fs::path descriptionFile_;

@@ -52,7 +52,9 @@ struct PackedArchive {
 
 struct PackResult {
   bool ok = false;
-  std::string error;                    // one line naming what is wrong, when not ok
+  std::string error;  // one line naming what is wrong, when not ok
+  // When Lua texts do not compile: one "FILE:LINE: message" per text (and `error` counts them).
+  std::vector<std::string> scriptErrors;
   std::vector<PackedArchive> archives;  // every archive of Versions.txt, sorted by name
 };
 

@@ -21,6 +21,7 @@
 
 #include "engine/archive_format.h"
 #include "engine/asset.h"
+#include "engine/asset_bundle_manifest.h"  // the manifest asset a platform manifest archive holds
 
 namespace engine {
 
@@ -114,25 +115,6 @@ class ArchiveOpenOperation {
   float progress_ = 0;
   std::shared_ptr<Archive> archive_;
   std::string error_;
-};
-
-// The "AssetBundleManifest" asset: every archive of a bundle root with the full list of archives it
-// depends on, directly or indirectly, in a stable order.
-class AssetBundleManifest final : public Asset {
- public:
-  // nullptr with an error log when the text is not a manifest.
-  static std::shared_ptr<AssetBundleManifest> Parse(std::string name, std::string_view text);
-
-  std::string_view TypeName() const override { return "AssetBundleManifest"; }
-
-  std::vector<std::string> GetAllAssetBundles() const;
-  // Empty for an archive the manifest doesn't list.
-  std::vector<std::string> GetAllDependencies(std::string_view bundle) const;
-  const BundleManifestData& Data() const { return data_; }
-
- private:
-  AssetBundleManifest(std::string name, BundleManifestData data);
-  BundleManifestData data_;
 };
 
 }  // namespace engine

@@ -5,6 +5,7 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/registry.h"
+#include "engine/run_faults.h"
 
 namespace engine {
 
@@ -262,7 +263,8 @@ void GameObject::Attach(std::unique_ptr<Component> component) {
 Component* GameObject::AddComponent(std::string_view typeName) {
   const ComponentType* type = ComponentRegistry::Instance().Find(typeName);
   if (!type || !type->create) {
-    log::Error("Cannot add component '{}' to '{}': unknown component type", typeName, Path());
+    ReportFault(FaultKind::UnknownType, LogLevel::Error,
+                "Cannot add component '{}' to '{}': unknown component type", typeName, Path());
     return nullptr;
   }
   std::unique_ptr<Component> component = type->create();

@@ -57,15 +57,19 @@ const WebSecurity& CurrentWebSecurity() {
 // --- WebRequest -------------------------------------------------------------------------------------------
 
 std::shared_ptr<WebRequest> WebRequest::Get(std::string url, double timeLimitSeconds,
-                                            std::size_t maxBodyBytes) {
-  std::shared_ptr<WebRequest> request(new WebRequest(std::move(url), timeLimitSeconds, maxBodyBytes));
+                                            std::size_t maxBodyBytes, BodySink sink) {
+  std::shared_ptr<WebRequest> request(
+      new WebRequest(std::move(url), timeLimitSeconds, maxBodyBytes, std::move(sink)));
   if (!WebRequestService::Instance().Start(*request) && !request->Done())
     request->Finish(WebRequestResult::ConnectionError, "cannot start the transfer");
   return request;
 }
 
-WebRequest::WebRequest(std::string url, double timeLimitSeconds, std::size_t maxBodyBytes)
-    : url_(std::move(url)), timeLimitSeconds_(timeLimitSeconds), maxBodyBytes_(maxBodyBytes) {}
+WebRequest::WebRequest(std::string url, double timeLimitSeconds, std::size_t maxBodyBytes, BodySink sink)
+    : url_(std::move(url)),
+      timeLimitSeconds_(timeLimitSeconds),
+      maxBodyBytes_(maxBodyBytes),
+      sink_(std::move(sink)) {}
 
 WebRequest::~WebRequest() {
   if (easy_) WebRequestService::Instance().Remove(*this);
@@ -81,8 +85,8 @@ bool WebRequest::Done() const {
 float WebRequest::Progress() const {
   if (Done()) return 1.0f;
   if (expectedBytes_ <= 0) return 0.0f;
-  return std::min(
-      1.0f, static_cast<float>(static_cast<double>(body_.size()) / static_cast<double>(expectedBytes_)));
+  return std::min(1.0f,
+                  static_cast<float>(static_cast<double>(received_) / static_cast<double>(expectedBytes_)));
 }
 
 void WebRequest::Abort() {
@@ -104,9 +108,18 @@ void WebRequest::Finish(WebRequestResult result, std::string error) {
 std::size_t WebRequest::OnBody(char* data, std::size_t size, std::size_t count, void* self) {
   auto& request = *static_cast<WebRequest*>(self);
   std::size_t bytes = size * count;
-  if (bytes > request.maxBodyBytes_ - std::min(request.maxBodyBytes_, request.body_.size())) {
+  if (bytes > request.maxBodyBytes_ - std::min(request.maxBodyBytes_, request.received_)) {
     request.overLimit_ = true;
     return 0;  // makes libcurl stop the transfer with a write error
+  }
+  const auto* first = reinterpret_cast<const std::uint8_t*>(data);
+  if (request.sink_) {
+    if (!request.sink_({first, bytes})) {
+      request.sinkRefused_ = true;
+      return 0;
+    }
+    request.received_ += bytes;
+    return bytes;
   }
   if (request.body_.empty() && request.easy_) {
     // Room for the announced length at once (bounded as the body is), so a large body is not copied
@@ -118,8 +131,8 @@ std::size_t WebRequest::OnBody(char* data, std::size_t size, std::size_t count, 
           std::min<std::uint64_t>(static_cast<std::uint64_t>(length), request.maxBodyBytes_)));
   }
   // As bytes, not chars: between the two types the copy would go one byte at a time.
-  const auto* first = reinterpret_cast<const std::uint8_t*>(data);
   request.body_.insert(request.body_.end(), first, first + bytes);
+  request.received_ += bytes;
   return bytes;
 }
 
@@ -251,6 +264,8 @@ void WebRequestService::Poll() {
       // An https request can only meet another scheme in a redirect.
       request.Finish(WebRequestResult::ConnectionError,
                      "redirect from https to another scheme refused: " + detail);
+    } else if (code == CURLE_WRITE_ERROR && request.sinkRefused_) {
+      request.Finish(WebRequestResult::ConnectionError, "the body could not be stored");
     } else if (code == CURLE_OPERATION_TIMEDOUT) {
       request.Finish(WebRequestResult::TimeOut, detail);
     } else {

@@ -13,8 +13,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,14 +46,19 @@ enum class WebRequestResult {
 };
 std::string_view WebRequestResultName(WebRequestResult result);  // "Success", ...
 
+// Takes the body piece by piece as it arrives, instead of memory (a large download written to its file
+// as it comes); false stops the transfer, which then fails as a connection error. Main thread.
+using BodySink = std::function<bool(std::span<const std::uint8_t> piece)>;
+
 class WebRequest {
  public:
   static constexpr std::size_t kDefaultMaxBodyBytes = 256u << 20;
 
   // Starts a GET of `url` (http or https). `timeLimitSeconds` bounds the whole transfer in real
   // time; 0 means no limit. `maxBodyBytes` bounds the body.
+  // With a `sink`, the body goes there and Bytes() stays empty.
   static std::shared_ptr<WebRequest> Get(std::string url, double timeLimitSeconds = 0,
-                                         std::size_t maxBodyBytes = kDefaultMaxBodyBytes);
+                                         std::size_t maxBodyBytes = kDefaultMaxBodyBytes, BodySink sink = {});
   ~WebRequest();
   WebRequest(const WebRequest&) = delete;
   WebRequest& operator=(const WebRequest&) = delete;
@@ -70,6 +77,8 @@ class WebRequest {
   // request's body is empty afterwards.
   std::vector<std::uint8_t> TakeBytes() { return std::move(body_); }
   std::string Text() const { return std::string(body_.begin(), body_.end()); }
+  // The body's bytes received so far, in memory or handed to the sink.
+  std::size_t ReceivedBytes() const { return received_; }
   // The body's share received, 0 to 1; 0 while the length is unknown, 1 once Done.
   float Progress() const;
   // Stops the transfer now; the request ends as a connection error "aborted".
@@ -77,7 +86,7 @@ class WebRequest {
 
  private:
   friend class WebRequestService;
-  WebRequest(std::string url, double timeLimitSeconds, std::size_t maxBodyBytes);
+  WebRequest(std::string url, double timeLimitSeconds, std::size_t maxBodyBytes, BodySink sink);
   void Finish(WebRequestResult result, std::string error);
   static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* self);
 
@@ -90,8 +99,11 @@ class WebRequest {
   std::string error_;
   char errorBuffer_[256] = {};
   std::vector<std::uint8_t> body_;
+  BodySink sink_;
+  std::size_t received_ = 0;
   bool overLimit_ = false;
   bool https_ = false;  // started on https: redirects stay on it
+  bool sinkRefused_ = false;
   std::int64_t expectedBytes_ = -1;
 };
 

@@ -33,6 +33,7 @@
 #include "hotupdate/archive_saves.h"
 #include "hotupdate/archive_transfers.h"
 #include "hotupdate/bundle_files.h"
+#include "hotupdate/download_plan.h"
 #include "hotupdate/download_progress.h"
 #include "hotupdate/hot_update_tool.h"
 #include "hotupdate/path_tools.h"
@@ -42,8 +43,7 @@
 namespace hotupdate {
 namespace {
 
-// Where a selected archive comes from; Unsavable: nowhere, as no file can ever be saved under its name.
-enum class Source { Current, Package, Server, Unsavable };
+using Source = ArchiveSource;
 
 // The most real time a bundle download spends in one frame waiting on its transfers (a third of a
 // frame at 40 frames per second).
@@ -63,7 +63,6 @@ engine::Routine HotUpdateTool::iDownLoadAssetBundle(std::vector<std::string> exp
   // Resolved once with every folder the names pass through: a thousand names cost a lstat each.
   engine::ConfinedRoot confined(root);
   const std::string platform = IPathTools::GetPlatformFolderName();
-  VersionTable local, selected, all, packaged;
 
   if (!remoteFetched_) {
     co_await FetchUntilArrived(std::string(engine::kVersionsFile), kMaxVersionListBytes, true);
@@ -71,7 +70,9 @@ engine::Routine HotUpdateTool::iDownLoadAssetBundle(std::vector<std::string> exp
       isDownLoadAsset_ = false;
       co_return;
     }
-    std::string list = channel_.Content();
+    auto bytes = channel_.TakeBytes();
+    auto list = std::make_shared<const std::string>(bytes.begin(), bytes.end());
+    bytes = {};
     if (SignedRoots()) {
       channel_.Start(ContentUrl(CdnUrl(), platform, kVersionSignatureFile), kDownloadLimitSeconds,
                      kMaxVersionSignatureFileBytes);
@@ -82,8 +83,9 @@ engine::Routine HotUpdateTool::iDownLoadAssetBundle(std::vector<std::string> exp
         problem = "it is not signed (" + channel_.FailureReason() + ")";
       else
         statement = AcceptStatement(channel_.Content(), problem);
-      if (statement && !statement->Covers(engine::kVersionsFile,
-                                          {reinterpret_cast<const std::uint8_t*>(list.data()), list.size()}))
+      if (statement &&
+          !statement->Covers(engine::kVersionsFile,
+                             {reinterpret_cast<const std::uint8_t*>(list->data()), list->size()}))
         problem = "the signature does not cover it";
       // The platform files saved must be the ones this statement covers: no mix of two roots.
       const std::string manifest = platform + ".manifest";
@@ -103,35 +105,24 @@ engine::Routine HotUpdateTool::iDownLoadAssetBundle(std::vector<std::string> exp
       }
       RecordApplied(*statement);
     }
-    remoteVersionContent_ = SplitLines(list);
+    remoteList_ = std::move(list);
+    remoteLines_.reset();
     remoteFetched_ = true;
   }
-  // Each listed name's place, resolved once for the whole download.
-  std::unordered_map<std::string, std::filesystem::path> places;
-  auto placeOf = [&](const std::string& name) -> std::optional<std::filesystem::path> {
-    if (auto known = places.find(name); known != places.end()) return known->second;
-    auto path = bundle_files::Resolve(confined, name);
-    if (path) places.emplace(name, *path);
-    return path;
-  };
-  for (const auto& line : remoteVersionContent_) {
-    auto entry = ParseVersionLine(line);
-    if (!entry || !placeOf(entry->name)) continue;
-    all.Set(entry->name, entry->version);
-    if (IsSelected(line, expect, exclude)) selected.Set(entry->name, entry->version);
-  }
+  // A name's place is resolved where it is needed, not kept: a list of a million names would hold a
+  // path for each. The root keeps the folders it resolved, so a name costs one lstat.
+  auto placeOf = [&](std::string_view name) { return bundle_files::Resolve(confined, name); };
+  auto hasPlace = [&](std::string_view name) { return placeOf(name).has_value(); };
+  ServerSelection server = SelectServerEntries(remoteList_, expect, exclude, hasPlace);
+  const VersionTable& all = server.all;
+  const VersionTable& selected = server.selected;
   const float total = static_cast<float>(selected.Size());
 
-  // What the local list says, and what of it still has its file.
-  VersionTable listed;
-  for (const auto& line : bundle_files::LoadTxt(root, "Versions")) {
-    auto entry = ParseVersionLine(line);
-    if (!entry) continue;
-    listed.Set(entry->name, entry->version);
-    auto path = placeOf(entry->name);
+  LocalState localState = ReadLocalList(bundle_files::LoadTxt(root, "Versions"), [&](std::string_view name) {
+    auto path = placeOf(name);
     std::error_code ec;
-    if (path && std::filesystem::is_regular_file(*path, ec)) local.Set(entry->name, entry->version);
-  }
+    return path && std::filesystem::is_regular_file(*path, ec);
+  });
 
   if (!streamRead_) {
     downLoadLocalFile(std::string(engine::kVersionsFile));
@@ -141,82 +132,94 @@ engine::Routine HotUpdateTool::iDownLoadAssetBundle(std::vector<std::string> exp
       streamRead_ = true;
     }
   }
-  for (const auto& line : streamVersionContent_)
-    if (auto entry = ParseVersionLine(line)) packaged.Set(entry->name, entry->version);
-
-  // Out-of-date files go, and so do their entries, before anything replaces them: the list on disk
-  // never claims a version for a file that is about to change.
-  VersionTable onDisk = local;
-  for (const auto& entry : local.Entries()) {
-    const std::string* wanted = selected.Find(entry.name);
-    if (wanted && *wanted != entry.version) {
-      bundle_files::RemoveAt(places.at(entry.name));
-      onDisk.Erase(entry.name);
-    }
-  }
-  if (!(onDisk == listed)) bundle_files::WriteVersions(root, "Versions", onDisk);
+  DownloadPlan plan = PlanSources(server, localState, streamVersionContent_);
+  for (const std::string& name : plan.outOfDate)
+    if (auto place = placeOf(name)) bundle_files::RemoveAt(*place);
+  if (plan.rewriteLocalList) bundle_files::WriteVersions(root, "Versions", plan.onDisk);
+  VersionTable local = std::move(localState.local);
+  localState.listed = {};
   // A run killed while archives were being written left their temporary files behind.
   if (std::size_t stale = engine::RemoveStaleTemporaries(root))
     engine::log::Info("hot update: removed {} temporary files left by an earlier run", stale);
   // From here the list on disk is the saves' to keep: it grows by each batch of archives made durable.
-  ArchiveSaves saves(root / "Versions.txt", onDisk);
+  ArchiveSaves saves(root / "Versions.txt", std::move(plan.onDisk));
 
   float downloaded = total * 0.1f;
   ArchiveTransfers transfers(CdnUrl(), platform, kDownloadLimitSeconds, parallel_);
-  std::vector<Source> sources;
-  sources.reserve(selected.Size());
+  std::vector<ArchiveSource>& sources = plan.sources;
   VersionTable unsavable;
-  auto savable = [&](const VersionEntry& entry) {
-    std::string reason = bundle_files::UnsavableReason(places.at(entry.name), entry.name);
+  auto savable = [&](const VersionTable::Entry& entry) {
+    auto place = placeOf(entry.name);
+    std::string reason = place ? bundle_files::UnsavableReason(*place, entry.name) : "its place is refused";
     if (reason.empty()) return true;
     engine::log::Error("hot update: {} cannot be saved ({}); it is passed over", entry.name, reason);
     unsavable.Set(entry.name, entry.version);
     return false;
   };
-  for (const auto& entry : selected.Entries()) {
-    if (local.Has(entry.name, entry.version)) {
-      sources.push_back(Source::Current);
-    } else if (!savable(entry)) {
-      sources.push_back(Source::Unsavable);
-    } else if (packaged.Has(entry.name, entry.version)) {
-      sources.push_back(Source::Package);
-    } else {
-      sources.push_back(Source::Server);
-      transfers.Add(entry.name, entry.version);
-    }
-  }
-
   DownloadProgress progress;
   progress.toFetch = static_cast<std::size_t>(std::count_if(
       sources.begin(), sources.end(), [](Source s) { return s == Source::Package || s == Source::Server; }));
-  const auto& entries = selected.Entries();
+  // The transfers are given the archives to fetch as their window has room, in list order, so a list
+  // of a million archives costs them nothing until they come near. Whether an archive can be saved at
+  // all is looked at here too, before it is fetched.
+  std::size_t queued = 0;
+  auto topUp = [&] {
+    for (; queued < sources.size() && transfers.Room() > 0; ++queued) {
+      if (sources[queued] != Source::Server) continue;
+      const auto entry = selected.At(queued);
+      auto place = placeOf(entry.name);
+      if (!place || !savable(entry)) {
+        sources[queued] = Source::Unsavable;
+        --progress.toFetch;
+        continue;
+      }
+      transfers.Add(std::string(entry.name), std::string(entry.version), std::move(*place));
+    }
+  };
+
+  const std::size_t count = selected.Size();
   std::size_t next = 0;
   RetryPause savePause;
-  while (next < entries.size()) {
+  while (next < count) {
     const auto frameEnd = std::chrono::steady_clock::now() + kFrameShare;
+    topUp();
     transfers.Pump(Now());
     bool stopped = false;
     bool saveFailed = false;
-    while (next < entries.size()) {
-      const VersionEntry& entry = entries[next];
-      std::optional<std::vector<std::uint8_t>> bytes;
+    while (next < count) {
+      const VersionTable::Entry entry = selected.At(next);
+      std::optional<FetchedArchive> fetched;
       if (sources[next] == Source::Current || sources[next] == Source::Unsavable) {
         downloaded += 0.9f;
         SendLuaEvent(15002, ProgressText(downloaded, total, eventContent));
         ++next;
         continue;
       }
+      if (sources[next] == Source::Package && !savable(entry)) {
+        sources[next] = Source::Unsavable;
+        --progress.toFetch;
+        continue;
+      }
       if (sources[next] == Source::Package) {
-        downLoadLocalFile(entry.name);
+        downLoadLocalFile(std::string(entry.name));
         if (channel_.IsDownLoadFinish() && !channel_.Failed() &&
             BytesMatchVersion(channel_.Bytes(), entry.version)) {
-          bytes = channel_.TakeBytes();
+          fetched = FetchedArchive{channel_.TakeBytes(), {}};
         } else {
-          engine::log::Warning(
-              "hot update: the packaged copy of {} cannot be used ({}); fetching it", entry.name,
-              channel_.Failed() ? channel_.FailureReason() : "its bytes do not match " + entry.version);
+          engine::log::Warning("hot update: the packaged copy of {} cannot be used ({}); fetching it",
+                               entry.name,
+                               channel_.Failed() ? channel_.FailureReason()
+                                                 : "its bytes do not match " + std::string(entry.version));
+          auto place = placeOf(entry.name);
+          if (!place) {
+            sources[next] = Source::Unsavable;
+            unsavable.Set(entry.name, entry.version);
+            --progress.toFetch;
+            continue;
+          }
           sources[next] = Source::Server;
-          transfers.AddFront(entry.name, entry.version);
+          transfers.AddFront(std::string(entry.name), std::string(entry.version), std::move(*place));
+          topUp();
           transfers.Pump(Now());
         }
       }
@@ -229,54 +232,69 @@ engine::Routine HotUpdateTool::iDownLoadAssetBundle(std::vector<std::string> exp
             // archives that arrive in one round trip are not held to one per transfer and frame.
             engine::WebRequestService::Instance().Wait(1);
             engine::WebRequestService::Instance().Poll();
+            topUp();
             transfers.Pump(Now());
             continue;
           }
           break;
         }
-        bytes = transfers.TakeFront();
+        fetched = transfers.TakeFront();
       }
-      if (!bytes) break;
+      if (!fetched) break;
       if (stopDownload_) {
         stopped = true;
         break;
       }
-      // The body is handed over, not copied: the saves' writer puts it on disk off this thread. Every
-      // selected name was placed while the server's list was read.
-      saves.Write(next, places.at(entry.name), entry.name, entry.version, std::move(*bytes));
-      bytes.reset();
+      // The body is handed over, not copied: the saves' writer puts it on disk off this thread (or
+      // adopts the file a large one went to as it arrived). Every selected name was placed while the
+      // server's list was read.
+      if (fetched->file.IsOpen()) {
+        saves.Write(next, entry.name, entry.version, std::move(fetched->file));
+      } else if (auto place = placeOf(entry.name)) {
+        saves.Write(next, *place, entry.name, entry.version, std::move(fetched->bytes));
+      } else {
+        sources[next] = Source::Unsavable;  // its place was refused since the list was read (logged)
+        unsavable.Set(entry.name, entry.version);
+        fetched.reset();
+        --progress.toFetch;
+        continue;
+      }
+      fetched.reset();
       local.Set(entry.name, entry.version);
       ++progress.saved;
       downloaded += 0.9f;
       SendLuaEvent(15002, ProgressText(downloaded, total, eventContent));
       ++next;
+      topUp();
       transfers.Pump(Now());
       if (saves.Full()) break;
     }
     // The archives written so far go to be made durable and join the list, at most one list write per
     // frame; at the end (or a stop) the download waits for the last of them.
-    if (stopped || next == entries.size())
+    if (stopped || next == count)
       saves.Finish();
     else
       saves.Flush();
     if (auto failed = saves.TakeFailed()) {
       // Their bytes are gone again: from the first of them on, everything is fetched anew, in order.
-      std::vector<std::size_t> again;
+      std::vector<std::pair<std::size_t, std::filesystem::path>> again;
       std::size_t passedOver = 0;
       for (std::size_t k = *failed; k < next; ++k) {
         downloaded -= 0.9f;
         if (sources[k] == Source::Current || sources[k] == Source::Unsavable) continue;
-        if (!savable(entries[k])) {
+        auto place = placeOf(selected.At(k).name);
+        if (!place || !savable(selected.At(k))) {
           sources[k] = Source::Unsavable;
-          local.Erase(entries[k].name);
+          local.Erase(selected.At(k).name);
           ++passedOver;
           continue;
         }
         sources[k] = Source::Server;
-        again.push_back(k);
+        again.push_back({k, std::move(*place)});
       }
       for (auto k = again.rbegin(); k != again.rend(); ++k)
-        transfers.AddFront(entries[*k].name, entries[*k].version);
+        transfers.AddFront(std::string(selected.At(k->first).name),
+                           std::string(selected.At(k->first).version), std::move(k->second));
       progress.saved -= std::min(progress.saved, again.size() + passedOver);
       progress.toFetch -= std::min(progress.toFetch, passedOver);
       next = *failed;
@@ -285,7 +303,7 @@ engine::Routine HotUpdateTool::iDownLoadAssetBundle(std::vector<std::string> exp
       savePause.Reset();
     }
     progress.running = transfers.Running();
-    progress.finished = stopped || next == entries.size();
+    progress.finished = stopped || next == count;
     if (progress.toFetch > 0) ReportDownloadProgress(progress);
     if (stopped) {
       isDownLoadAsset_ = false;
@@ -293,7 +311,7 @@ engine::Routine HotUpdateTool::iDownLoadAssetBundle(std::vector<std::string> exp
     }
     if (saveFailed) {
       co_await engine::Seconds{savePause.Take()};
-    } else if (next < entries.size()) {
+    } else if (next < count) {
       co_await engine::NextFrame{};
     }
   }

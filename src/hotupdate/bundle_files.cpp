@@ -124,8 +124,12 @@ bool WriteVersions(const fs::path& root, std::string_view fileName, const Versio
 
 std::string VersionsText(const VersionTable& table) {
   std::string text(kByteOrderMark);
-  for (const auto& entry : table.Entries())
-    text += entry.name + "#" + entry.version + "\n";
+  for (const auto entry : table) {
+    text += entry.name;
+    text += '#';
+    text += entry.version;
+    text += '\n';
+  }
   return text;
 }
 

@@ -30,9 +30,10 @@ std::string ContentUrl(std::string_view cdnUrl, std::string_view platform, std::
 
 class DownloadChannel {
  public:
-  // Empties the slot and starts a GET of `url`; `limitSeconds` 0 means no time limit.
+  // Empties the slot and starts a GET of `url`; `limitSeconds` 0 means no time limit. With a `sink`
+  // the body goes there as it arrives and Bytes() stays empty.
   void Start(std::string url, double limitSeconds,
-             std::size_t maxBodyBytes = engine::WebRequest::kDefaultMaxBodyBytes);
+             std::size_t maxBodyBytes = engine::WebRequest::kDefaultMaxBodyBytes, engine::BodySink sink = {});
   // Empties the slot and reads the file at `path` (bounded); the slot is filled at once.
   void StartLocal(const std::filesystem::path& path,
                   std::size_t maxBodyBytes = engine::WebRequest::kDefaultMaxBodyBytes);

@@ -35,6 +35,11 @@ void HotUpdateTool::UpdateProcessUI(float downLoadCount, float totalDownLoadCoun
   SendLuaEvent(15002, ProgressText(std::min(downLoadCount, 10.0f), totalDownLoadCount, eventContent));
 }
 
+const std::vector<std::string>& HotUpdateTool::VersionContent() const {
+  if (!remoteLines_) remoteLines_ = remoteFetched_ ? SplitLines(*remoteList_) : std::vector<std::string>{};
+  return *remoteLines_;
+}
+
 std::filesystem::path HotUpdateTool::BundleRoot() const {
   return IPathTools::GetAssetBundlePath();
 }

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -103,8 +104,8 @@ class HotUpdateTool : public engine::Component, public lua::ScriptCacheHost {
   // Stops a running bundle download at the next archive that had to be fetched, once it arrived.
   void StopDownLoad(bool value) { stopDownload_ = value; }
   bool GameLoaded(const std::string& gameName) const { return modules_.GameLoaded(gameName); }
-  // The server's version list lines, once fetched.
-  const std::vector<std::string>& VersionContent() const { return remoteVersionContent_; }
+  // The server's version list lines, once fetched (made from its text when first asked for).
+  const std::vector<std::string>& VersionContent() const;
   // Sends 15002 "<downLoadCount, at most 10>_<total>_<eventContent>".
   void UpdateProcessUI(float downLoadCount, float totalDownLoadCount, const std::string& eventContent);
 
@@ -159,7 +160,10 @@ class HotUpdateTool : public engine::Component, public lua::ScriptCacheHost {
   DownloadChannel channel_;
   // With signed roots: the statement the platform files saved last were checked against.
   std::optional<VersionStatement> platformStatement_;
-  std::vector<std::string> remoteVersionContent_;
+  // The server's list as fetched, shared by the tables a download views it through; its lines are
+  // made only for a script that asks for them.
+  std::shared_ptr<const std::string> remoteList_ = std::make_shared<const std::string>();
+  mutable std::optional<std::vector<std::string>> remoteLines_;
   bool remoteFetched_ = false;
   std::vector<std::string> streamVersionContent_;
   bool streamRead_ = false;

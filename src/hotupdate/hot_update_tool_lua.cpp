@@ -4,6 +4,7 @@
 #include "hotupdate/hot_update_tool.h"
 #include "hotupdate/register.h"
 #include "script/class.h"
+#include "script/error.h"
 #include "script/table.h"
 
 namespace hotupdate {
@@ -38,13 +39,24 @@ auto OnCache(R (lua::ScriptCache::*member)(A...) const) {
   };
 }
 
+// A store into the script cache on a script's behalf: a text past the scripts' memory budget is refused
+// with a Lua error, "SaveLuaScript: 'name' (N bytes) refused: ...".
+template <class V>
+auto StoringOnCache(const char* what, bool (lua::ScriptCache::*member)(const std::string&, V, std::string*)) {
+  return [what, member](HotUpdateTool& tool, const std::string& name, V value) {
+    std::string refusal;
+    if (!(tool.GetScriptCache().*member)(name, std::move(value), &refusal))
+      throw script::Error(std::string(what) + ": " + refusal);
+  };
+}
+
 }  // namespace
 
 void BindHotUpdateTool() {
   script::Class<HotUpdateTool>("HotUpdateTool")
-      .Method("SaveLuaScript", OnCache(&lua::ScriptCache::SaveLuaScript))
-      .Method("SaveConfig", OnCache(&lua::ScriptCache::SaveConfig))
-      .Method("SavePb", OnCache(&lua::ScriptCache::SavePb))
+      .Method("SaveLuaScript", StoringOnCache("SaveLuaScript", &lua::ScriptCache::SaveLuaScript))
+      .Method("SaveConfig", StoringOnCache("SaveConfig", &lua::ScriptCache::SaveConfig))
+      .Method("SavePb", StoringOnCache("SavePb", &lua::ScriptCache::SavePb))
       .Method("IsLuaCacheFinished", OnCache(&lua::ScriptCache::IsLuaCacheFinished))
       .Method("GetLuaScriptContent", OnCache(&lua::ScriptCache::GetLuaScriptContent))
       .Method("GetConfigContent", OnCache(&lua::ScriptCache::GetConfigContent))

@@ -20,9 +20,7 @@ class LongPress : public ScriptCarrier<LongPress, engine::Component, void()>, pu
   static constexpr std::size_t kOnLongPress = 0;
 
  public:
-  engine::TextAssetRef luaScript;
   std::vector<Injection> injections;
-  script::Table scriptEnv;
   float durTime = 0.0f;   // seconds the press must be held; set to 2.0 after awake
   bool isStart = false;   // a press is in progress
   float lastTime = 0.0f;  // engine time the press began, 0 when none

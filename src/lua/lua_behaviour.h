@@ -23,10 +23,8 @@ class LuaBehaviour : public ScriptCarrier<LuaBehaviour, engine::Component, void(
   static constexpr engine::UpdateBatch kBatch{&RunUpdates};
 
  public:
-  engine::TextAssetRef luaScript;
   std::vector<Injection> injections;
   std::vector<StringInjection> stringInjections;
-  script::Table scriptEnv;
 
   LuaBehaviour() : ScriptCarrier(kCommonHooks | Hooks({Hook::LateUpdate, Hook::OnEnable}), {"openWindow"}) {}
   auto InjectionLists() { return std::tie(injections, stringInjections); }

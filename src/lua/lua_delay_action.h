@@ -16,9 +16,7 @@ class LuaDelayAction : public ScriptCarrier<LuaDelayAction, framework::LuaBase> 
   ENGINE_COMPONENT(LuaDelayAction)
 
  public:
-  engine::TextAssetRef luaScript;
   std::vector<InjectionObj> injections;
-  script::Table scriptEnv;
 
   LuaDelayAction() : ScriptCarrier(kCommonHooks) {}
   auto InjectionLists() { return std::tie(injections); }

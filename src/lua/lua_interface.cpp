@@ -4,6 +4,7 @@
 
 #include "engine/image.h"
 #include "engine/log.h"
+#include "engine/run_faults.h"
 #include "engine/scene.h"
 #include "engine/template_asset.h"
 #include "engine/text_asset.h"
@@ -32,9 +33,10 @@ std::shared_ptr<T> FirstValue(const framework::AssetReply& reply, const char* ex
   std::shared_ptr<engine::Asset> first = reply.value.empty() ? nullptr : reply.value.front();
   auto typed = std::dynamic_pointer_cast<T>(first);
   if (!typed) {
-    engine::log::Error("LuaInterface: reply {} for '{}' holds no {} ({}); skipped", reply.msgID,
-                       reply.objName, expected,
-                       first ? std::string(first->TypeName()) : std::string("nothing"));
+    engine::ReportFault(engine::FaultKind::AssetRequest, engine::LogLevel::Error,
+                        "LuaInterface: reply {} for '{}' holds no {} ({}); skipped", reply.msgID,
+                        reply.objName, expected,
+                        first ? std::string(first->TypeName()) : std::string("nothing"));
   }
   return typed;
 }

@@ -41,11 +41,8 @@ class LuaInterface : public ScriptCarrier<LuaInterface, framework::LuaBase, Game
   static constexpr std::size_t kStartGame = 1;
 
  public:
-  engine::TextAssetRef luaScript;
   std::vector<Injection> injections;
   std::vector<NumberInjection> numberInjections;
-  // The script's environment table.
-  script::Table scriptEnv;
 
   LuaInterface() : ScriptCarrier(kCommonHooks, {"gameEvent", "startGame"}) {}
   auto InjectionLists() { return std::tie(injections, numberInjections); }

@@ -1,7 +1,8 @@
 #pragma once
-// The lifecycle a scene object's script carrier forwards to its script, written once: LuaInterface,
-// LuaBehaviour, LuaDelayAction, LongPress, ScrollRectBehaviour and LuaFighter derive from it and write
-// only what is their own (an extra entry point, a step before or after a hook, a field set after awake).
+// The lifecycle a script carrier forwards to its script, written once: LuaInterface, LuaBehaviour,
+// LuaDelayAction, LongPress, ScrollRectBehaviour, LuaFighter, NetMsgBehaviour and ProtocolBehaviour
+// derive from it and write only what is their own (an extra entry point, a step before or after a hook,
+// a field set after awake). The network carriers name no hooks: their scripts only answer callbacks.
 //
 //   Awake        binds the script (lua/script_instance.h), then calls awake
 //   OnEnable     onEnable          Start        start
@@ -13,15 +14,18 @@
 // the frame visits the carrier in FixedUpdate and LateUpdate only when its script defines them; Update
 // it always visits, for the class's tick.
 //
-// Self supplies the fields its scene files and scripts know it by (`luaScript`, `scriptEnv`) and
-// InjectionLists(): a std::tie of its injection lists in binding order.
+// Self supplies InjectionLists(): a std::tie of its injection lists in binding order (none for the
+// network carriers, whose scripts are handed no objects). Each class describes the fields below to scene
+// files and scripts itself (its register.cpp and binding file), as it offers them.
 // Main thread only.
 
 #include <array>
 #include <cstddef>
 #include <tuple>
 
+#include "engine/registry.h"
 #include "lua/script_instance.h"
+#include "script/table.h"
 
 namespace lua {
 
@@ -32,6 +36,9 @@ class ScriptCarrier : public Base {
   // class, so every class ticks at most once a second whatever the number of its components.
   static constexpr float GCInterval = 1.0f;
   static inline float lastGCTime = 0.0f;
+
+  engine::TextAssetRef luaScript;  // the script; its text is run, its asset's name names the chunk
+  script::Table scriptEnv;         // the script's environment table
 
   void Awake() override {
     BindScript();
@@ -53,16 +60,19 @@ class ScriptCarrier : public Base {
   }
 
  protected:
-  explicit ScriptCarrier(HookSet hooks, std::array<const char*, sizeof...(Sigs)> callbackNames = {})
-      : script_(hooks, callbackNames) {}
+  explicit ScriptCarrier(HookSet hooks, std::array<const char*, sizeof...(Sigs)> callbackNames = {},
+                         MissingScript missingScript = MissingScript::kLogged)
+      : script_(hooks, callbackNames, missingScript) {}
 
-  // Binds Self's script with its injection lists and narrows the ticks to what the script defines; false
-  // when there was no script to run. Throws the chunk's LuaError (the ticks then stay as they were).
+  // Binds the script with Self's injection lists and narrows the ticks to what the script defines; false
+  // when there was no script to run. Throws the chunk's LuaError, every function then unset and the
+  // ticks already narrowed to Update.
   bool BindScript() {
     Self& self = static_cast<Self&>(*this);
-    const bool bound = std::apply(
-        [&](auto&... lists) { return script_.Bind(self, self.luaScript, self.scriptEnv, lists...); },
-        self.InjectionLists());
+    this->SetTicks(engine::Component::kUpdateTick);
+    const bool bound =
+        std::apply([&](auto&... lists) { return script_.Bind(self, luaScript, scriptEnv, lists...); },
+                   self.InjectionLists());
     this->SetTicks(engine::Component::kUpdateTick |
                    (script_.Has(Hook::FixedUpdate) ? engine::Component::kFixedUpdateTick : 0) |
                    (script_.Has(Hook::LateUpdate) ? engine::Component::kLateUpdateTick : 0));
@@ -70,8 +80,8 @@ class ScriptCarrier : public Base {
   }
   // Every function, then `scriptEnv`, then the injection lists.
   void ReleaseScript() {
-    Self& self = static_cast<Self&>(*this);
-    std::apply([&](auto&... lists) { script_.Reset(self.scriptEnv, lists...); }, self.InjectionLists());
+    std::apply([&](auto&... lists) { script_.Reset(scriptEnv, lists...); },
+               static_cast<Self&>(*this).InjectionLists());
   }
 
   // First after the base's members, next to the engine's flags, which the frame reads with it (see

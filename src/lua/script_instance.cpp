@@ -4,6 +4,7 @@
 
 #include "engine/game_object.h"
 #include "engine/log.h"
+#include "engine/run_faults.h"
 #include "engine/text_asset.h"
 #include "script/lua_env.h"
 #include "script/main_env.h"
@@ -31,7 +32,8 @@ bool ScriptCore::Prepare(engine::Component& self, const engine::TextAssetRef& lu
   inject(scriptEnv);
   if (!luaScript) {
     if (missingScript_ == MissingScript::kThrown) throw std::runtime_error("no luaScript to run");
-    engine::log::Error("{}: no luaScript to run", owner_);
+    engine::ReportFault(engine::FaultKind::MissingScript, engine::LogLevel::Error, "{}: no luaScript to run",
+                        owner_);
     return false;
   }
   env.Run(luaScript->Text(), luaScript->Name(), scriptEnv);

@@ -19,9 +19,7 @@ class ScrollRectBehaviour : public ScriptCarrier<ScrollRectBehaviour, engine::Co
   static constexpr std::size_t kOnEndDrag = 0;
 
  public:
-  engine::TextAssetRef luaScript;
   std::vector<Injection> injections;
-  script::Table scriptEnv;
   float durTime = 0.0f;  // set to 2.0 after awake
 
   ScrollRectBehaviour() : ScriptCarrier(kCommonHooks, {"onEndDrag"}) {}

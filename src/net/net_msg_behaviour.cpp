@@ -6,7 +6,8 @@
 
 namespace net {
 
-NetMsgBehaviour::NetMsgBehaviour() : msgList_(std::make_shared<MsgQueue>()) {}
+NetMsgBehaviour::NetMsgBehaviour()
+    : ScriptCarrier(0, kHandlerNames), msgList_(std::make_shared<MsgQueue>()) {}
 
 NetMsgBehaviour::~NetMsgBehaviour() {
   MsgQueue::ClearCurrent(msgList_.get());
@@ -16,7 +17,7 @@ NetMsgBehaviour::~NetMsgBehaviour() {
 void NetMsgBehaviour::Awake() {
   instance_ = this;
   MsgQueue::SetCurrent(msgList_);
-  script_.Bind(*this, luaScript, scriptEnv);
+  BindScript();
 }
 
 void NetMsgBehaviour::Update() {
@@ -59,7 +60,7 @@ void NetMsgBehaviour::ReportDrops(bool force) {
 
 void NetMsgBehaviour::OnDestroy() {
   ReportDrops(true);
-  script_.Reset(scriptEnv);
+  ReleaseScript();
   MsgQueue::ClearCurrent(msgList_.get());
   if (instance_ == this) instance_ = nullptr;
 }

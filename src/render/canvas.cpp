@@ -60,16 +60,52 @@ inline std::uint32_t Over(std::uint32_t under, std::uint32_t lowPaint, std::uint
   return low | high;
 }
 
-// One weight for a whole run: the paint's share is computed once.
-inline void BlendRun(Word* p, int count, const Paint& paint, unsigned weight) {
-  const unsigned rest = 256 - weight;
-  const std::uint32_t low = paint.LowLanes() * weight + kHalves;
-  const std::uint32_t high = paint.HighLanes() * weight + kHalves;
-  for (int i = 0; i < count; ++i) {
-    const std::uint32_t under = p[i];
-    p[i] = ((((under & kLanes) * rest + low) >> 8) & kLanes) |
-           ((((under >> 8) & kLanes) * rest + high) & ~kLanes);
+// Sixteen bytes (four pixels) of channels, widened to 16-bit lanes for the arithmetic: the compiler turns
+// these into the machine's vector instructions (SSE2, AVX2 in the x86 clone below, NEON), so a
+// full-screen layer costs a few passes over memory instead of a few cycles a pixel.
+using Bytes32 = std::uint8_t __attribute__((vector_size(32)));
+using Lanes32 = std::uint16_t __attribute__((vector_size(64)));
+
+// One weight for a whole run: the paint's share of each channel (channel × weight + 128) is computed
+// once, and every byte becomes (paint share + under × (256 − weight)) / 256; the alpha byte stays 255.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void BlendRun(Word* p, int count, std::uint32_t paintWord, unsigned weight) {
+  std::uint8_t paint[4];
+  std::memcpy(paint, &paintWord, 4);
+  const auto rest = static_cast<std::uint16_t>(256 - weight);
+  Lanes32 share;
+  for (int i = 0; i < 32; ++i)
+    share[i] = static_cast<std::uint16_t>(paint[i % 4] * weight + 128);
+  auto* bytes = reinterpret_cast<std::uint8_t*>(p);
+  const std::size_t total = static_cast<std::size_t>(count) * 4;
+  std::size_t at = 0;
+  for (; at + 32 <= total; at += 32) {
+    Bytes32 under;
+    std::memcpy(&under, bytes + at, 32);
+    const Lanes32 mixed = (__builtin_convertvector(under, Lanes32) * rest + share) >> 8;
+    const Bytes32 out = __builtin_convertvector(mixed, Bytes32);
+    std::memcpy(bytes + at, &out, 32);
   }
+  for (; at < total; ++at)
+    bytes[at] = static_cast<std::uint8_t>((bytes[at] * rest + share[at % 4]) >> 8);
+}
+
+// `count` pixels of one opaque colour: whole vectors of the pattern, then the rest one pixel at a time.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void FillRun(Word* p, std::size_t count, std::uint32_t word) {
+  Bytes32 pattern;
+  for (int i = 0; i < 32; i += 4)
+    std::memcpy(reinterpret_cast<std::uint8_t*>(&pattern) + i, &word, 4);
+  auto* bytes = reinterpret_cast<std::uint8_t*>(p);
+  std::size_t at = 0;
+  for (; at + 8 <= count; at += 8)
+    std::memcpy(bytes + at * 4, &pattern, 32);
+  for (; at < count; ++at)
+    p[at] = word;
 }
 
 // A byte of alpha or coverage (0..255) as a weight (0..256), rounded.
@@ -95,9 +131,7 @@ glm::u8vec4 Canvas::Pixel(int x, int y) const {
 }
 
 void Canvas::Clear(glm::vec4 background) {
-  const std::uint32_t word = PaintOf(background).word;
-  Word* p = reinterpret_cast<Word*>(pixels_.data());
-  std::fill(p, p + pixels_.size() / 4, word);
+  FillRun(reinterpret_cast<Word*>(pixels_.data()), pixels_.size() / 4, PaintOf(background).word);
 }
 
 void Canvas::Blend(int x, int y, glm::vec4 color, float coverage) {
@@ -127,9 +161,9 @@ void Canvas::FillRect(const PixelRect& rect, glm::vec4 color) {
   for (int y = y0; y < y1; ++y) {
     Word* p = reinterpret_cast<Word*>(Row(y)) + x0;
     if (weight == 256)
-      std::fill(p, p + (x1 - x0), paint.word);
+      FillRun(p, static_cast<std::size_t>(x1 - x0), paint.word);
     else
-      BlendRun(p, x1 - x0, paint, weight);
+      BlendRun(p, x1 - x0, paint.word, weight);
   }
 }
 
@@ -154,6 +188,32 @@ void Canvas::BlendMask(int left, int top, int width, int height, const std::uint
   }
 }
 
+void Canvas::FillSegment(glm::dvec2 a, glm::dvec2 b, double radius, glm::vec4 color, double inner) {
+  const unsigned weight = ToWeight(color.a);
+  if (weight == 0 || !(radius >= 0) || !std::isfinite(radius)) return;
+  // Clamped first, as rectangle edges are: a segment far off the canvas must not overflow the conversion.
+  const auto edge = [](double v) { return static_cast<int>(std::clamp(v, -1.0e6, 1.0e6)); };
+  const int x0 = std::max(edge(std::floor(std::min(a.x, b.x) - radius)), 0);
+  const int x1 = std::min(edge(std::ceil(std::max(a.x, b.x) + radius)), width_ - 1);
+  const int y0 = std::max(edge(std::floor(std::min(a.y, b.y) - radius)), 0);
+  const int y1 = std::min(edge(std::ceil(std::max(a.y, b.y) + radius)), height_ - 1);
+  const Paint paint = PaintOf(color);
+  const double dx = b.x - a.x, dy = b.y - a.y;
+  const double length2 = dx * dx + dy * dy;
+  for (int y = y0; y <= y1; ++y) {
+    Word* row = reinterpret_cast<Word*>(Row(y));
+    for (int x = x0; x <= x1; ++x) {
+      const double px = x + 0.5, py = y + 0.5;
+      const double t =
+          length2 > 0 ? std::clamp(((px - a.x) * dx + (py - a.y) * dy) / length2, 0.0, 1.0) : 0.0;
+      const double ex = a.x + t * dx - px, ey = a.y + t * dy - py;
+      const double d2 = ex * ex + ey * ey;
+      if (d2 <= radius * radius && d2 >= inner * inner)
+        row[x] = weight == 256 ? paint.word : Over(row[x], paint.LowLanes(), paint.HighLanes(), weight);
+    }
+  }
+}
+
 void Canvas::DrawTexture(const PixelRect& target, const engine::Texture& texture, engine::SpriteRect source,
                          glm::vec4 tint) {
   int x0, y0, x1, y1;
@@ -173,14 +233,26 @@ void Canvas::DrawTexture(const PixelRect& target, const engine::Texture& texture
   const std::uint8_t tintBytes[4] = {ToByte(tint.r), ToByte(tint.g), ToByte(tint.b), ToByte(tint.a)};
   const bool plain = tintBytes[0] == 255 && tintBytes[1] == 255 && tintBytes[2] == 255 && tintBytes[3] == 255;
   const Word* texels = reinterpret_cast<const Word*>(texture.Pixels().data());
+  // With nearest texels, an untinted row of opaque texels depends on its texel row alone: a stretched
+  // image repeats it for the rows that share that texel row, as one copy each.
+  int copiedTexelY = -1;
+  const Word* copied = nullptr;
   for (int y = y0; y < y1; ++y) {
     const float v = source.y + (static_cast<float>(y) + 0.5f - target.y) * scaleY;
     const int texelY = std::clamp(static_cast<int>(std::floor(v)), static_cast<int>(source.y), lastY);
     if (texelY < 0 || texelY >= texture.Height()) continue;
     const Word* texelRow = texels + static_cast<std::size_t>(texelY) * texture.Width();
     Word* p = reinterpret_cast<Word*>(Row(y)) + x0;
+    if (copied && texelY == copiedTexelY) {
+      std::memcpy(p, copied, static_cast<std::size_t>(x1 - x0) * 4);
+      continue;
+    }
+    bool opaqueRow = plain;
     for (int i = 0; i < x1 - x0; ++i) {
-      if (texelXs[i] < 0) continue;
+      if (texelXs[i] < 0) {
+        opaqueRow = false;
+        continue;
+      }
       std::uint8_t texel[4];
       std::memcpy(texel, &texelRow[texelXs[i]], 4);
       if (!plain) {
@@ -189,11 +261,16 @@ void Canvas::DrawTexture(const PixelRect& target, const engine::Texture& texture
       }
       if (texel[3] == 255) {
         p[i] = Pack(texel[0], texel[1], texel[2], 255);
-      } else if (texel[3] != 0) {
-        const std::uint32_t colour = Pack(texel[0], texel[1], texel[2], 255);
-        p[i] = Over(p[i], colour & kLanes, (colour >> 8) & kLanes, kWeightOfByte[texel[3]]);
+      } else {
+        opaqueRow = false;
+        if (texel[3] != 0) {
+          const std::uint32_t colour = Pack(texel[0], texel[1], texel[2], 255);
+          p[i] = Over(p[i], colour & kLanes, (colour >> 8) & kLanes, kWeightOfByte[texel[3]]);
+        }
       }
     }
+    copiedTexelY = opaqueRow ? texelY : -1;
+    copied = opaqueRow ? p : nullptr;
   }
 }
 

@@ -46,6 +46,10 @@ class Canvas {
   // byte of `coverage` (rows `stride` bytes apart; 255 is the colour's full alpha): a glyph's bitmap.
   void BlendMask(int left, int top, int width, int height, const std::uint8_t* coverage, int stride,
                  glm::vec4 color);
+  // Blends `color` over the pixels whose centre lies within `radius` of the segment from `a` to `b` (a
+  // disc when both ends are one point) and, when `inner` is above 0, at least `inner` away from it (a
+  // ring); points in pixels from the top-left corner, as for rectangles.
+  void FillSegment(glm::dvec2 a, glm::dvec2 b, double radius, glm::vec4 color, double inner = 0);
   // The `source` rectangle of `texture` (texture pixels, rows from the top) stretched over `target`,
   // each pixel taking its nearest texel, tinted (multiplied) by `tint`.
   void DrawTexture(const PixelRect& target, const engine::Texture& texture, engine::SpriteRect source,

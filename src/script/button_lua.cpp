@@ -1,5 +1,3 @@
-#include <glm/glm.hpp>
-
 #include "engine/button.h"
 #include "script/class.h"
 #include "script/engine_bindings.h"
@@ -13,8 +11,7 @@ void BindButton() {
       .Property("onClick",
                 [](engine::Button& button) { return ListenersOf(button, &engine::Button::onClick); })
       .Method("Click", &engine::Button::Click)
-      .Property("pressPosition",
-                [](engine::Button& button) { return glm::vec3(button.pressPosition, 0.0f); });
+      .Property("pressPosition", [](engine::Button& button) { return button.pressPosition; });
 }
 
 }  // namespace script

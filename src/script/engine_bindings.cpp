@@ -12,7 +12,10 @@ void RegisterEngineBindings() {
   BindObject();
   BindComponent();
   BindGameObject();
+  // The value classes come before the components whose registry fields they carry.
+  BindVector2();
   BindVector3();
+  BindColor();
   BindListenerLists();
   BindText();
   BindButton();
@@ -21,6 +24,10 @@ void RegisterEngineBindings() {
   BindDebug();
   BindTime();
   BindApplication();
+  BindRectTransform();
+  BindImage();
+  BindPrefs();
+  BindJson();
 }
 
 }  // namespace script

@@ -1,10 +1,12 @@
 #include "script/lua_env.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 
 #include "engine/log.h"
 #include "engine/object.h"
+#include "engine/run_faults.h"
 #include "script/call.h"
 #include "script/call_limit.h"
 #include "script/callable.h"
@@ -24,7 +26,9 @@ constexpr int kGcStepSizeLog2 = 10;
 // broken invariant, and nothing sane can follow it.
 int Panic(lua_State* L) {
   const char* message = lua_tostring(L, -1);
-  engine::log::Error(std::string("unprotected Lua error: ") + (message ? message : "(not a string)"));
+  engine::ReportFault(
+      engine::FaultKind::Error, engine::LogLevel::Error,
+      std::string_view(std::string("unprotected Lua error: ") + (message ? message : "(not a string)")));
   std::abort();
 }
 
@@ -189,6 +193,18 @@ bool LuaEnv::PushModuleChunk(lua_State* L, const std::string& name) const {
   }
   lua_pushfstring(L, "no cached script for module '%s'", name.c_str());
   return false;
+}
+
+bool LuaEnv::ReserveStored(std::size_t bytes) {
+  auto fits = [&] { return bytes <= budget_.limit && budget_.inUse <= budget_.limit - bytes; };
+  if (!fits()) lua_gc(L_, LUA_GCCOLLECT);
+  if (!fits()) return false;
+  budget_.inUse += bytes;
+  return true;
+}
+
+void LuaEnv::ReleaseStored(std::size_t bytes) {
+  budget_.inUse -= std::min(bytes, budget_.inUse);
 }
 
 void LuaEnv::Tick() {

@@ -10,7 +10,9 @@
 //
 // The scripts live within a memory budget (memory_budget.h; the setting scriptMemoryMiB): past it a
 // script's allocation fails with Lua's "not enough memory" error, which ends the step in progress like
-// any other script error (a LuaError to the C++ caller), and the environment stays usable.
+// any other script error (a LuaError to the C++ caller), and the environment stays usable. The texts the
+// client stores for the scripts count against it too (ReserveStored). Every call into the scripts has a
+// time limit (call_limit.h; the setting scriptCallSeconds).
 
 #include <cstddef>
 #include <cstdint>
@@ -51,7 +53,16 @@ class LuaEnv {
   // the scripts make until garbage collection brings the use back under it.
   void SetMemoryLimit(std::size_t bytes) { budget_.limit = bytes; }
   std::size_t MemoryLimit() const { return budget_.limit; }
+  // What the scripts hold: the environment's own memory and what the client stores on their behalf.
   std::size_t MemoryInUse() const { return budget_.inUse; }
+
+  // The texts the client keeps for the scripts (the script cache) count against the same budget, or a
+  // script could store past it through the client. Reserves `bytes` and returns true when they fit, after
+  // one full collection if they did not at first; false changes nothing. Main thread, not from inside an
+  // allocation.
+  bool ReserveStored(std::size_t bytes);
+  // Gives back what ReserveStored took, when the text is dropped or replaced.
+  void ReleaseStored(std::size_t bytes);
 
   Table Globals() const;
   Table NewTable() const;

@@ -261,8 +261,8 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST_F(PackerTest, BareScriptNamesMustSitAtTheFolderTop) {
-  content_.Write("s/top.lua.txt", "1");
-  content_.Write("s/deep/inner.lua.txt", "2");
+  content_.Write("s/top.lua.txt", "return 1");
+  content_.Write("s/deep/inner.lua.txt", "return 2");
   auto result = content_.Pack(R"({"archives": [{"name": "p", "folder": "s"}],
                                   "scenes": {"LuaScript": {"LuaScript": "p"}},
                                   "scripts": [{"bundle": "LuaScript", "bare": true}]})",
@@ -272,9 +272,9 @@ TEST_F(PackerTest, BareScriptNamesMustSitAtTheFolderTop) {
 }
 
 TEST_F(PackerTest, ScriptEntriesKeepTheirFolderBelowTheLogicalName) {
-  content_.Write("s/top.lua.txt", "1");
-  content_.Write("s/ui/login.lua.txt", "2");
-  content_.Write("s/.hidden.lua.txt", "3");
+  content_.Write("s/top.lua.txt", "return 1");
+  content_.Write("s/ui/login.lua.txt", "return 2");
+  content_.Write("s/.hidden.lua.txt", "return 3");
   auto result = content_.Pack(R"({"archives": [{"name": "lua/common.ab", "folder": "s"}],
                                   "scenes": {"LuaScript": {"Common": "lua/common.ab"}},
                                   "scripts": ["Common"]})",

@@ -225,3 +225,29 @@ TEST_F(WebRequestTest, AFrameRoutineAwaitsARequest) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WebRequestTest, ASinkTakesTheBodyPieceByPieceAndARefusingOneStopsTheTransfer) {
+  const std::string body(300000, 'x');
+  server.Serve("/large", 200, body);
+  std::string sunk;
+  auto kept = WebRequest::Get(server.Url("/large"), 4.0, WebRequest::kDefaultMaxBodyBytes,
+                              [&](std::span<const std::uint8_t> piece) {
+                                sunk.append(reinterpret_cast<const char*>(piece.data()), piece.size());
+                                return true;
+                              });
+  ASSERT_TRUE(StepUntilDone(*kept));
+  EXPECT_EQ(kept->Result(), WebRequestResult::Success) << kept->Error();
+  EXPECT_EQ(sunk, body);
+  EXPECT_TRUE(kept->Bytes().empty());
+  EXPECT_EQ(kept->ReceivedBytes(), body.size());
+
+  auto refused = WebRequest::Get(server.Url("/large"), 4.0, WebRequest::kDefaultMaxBodyBytes,
+                                 [](std::span<const std::uint8_t>) { return false; });
+  ASSERT_TRUE(StepUntilDone(*refused));
+  EXPECT_EQ(refused->Result(), WebRequestResult::ConnectionError);
+  EXPECT_EQ(refused->Error(), "the body could not be stored");
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 #include <openssl/pem.h>
 
 #include <fstream>
+#include <iostream>
 
 #include "download_fixture.h"
 #include "framework/settings.h"
@@ -239,6 +240,29 @@ TEST_F(BundleDownloadTest, WriteVersionsWritesAByteOrderMarkAndReadFileSkipsIt) 
   EXPECT_THAT(tool_->loadTxtFile("Versions"), ElementsAre("b#2", "a#1"));
   tool_->deleteTxtFile("Versions");
   EXPECT_THAT(tool_->loadTxtFile("Versions"), IsEmpty());
+}
+
+// readFile takes a path, which a script must not point outside the client's folders: a relative path is
+// a name in the bundle root, an absolute one must lie inside the data folders.
+TEST_F(BundleDownloadTest, ReadFileReadsInsideTheClientsFoldersOnly) {
+  std::filesystem::create_directories(Root());
+  std::ofstream(Root() / "notes.txt") << "in the root\n";
+  std::ofstream(data_.Path() / "top.txt") << "in the data folder\n";
+  testsupport::TempDir outside;
+  std::ofstream(outside / "secret.txt") << "secret\n";
+  std::filesystem::create_directory_symlink(outside.Path(), data_.Path() / "link");
+  EXPECT_THAT(tool_->readFile("notes.txt"), ElementsAre("in the root"));
+  EXPECT_THAT(tool_->readFile((Root() / "notes.txt").string()), ElementsAre("in the root"));
+  EXPECT_THAT(tool_->readFile((data_.Path() / "top.txt").string()), ElementsAre("in the data folder"));
+  engine::LogCapture capture;
+  for (const std::string& path :
+       {std::string("/etc/passwd"), std::string("/proc/self/environ"), (outside / "secret.txt").string(),
+        (data_.Path() / ".." / outside.Path().filename() / "secret.txt").string(),
+        (data_.Path() / "link" / "secret.txt").string(), std::string("../../top.txt")})
+    EXPECT_THAT(tool_->readFile(path), IsEmpty()) << path;
+  EXPECT_EQ(capture.Texts(engine::LogLevel::Error).size(), 6u);
+  EXPECT_EQ(capture.Texts(engine::LogLevel::Error)[0],
+            "hot update: readFile: /etc/passwd refused: it is not inside the client's data folders");
 }
 
 }  // namespace
@@ -585,5 +609,84 @@ INSTANTIATE_TEST_SUITE_P(
                       UnsavableCase{"LongFolder", std::string(256, 'f') + "/x.ab", false,
                                     "hot update: bundle file refused: name '" + std::string(256, 'f')}),
     [](const auto& info) { return std::string(info.param.label); });
+
+}  // namespace
+
+namespace {
+
+// This process's resident memory now, in bytes.
+std::size_t ResidentBytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.starts_with("VmRSS:")) return std::stoull(line.substr(6)) * 1024;
+  return 0;
+}
+
+TEST_F(BundleDownloadTest, WhileTheFirstArchiveDripsTheLargeOnesBehindItWaitOnDiskNotInMemory) {
+  constexpr std::size_t kBehind = 16, kSize = std::size_t{12} << 20;
+  tool_->SetParallelDownloads(4);
+  Platform();
+  std::vector<std::pair<std::string, std::string>> archives = {{"head.ab", "the head"}};
+  for (std::size_t i = 0; i < kBehind; ++i)
+    archives.push_back({"big" + std::to_string(i) + ".ab", std::string(kSize, static_cast<char>('a' + i))});
+  ServeArchives(archives);
+  // The head answers nothing until released: every transfer behind it has to wait somewhere.
+  server_.Serve("/AssetBundles/Android/head.ab",
+                HttpTestServer::Answer{.status = 200, .body = "the head", .held = true});
+  const std::size_t before = ResidentBytes();
+  std::size_t peak = before;
+  auto sample = [&] { peak = std::max(peak, ResidentBytes()); };
+  tool_->DownLoadAssetBundle({}, {}, 15003, "x");
+  // The window: four times the parallel count, the head included.
+  ASSERT_TRUE(StepUntil([&] {
+    sample();
+    return Requests("big14.ab") == 1 && engine::WebRequestService::Instance().ActiveCount() == 1;
+  }));
+  StepFrames(5);
+  sample();
+  EXPECT_EQ(Requests("big15.ab"), 0);
+  const std::size_t grown = peak - std::min(peak, before);
+  std::cout << "peak resident growth with the head held and " << kBehind - 1 << " archives of "
+            << (kSize >> 20) << " MiB fetched behind it: " << (grown >> 20) << " MiB\n";
+  RecordProperty("peak_growth_mib", std::to_string(grown >> 20));
+  EXPECT_LT(grown, std::size_t{64} << 20);
+
+  server_.Release("/AssetBundles/Android/head.ab");
+  ASSERT_TRUE(DownloadEnds());
+  EXPECT_EQ(Events().back(), "15003 x");
+  for (std::size_t i = 0; i < kBehind; ++i) {
+    const auto place = Root() / ("big" + std::to_string(i) + ".ab");
+    ASSERT_EQ(std::filesystem::file_size(place), kSize);
+    EXPECT_EQ(Sha(ReadFile(place)), Sha(archives[i + 1].second));
+  }
+  std::size_t leftovers = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(Root()))
+    leftovers += entry.path().filename().string().find(".tmp-") != std::string::npos;
+  EXPECT_EQ(leftovers, 0u);
+}
+
+// A large archive that does not match its version is never saved, and its file does not stay.
+TEST_F(BundleDownloadTest, ALargeArchiveThatDoesNotMatchItsVersionLeavesNoFileAndIsFetchedAgain) {
+  Platform();
+  const std::string good(std::size_t{3} << 20, 'g');
+  ServeArchives({{"large.ab", good}});
+  std::string bad = good;
+  bad[bad.size() / 2] = 'b';
+  ServeFile("large.ab", bad);
+  tool_->DownLoadAssetBundle({}, {}, 15003, "x");
+  // Right after the mismatch, while the next try waits for its pause.
+  const std::string mismatch =
+      "hot update: large.ab does not match its version " + Sha(good) + ", trying again in 0.5 s";
+  ASSERT_TRUE(StepUntil([&] { return log_.Contains(engine::LogLevel::Warning, mismatch); }));
+  std::size_t leftovers = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(Root()))
+    leftovers += entry.path().filename().string().find(".tmp-") != std::string::npos;
+  EXPECT_EQ(leftovers, 0u);
+  EXPECT_FALSE(std::filesystem::exists(Root() / "large.ab"));
+  ServeFile("large.ab", good);
+  ASSERT_TRUE(DownloadEnds());
+  EXPECT_EQ(ReadFile(Root() / "large.ab"), good);
+}
 
 }  // namespace

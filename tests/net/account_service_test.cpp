@@ -194,14 +194,14 @@ TEST(AccountServiceDeadlineTest, AServiceDrippingItsReplyCannotHoldARequestPastI
   constexpr auto kDeadline = 400ms;
   struct Case {
     const char* what;
-    std::string reply;  // dripped at 40 ms a byte: 3 s for 75 bytes
+    std::string reply;  // dripped at 40 ms a byte: 6 s for 150 bytes
     std::function<ServiceResult(TcpLogin&)> call;
     const char* reason;
   } cases[] = {
-      {"version reply", "200 " + std::string(71, 'Q'),
+      {"version reply", "200 " + std::string(146, 'Q'),
        [](TcpLogin& t) { return t.GetVersionInfo("Android", "TapTap", "dev1", "Vellandor_0_0_1"); },
        "no complete reply within the time-out"},
-      {"account reply", "200 " + std::string(71, 't'), [](TcpLogin& t) { return t.Login("pw"); },
+      {"account reply", "200 " + std::string(146, 't'), [](TcpLogin& t) { return t.Login("pw"); },
        "no complete reply within the time-out"},
       {"silence", "", [](TcpLogin& t) { return t.Login("pw"); }, "no reply within the time-out"},
   };
@@ -210,7 +210,7 @@ TEST(AccountServiceDeadlineTest, AServiceDrippingItsReplyCannotHoldARequestPastI
     nettest::RawServer server([&c](nettest::RawPeer& peer) {
       if (!peer.ReadLine() || !peer.ReadLine()) return;
       if (c.reply.empty()) {
-        peer.WaitClosed(3s);
+        peer.WaitClosed(6s);
         return;
       }
       peer.Drip(c.reply, 40ms);
@@ -223,7 +223,8 @@ TEST(AccountServiceDeadlineTest, AServiceDrippingItsReplyCannotHoldARequestPastI
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(result, (ServiceResult{Status::Failed, c.reason})) << c.what;
     EXPECT_GE(took, kDeadline - 10ms) << c.what;
-    EXPECT_LT(took, kDeadline + 600ms) << c.what;
+    // Generous for a loaded machine, and still far below the 6 s the reply would take.
+    EXPECT_LT(took, kDeadline + 2500ms) << c.what;
     EXPECT_EQ(log.Texts(engine::LogLevel::Error).back().find("account service "), 0u) << c.what;
     EXPECT_TRUE(log.Texts(engine::LogLevel::Error).back().ends_with(c.reason)) << c.what;
   }

@@ -32,10 +32,8 @@ class LuaFighter
   static constexpr std::size_t kMoving = 1;
 
  public:
-  engine::TextAssetRef luaScript;
   std::vector<lua::Injection> injections;
   std::vector<lua::StringInjection> stringInjections;
-  script::Table scriptEnv;
 
   std::string pathStr;    // the last cell text reached
   std::int32_t size = 0;  // the position unit factor; 0 until the first walk sets it

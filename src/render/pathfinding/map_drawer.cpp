@@ -44,40 +44,42 @@ PixelRect Span(int x0, int y0, int x1, int y1) {
 
 }  // namespace
 
+void DrawMapCells(Canvas& canvas, const gameplay::MapGrid& map, const PixelRect& rect,
+                  const MapStyle& style) {
+  if (!map.Initialized() || map.width < 1 || map.heigth < 1) return;
+  if (!(rect.width > 0 && rect.height > 0)) return;
+  const int columns = std::min(map.width, map.fixedObstruction.XExtent());
+  const int rows = std::min(map.heigth, map.fixedObstruction.YExtent());
+  const float cellWidth = rect.width / static_cast<float>(map.width);
+  const float cellHeight = rect.height / static_cast<float>(map.heigth);
+  const bool lined = cellWidth >= style.minLinedCell && cellHeight >= style.minLinedCell;
+  // Runs of pixels rather than cells: a map of 4096 × 4096 cells costs what the picture's pixels cost,
+  // not sixteen million rectangles, and a large cell is one rectangle, not a pixel at a time.
+  const int x0 = std::max(0, static_cast<int>(std::lround(std::max(rect.x, -1.0e6f))));
+  const int y0 = std::max(0, static_cast<int>(std::lround(std::max(rect.y, -1.0e6f))));
+  const int x1 =
+      std::min(canvas.Width(), static_cast<int>(std::lround(std::min(rect.x + rect.width, 1.0e6f))));
+  const int y1 =
+      std::min(canvas.Height(), static_cast<int>(std::lround(std::min(rect.y + rect.height, 1.0e6f))));
+  const std::vector<Run> across = Runs(x0, x1, rect.x, cellWidth, columns);
+  const std::vector<Run> down = Runs(y0, y1, rect.y, cellHeight, rows);
+  for (const Run& row : down) {
+    for (const Run& column : across) {
+      const bool open = map.fixedObstruction(column.cell, row.cell) != 0;
+      canvas.FillRect(Span(column.begin, row.begin, column.end, row.end), open ? style.open : style.blocked);
+      if (!lined || !(open || style.linesOnBlocked)) continue;
+      // A line along the cell's first row and first column, each pixel blended once.
+      if (row.starts) canvas.FillRect(Span(column.begin, row.begin, column.end, row.begin + 1), style.line);
+      if (column.starts)
+        canvas.FillRect(Span(column.begin, row.begin + (row.starts ? 1 : 0), column.begin + 1, row.end),
+                        style.line);
+    }
+  }
+}
+
 void AddMapDrawer(Drawers& drawers) {
   drawers.Add<gameplay::MapTool>([](const gameplay::MapTool& tool, const DrawContext& at) {
-    const gameplay::MapGrid& map = tool.Map();
-    if (!map.Initialized() || map.width < 1 || map.heigth < 1) return;
-    if (!(at.rect.width > 0 && at.rect.height > 0)) return;
-    const int columns = std::min(map.width, map.fixedObstruction.XExtent());
-    const int rows = std::min(map.heigth, map.fixedObstruction.YExtent());
-    const float cellWidth = at.rect.width / static_cast<float>(map.width);
-    const float cellHeight = at.rect.height / static_cast<float>(map.heigth);
-    const bool lined = cellWidth >= 4.0f && cellHeight >= 4.0f;
-    // Runs of pixels rather than cells: a map of 4096 × 4096 cells costs what the picture's pixels
-    // cost, not sixteen million rectangles, and a large cell is one rectangle, not a pixel at a time.
-    const int x0 = std::max(0, static_cast<int>(std::lround(std::max(at.rect.x, -1.0e6f))));
-    const int y0 = std::max(0, static_cast<int>(std::lround(std::max(at.rect.y, -1.0e6f))));
-    const int x1 = std::min(at.canvas.Width(),
-                            static_cast<int>(std::lround(std::min(at.rect.x + at.rect.width, 1.0e6f))));
-    const int y1 = std::min(at.canvas.Height(),
-                            static_cast<int>(std::lround(std::min(at.rect.y + at.rect.height, 1.0e6f))));
-    const std::vector<Run> across = Runs(x0, x1, at.rect.x, cellWidth, columns);
-    const std::vector<Run> down = Runs(y0, y1, at.rect.y, cellHeight, rows);
-    for (const Run& row : down) {
-      for (const Run& column : across) {
-        const bool open = map.fixedObstruction(column.cell, row.cell) != 0;
-        at.canvas.FillRect(Span(column.begin, row.begin, column.end, row.end),
-                           open ? kOpenCell : kBlockedCell);
-        if (!lined) continue;
-        // A line along the cell's first row and first column, each pixel blended once.
-        if (row.starts)
-          at.canvas.FillRect(Span(column.begin, row.begin, column.end, row.begin + 1), kGridLine);
-        if (column.starts)
-          at.canvas.FillRect(Span(column.begin, row.begin + (row.starts ? 1 : 0), column.begin + 1, row.end),
-                             kGridLine);
-      }
-    }
+    DrawMapCells(at.canvas, tool.Map(), at.rect, kMapToolStyle);
   });
 }
 

@@ -113,6 +113,8 @@ std::uint64_t Engine::Run(std::optional<std::uint64_t> maxFrames) {
     double delta =
         frames == 0 ? (fps > 0 ? 1.0 / fps : 0.0) : std::chrono::duration<double>(now - last).count();
     last = now;
+    if (frameClock_)
+      if (std::optional<double> recorded = frameClock_(frameCount_ + 1)) delta = *recorded;
     Frame(std::min(delta, kMaxFrameDelta));
     ++frames;
     if (fps > 0 && !QuitRequested()) {
@@ -160,6 +162,7 @@ void Engine::Frame(double deltaSeconds) {
   time_ += deltaSeconds;
   RunPosted();
   RunFrameServices();
+  input_.Deliver([this] { return Roots(); }, frameCount_);
   RunStarts();
   RunFixedSteps();
   RunUpdates();

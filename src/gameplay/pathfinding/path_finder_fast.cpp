@@ -14,6 +14,7 @@
 
 #include "gameplay/pathfinding/heuristic.h"
 #include "gameplay/pathfinding/line_of_sight.h"
+#include "platform/system_calls.h"
 
 namespace gameplay::AStar {
 
@@ -54,9 +55,9 @@ class CalcArray {
     if (count == 0) return;
     const bool huge = count * sizeof(T) >= kHugePage;
     const size_t alignment = huge ? kHugePage : kCacheLine;
-    // aligned_alloc wants a size that is a multiple of the alignment.
+    // The aligned allocation wants a size that is a multiple of the alignment.
     const size_t bytes = (count * sizeof(T) + alignment - 1) / alignment * alignment;
-    void* storage = std::aligned_alloc(alignment, bytes);
+    void* storage = platform::AlignedAlloc(alignment, bytes);
     if (storage == nullptr) throw std::bad_alloc();
 #ifdef MADV_HUGEPAGE
     if (huge) madvise(storage, bytes, MADV_HUGEPAGE);

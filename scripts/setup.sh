@@ -7,7 +7,7 @@ packages=(
   libsqlite3-dev libzip-dev zipcmp zipmerge ziptool libstb-dev libsndfile1-dev libglm-dev libtweeny-dev libcli11-dev
   libspdlog-dev libfmt-dev libgtest-dev libgmock-dev googletest libbenchmark-dev fonts-dejavu-core
   nginx-light clang libclang-rt-14-dev gcovr
-  libc++-dev libc++abi-dev
+  libc++-dev libc++abi-dev g++-aarch64-linux-gnu qemu-user
 )
 missing=()
 for p in "${packages[@]}"; do

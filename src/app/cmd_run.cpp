@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "app/command.h"
-#include "app/default_data_dir.h"
 #include "app/register_all.h"
 #include "app/run_render.h"
 #include "engine/engine.h"
@@ -25,6 +24,7 @@
 #include "framework/settings.h"
 #include "gameplay/audio/audio_recorder.h"
 #include "hotupdate/download_progress.h"
+#include "platform/data_folder.h"
 
 namespace app {
 namespace {
@@ -85,7 +85,7 @@ bool BuildSettings(const RunArgs& args, framework::Settings& settings) {
     if (!settings.Set(std::string_view(pair).substr(0, equals), std::string_view(pair).substr(equals + 1)))
       return false;
   }
-  if (settings.dataDir.empty()) settings.dataDir = DefaultDataDir();
+  if (settings.dataDir.empty()) settings.dataDir = platform::DefaultDataFolder();
   return true;
 }
 

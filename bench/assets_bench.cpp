@@ -1,15 +1,20 @@
 // Archives and the object cache against what they stand for:
 //   - opening one packed archive and reading its 1000 small text assets, against reading the same 1000
-//     files from a plain folder (goal: at most 1.5x);
+//     files from a plain folder the quickest plain way, open + fstat + read + close, each into a string
+//     of its own (goal: at most 1.0x: the archive is opened once, the files one by one);
 //   - a cached IABManager::GetSingleResource hit, against one lookup in a bare hash map of the same
 //     objects (goal: at most 2x).
 // Prints the ratios at the end.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -64,14 +69,40 @@ struct Content {
   }
 };
 
+// One whole file through POSIX calls: the size from fstat, then read until it is in.
+std::optional<std::string> ReadWhole(const char* path) {
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat st;
+  std::optional<std::string> bytes;
+  if (::fstat(fd, &st) == 0) {
+    bytes.emplace(static_cast<std::size_t>(st.st_size), '\0');
+    std::size_t at = 0;
+    while (at < bytes->size()) {
+      const ssize_t n = ::read(fd, bytes->data() + at, bytes->size() - at);
+      if (n <= 0) break;
+      at += static_cast<std::size_t>(n);
+    }
+    bytes->resize(at);
+  }
+  ::close(fd);
+  return bytes;
+}
+
 void BM_PlainFiles(benchmark::State& state) {
   Content& content = Content::Get();
+  std::vector<std::string> paths;
+  for (const auto& name : content.names)
+    paths.push_back((content.folder / name).string());
   for (auto _ : state) {
     std::size_t total = 0;
-    for (const auto& name : content.names) {
-      std::ifstream in(content.folder / name, std::ios::binary);
-      std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      total += bytes.size();
+    for (const auto& path : paths) {
+      const std::optional<std::string> bytes = ReadWhole(path.c_str());
+      if (!bytes) {
+        state.SkipWithError("a plain file could not be read");
+        return;
+      }
+      total += bytes->size();
     }
     benchmark::DoNotOptimize(total);
   }
@@ -149,7 +180,7 @@ int main(int argc, char** argv) {
       argc, argv, bench::Clock::kReal,
       {
           bench::Ratio::Time("archive open + 1000 reads / 1000 plain files", "BM_ArchiveOpenAndRead",
-                             "BM_PlainFiles", bench::Goal::AtMost(1.5)),
+                             "BM_PlainFiles", bench::Goal::AtMost(1.0)),
           bench::Ratio::Time("cached GetSingleResource / bare hash-map lookup", "BM_CachedGetSingleResource",
                              "BM_BareLookup", bench::Goal::AtMost(2)),
       });

@@ -1,5 +1,6 @@
-// Login cryptography against OpenSSL and against the literal product, on the same inputs in the same
-// run. The summary at the end prints each ratio (baseline time / our time) next to its goal.
+// Login cryptography against OpenSSL, against a plain unsigned __int128 loop and against the literal
+// product, on the same inputs in the same run. The summary at the end prints each ratio (baseline time / our
+// time) next to its goal.
 #include <benchmark/benchmark.h>
 #include <openssl/bn.h>
 #include <openssl/evp.h>
@@ -85,6 +86,31 @@ void DhExchangeOpenSsl(benchmark::State& state) {
   BN_CTX_free(ctx);
 }
 BENCHMARK(DhExchangeOpenSsl);
+
+// The exchange as one would write it without a big-number library: square and multiply over the
+// exponent's bits with a 64x64->128 product reduced by %, the key read and the result written as
+// DhExchange reads and writes them.
+void DhExchangeInt128(benchmark::State& state) {
+  const auto& keys = Keys();
+  auto mulMod = [](std::uint64_t a, std::uint64_t b) {
+    return static_cast<std::uint64_t>(static_cast<unsigned __int128>(a) * b % Crypt::P);
+  };
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const std::uint64_t x = KeyValue(keys[i++ % kKeys]);
+    const std::uint64_t g = static_cast<std::uint64_t>(Crypt::G);
+    std::uint64_t r = 1;
+    for (int bit = 63 - __builtin_clzll(x); bit >= 0; --bit) {
+      r = mulMod(r, r);
+      if ((x >> bit) & 1) r = mulMod(r, g);
+    }
+    std::string out(8, '\0');
+    for (int k = 0; k < 8; ++k)
+      out[static_cast<std::size_t>(k)] = static_cast<char>(r >> (8 * k));
+    benchmark::DoNotOptimize(out);
+  }
+}
+BENCHMARK(DhExchangeInt128);
 
 // --- Products modulo P ---
 
@@ -224,6 +250,7 @@ int main(int argc, char** argv) {
         bench::Ratio::Speed(ours + " vs " + baseline, ours, baseline, bench::Goal::AtLeast(goal)));
   };
   ratio("DhExchange", "DhExchangeOpenSsl", 5);
+  ratio("DhExchange", "DhExchangeInt128", 1);
   ratio("Desencode", "DesencodeOpenSsl/key_each_time:1", 1);
   ratio("Desencode", "DesencodeOpenSsl/key_each_time:0", 1);
   ratio("Base64Encode", "Base64EncodeOpenSsl", 1);

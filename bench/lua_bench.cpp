@@ -1,10 +1,11 @@
 // The Lua host's per-frame cost and its message round trip, each against raw Lua C API calls measured
 // in the same run:
 //   - one engine frame of 1000 LuaBehaviours whose scripts define update (the engine's frame, the
-//     handle calls with their message handler, the class-wide tick check), against a loop of
-//     lua_rawgeti + lua_pcall over the same 1000 update functions (goal: at most 1.3x);
-//   - the same 1000 calls through the binding's Function handles alone, to tell the binding's share
-//     from the engine's;
+//     protected run of the updates, the class-wide tick check), against what a host written on the raw
+//     C API would do instead: one lua_pcall per frame of a C function that calls the same 1000 update
+//     functions with lua_rawgeti + lua_call (goal: at most 1.15x);
+//   - the same 1000 calls through the binding's Function handles alone, one protected call each, against
+//     the raw loop that makes one lua_pcall per update, to tell the binding's share from the engine's;
 //   - one SendLuaEventMsg from a script through LuaManager back to that script's gameEvent, against one
 //     raw lua_pcall of an empty Lua function.
 // Prints the ratios at the end.
@@ -90,6 +91,27 @@ void BM_FrameOf1000Behaviours(benchmark::State& state) {
     scene.engine.Step();
 }
 
+// The raw host's frame: the updates run inside one protected call, as the engine runs them, so an error
+// ends the frame's remaining calls instead of one script's.
+int CallUpdates(lua_State* L) {
+  const auto& refs = *static_cast<const std::vector<int>*>(lua_touserdata(L, 1));
+  for (int ref : refs) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+    lua_call(L, 0, 0);
+  }
+  return 0;
+}
+
+void BM_RawFrameOf1000Updates(benchmark::State& state) {
+  Scene& scene = Scene::Get();
+  lua_State* L = script::MainEnv::Get().State();
+  for (auto _ : state) {
+    lua_pushcfunction(L, &CallUpdates);
+    lua_pushlightuserdata(L, &scene.updateRefs);
+    if (lua_pcall(L, 1, 0, 0) != LUA_OK) lua_pop(L, 1);
+  }
+}
+
 void BM_RawCallsOf1000Updates(benchmark::State& state) {
   Scene& scene = Scene::Get();
   lua_State* L = script::MainEnv::Get().State();
@@ -126,6 +148,7 @@ void BM_RawCallOfAnEmptyFunction(benchmark::State& state) {
 }
 
 BENCHMARK(BM_FrameOf1000Behaviours);
+BENCHMARK(BM_RawFrameOf1000Updates);
 BENCHMARK(BM_RawCallsOf1000Updates);
 BENCHMARK(BM_HandleCallsOf1000Updates);
 BENCHMARK(BM_SendLuaEventMsgRoundTrip);
@@ -137,10 +160,10 @@ int main(int argc, char** argv) {
   return bench::RunWithRatios(
       argc, argv, bench::Clock::kCpu,
       {
-          bench::Ratio::Time("frame of 1000 LuaBehaviours / 1000 raw update calls",
-                             "BM_FrameOf1000Behaviours", "BM_RawCallsOf1000Updates",
-                             bench::Goal::AtMost(1.3)),
-          bench::Ratio::Time("  of which 1000 handle calls / 1000 raw update calls",
+          bench::Ratio::Time("frame of 1000 LuaBehaviours / raw frame of 1000 update calls",
+                             "BM_FrameOf1000Behaviours", "BM_RawFrameOf1000Updates",
+                             bench::Goal::AtMost(1.15)),
+          bench::Ratio::Time("1000 handle calls / 1000 raw protected update calls",
                              "BM_HandleCallsOf1000Updates", "BM_RawCallsOf1000Updates"),
           bench::Ratio::Time("SendLuaEventMsg round trip / one raw call", "BM_SendLuaEventMsgRoundTrip",
                              "BM_RawCallOfAnEmptyFunction"),

@@ -1,8 +1,9 @@
 // Game frame reassembly against memcpy of the same chunks, and requests per second through the whole
 // client path (script SendRequest, bus, protocol script, TCP client, substitute game server, frame
-// reader, queue, network script recvMsg) against a bare blocking Asio client on the same server.
+// reader, queue, network script recvMsg) against bare blocking Asio clients on the same server: one that
+// writes each request on its own, and one that writes a whole window of requests at once.
 // Prints the ratios at the end; goals: 16 KiB frames at least half of memcpy's speed, the client path at
-// least 0.6 times the bare client's request rate.
+// least 0.6 times either bare client's request rate.
 
 #include <benchmark/benchmark.h>
 
@@ -248,10 +249,13 @@ void BM_ClientPath(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kWindow);
 }
 
-// A blocking socket that authenticates by hand and then writes and reads frames itself.
+// A blocking socket that authenticates by hand and then writes and reads frames itself: a write per
+// request, or the whole window of requests in one write (and its replies in one read).
 class BareClient {
  public:
-  BareClient() : socket_(io_) {
+  enum class Writes { kPerRequest, kOnePerWindow };
+
+  explicit BareClient(Writes writes) : socket_(io_), writes_(writes) {
     try {
       socket_.connect({asio::ip::address_v4::loopback(), Server::Instance().game.Port()});
       socket_.set_option(asio::ip::tcp::no_delay(true));
@@ -264,13 +268,21 @@ class BareClient {
       std::vector<char> reply((length[0] << 8) | length[1]);
       asio::read(socket_, asio::buffer(reply));
       request_ = *net::EncodeFrame(1, 9, 5, 0, std::vector<std::uint8_t>(kPayloadBytes, 'p'));
+      for (int i = 0; i < kWindow; ++i)
+        window_.insert(window_.end(), request_.begin(), request_.end());
       replyBuffer_.resize(net::FrameHeader::kHeaderSize + kPayloadBytes);
+      windowReplies_.resize(replyBuffer_.size() * kWindow);
       ready_ = true;
     } catch (const std::exception&) {
     }
   }
   bool Ready() const { return ready_; }
   void Round() {
+    if (writes_ == Writes::kOnePerWindow) {
+      asio::write(socket_, asio::buffer(window_));
+      asio::read(socket_, asio::buffer(windowReplies_));
+      return;
+    }
     for (int i = 0; i < kWindow; ++i)
       asio::write(socket_, asio::buffer(request_));
     for (int i = 0; i < kWindow; ++i)
@@ -280,13 +292,15 @@ class BareClient {
  private:
   asio::io_context io_;
   asio::ip::tcp::socket socket_;
+  Writes writes_;
   std::vector<std::uint8_t> request_;
+  std::vector<std::uint8_t> window_;  // kWindow requests back to back
   std::vector<std::uint8_t> replyBuffer_;
+  std::vector<std::uint8_t> windowReplies_;
   bool ready_ = false;
 };
 
-void BM_BareEcho(benchmark::State& state) {
-  static BareClient client;
+void RunBare(benchmark::State& state, BareClient& client) {
   if (!client.Ready()) {
     state.SkipWithError("bare client did not authenticate");
     return;
@@ -296,8 +310,19 @@ void BM_BareEcho(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kWindow);
 }
 
+void BM_BareEcho(benchmark::State& state) {
+  static BareClient client(BareClient::Writes::kPerRequest);
+  RunBare(state, client);
+}
+
+void BM_BareEchoOneWrite(benchmark::State& state) {
+  static BareClient client(BareClient::Writes::kOnePerWindow);
+  RunBare(state, client);
+}
+
 BENCHMARK(BM_ClientPath)->UseRealTime()->MinTime(0.3);
 BENCHMARK(BM_BareEcho)->UseRealTime()->MinTime(0.3);
+BENCHMARK(BM_BareEchoOneWrite)->UseRealTime()->MinTime(0.3);
 
 }  // namespace
 
@@ -308,13 +333,19 @@ int main(int argc, char** argv) {
                                          "BM_Reassembly/" + size, "BM_Memcpy/" + size,
                                          size == "16384" ? bench::Goal::AtLeast(0.5) : bench::Goal{}));
   }
-  bench::Ratio client = bench::Ratio::Speed("client path requests/s / bare Asio client's", "BM_ClientPath",
-                                            "BM_BareEcho", bench::Goal::AtLeast(0.6));
-  client.note = [](double clientSeconds, double bareSeconds) {
-    char rates[64];
-    std::snprintf(rates, sizeof rates, "%.0f vs %.0f", kWindow / clientSeconds, kWindow / bareSeconds);
-    return std::string(rates);
+  auto rates = [](double clientSeconds, double bareSeconds) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.0f vs %.0f", kWindow / clientSeconds, kWindow / bareSeconds);
+    return std::string(text);
   };
-  ratios.push_back(std::move(client));
+  bench::Ratio perRequest = bench::Ratio::Speed("client path requests/s / bare Asio client's",
+                                                "BM_ClientPath", "BM_BareEcho", bench::Goal::AtLeast(0.6));
+  perRequest.note = rates;
+  ratios.push_back(std::move(perRequest));
+  bench::Ratio oneWrite =
+      bench::Ratio::Speed("client path requests/s / bare client writing the window at once", "BM_ClientPath",
+                          "BM_BareEchoOneWrite", bench::Goal::AtLeast(0.6));
+  oneWrite.note = rates;
+  ratios.push_back(std::move(oneWrite));
   return bench::RunWithRatios(argc, argv, bench::Clock::kReal, ratios);
 }

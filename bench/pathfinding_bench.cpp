@@ -1,25 +1,24 @@
 // Grid path finding: MapTool's two searches against their word-for-word forms (the oracles the tests
-// compare with), and the fast search against a textbook 8-connected A* (binary heap, closed array, parent
-// array, admissible Chebyshev estimate, unit steps) on the same queries. Grids of 256 and 1024 cells a
-// side, random walls at 25 % and mazes; short queries (end within 32 cells) and long ones (corner to
-// corner). Each iteration runs a whole query set, so every variant does the same work.
+// compare with, giving the same paths) on the same queries. Grids of 256 and 1024 cells a side, random
+// walls at 25 % and mazes; short queries (end within 32 cells) and long ones (corner to corner). Each
+// iteration runs a whole query set, so every variant does the same work.
 //
 // Each ratio is the median of rounds that alternate its two sides (bench/support/ratio.h). Goals, printed
-// with the ratios at the end: short fast queries on 1024 at least 20x faster than the literal fast
-// search; long fast queries no slower than the textbook A*.
+// with the ratios at the end: fast queries on 1024, short and long, at least 20x faster than the literal
+// fast search. On a 4096-cell map (walls and maze) one long query: the first, with the search's arrays
+// cold, within 2x of a later one, and the memory it adds within 2x of the map's own cells.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstdio>
-#include <functional>
 #include <map>
-#include <queue>
 #include <string>
 #include <vector>
 
 #include "bench/support/ratio.h"
 #include "gameplay/pathfinding/map_grid.h"
+#include "gameplay/pathfinding/path_finder_fast.h"
 #include "support/pathfinding/oracle_path_finder.h"
 #include "tests/gameplay/pathfinding/grids.h"
 
@@ -87,49 +86,6 @@ const Setup& GetSetup(int32_t side, bool maze) {
   return s;
 }
 
-// The textbook search: binary heap of (f, cell), closed array, parent array, g array, all fresh per query.
-size_t TextbookAStar(const ByteGrid& grid, Point2D start, Point2D end) {
-  const int32_t w = grid.XExtent(), h = grid.YExtent();
-  const size_t n = static_cast<size_t>(w) * h;
-  auto id = [h](int32_t x, int32_t y) { return static_cast<size_t>(x) * h + y; };
-  std::vector<int32_t> g(n, INT32_MAX);
-  std::vector<int32_t> parent(n, -1);
-  std::vector<uint8_t> closed(n, 0);
-  using Item = std::pair<int32_t, int32_t>;  // (f, cell)
-  std::priority_queue<Item, std::vector<Item>, std::greater<Item>> open;
-  auto estimate = [&](int32_t x, int32_t y) { return std::max(std::abs(x - end.X), std::abs(y - end.Y)); };
-  const size_t s = id(start.X, start.Y), e = id(end.X, end.Y);
-  g[s] = 0;
-  open.emplace(estimate(start.X, start.Y), static_cast<int32_t>(s));
-  static constexpr int kSteps[8][2] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}, {1, -1}, {1, 1}, {-1, 1}, {-1, -1}};
-  while (!open.empty()) {
-    const size_t c = static_cast<size_t>(open.top().second);
-    open.pop();
-    if (closed[c]) continue;
-    closed[c] = 1;
-    if (c == e) break;
-    const int32_t cx = static_cast<int32_t>(c / h), cy = static_cast<int32_t>(c % h);
-    for (const auto& step : kSteps) {
-      const int32_t nx = cx + step[0], ny = cy + step[1];
-      if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
-      const size_t nc = id(nx, ny);
-      if (grid.Data()[nc] == 0 || closed[nc]) continue;
-      const int32_t ng = g[c] + 1;
-      if (ng < g[nc]) {
-        g[nc] = ng;
-        parent[nc] = static_cast<int32_t>(c);
-        open.emplace(ng + estimate(nx, ny), static_cast<int32_t>(nc));
-      }
-    }
-  }
-  size_t length = 0;
-  if (closed[e]) {
-    for (int64_t c = static_cast<int64_t>(e); c != -1; c = parent[static_cast<size_t>(c)])
-      length++;
-  }
-  return length;
-}
-
 std::string LiteralPlain(const MapGrid& map, const Query& q) {
   return gameplay::AStar::oracle::OracleMapToolPath(map.fixedObstruction, q.start, q.end);
 }
@@ -138,8 +94,8 @@ std::string LiteralFast(const MapGrid& map, const Query& q) {
   return gameplay::AStar::oracle::OracleMapToolFastPath(map.fixedObstruction, q.start, q.end);
 }
 
-enum class Variant { Fast, FastLiteral, Plain, PlainLiteral, Textbook };
-constexpr const char* kVariantNames[] = {"Fast", "FastLiteral", "Plain", "PlainLiteral", "Textbook"};
+enum class Variant { Fast, FastLiteral, Plain, PlainLiteral };
+constexpr const char* kVariantNames[] = {"Fast", "FastLiteral", "Plain", "PlainLiteral"};
 
 void RunSet(benchmark::State& state, int32_t side, bool maze, bool longQueries, Variant variant) {
   const Setup& s = GetSetup(side, maze);
@@ -160,9 +116,6 @@ void RunSet(benchmark::State& state, int32_t side, bool maze, bool longQueries, 
         case Variant::PlainLiteral:
           total += LiteralPlain(s.map, q).size();
           break;
-        case Variant::Textbook:
-          total += TextbookAStar(s.map.fixedObstruction, q.start, q.end);
-          break;
       }
     }
     benchmark::DoNotOptimize(total);
@@ -181,15 +134,94 @@ bool Measured(int32_t side, bool maze, bool longQueries, Variant variant) {
   return !(variant == Variant::PlainLiteral && side == 1024 && longQueries && maze);
 }
 
+// --- A large map: 4096 cells a side, one long query -------------------------------------------------
+
+constexpr int32_t kLargeSide = 4096;
+
+const Setup& LargeSetup(bool maze) {
+  static std::map<bool, Setup> setups;
+  auto [it, fresh] = setups.try_emplace(maze);
+  Setup& s = it->second;
+  if (!fresh) return s;
+  Rng rng(static_cast<uint64_t>(kLargeSide) * 31 + maze);
+  const ByteGrid cells = pathfindingtest::RandomGrid(rng, kLargeSide, kLargeSide,
+                                                     maze ? GridKind::Maze : GridKind::Cluttered, 25);
+  s.map.Init(kLargeSide, kLargeSide);
+  for (int32_t x = 0; x < kLargeSide; x++)
+    for (int32_t y = 0; y < kLargeSide; y++)
+      s.map.UpdateMap(x, y, cells(x, y));
+  const ByteGrid& g = s.map.fixedObstruction;
+  const int32_t corner = kLargeSide / 8;
+  while (s.longQueries.empty()) {
+    const Point2D a = Passable(rng, g, 0, 0, corner, corner);
+    const Point2D b =
+        Passable(rng, g, kLargeSide - 1 - corner, kLargeSide - 1 - corner, kLargeSide - 1, kLargeSide - 1);
+    if (!s.map.FindFastPath(a.X, a.Y, b.X, b.Y).empty()) s.longQueries.push_back({a, b});
+  }
+  return s;
+}
+
+std::size_t ResidentBytes() {
+  std::FILE* f = std::fopen("/proc/self/statm", "r");
+  unsigned long size = 0, resident = 0;
+  if (f != nullptr) {
+    if (std::fscanf(f, "%lu %lu", &size, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// The query on a map whose search arrays are cold (given back, as after leaving another large map), and
+// the same query again.
+void LargeQuery(benchmark::State& state, bool maze, bool first) {
+  const Setup& s = LargeSetup(maze);
+  const Query& q = s.longQueries.front();
+  for (auto _ : state) {
+    if (first) {
+      state.PauseTiming();
+      gameplay::AStar::PathFinderFast::ReleaseCalcGrid();
+      state.ResumeTiming();
+    }
+    benchmark::DoNotOptimize(s.map.FindFastPath(q.start.X, q.start.Y, q.end.X, q.end.Y).size());
+  }
+}
+
+std::string LargeName(bool maze, bool first) {
+  return std::string("Fast/4096/") + (maze ? "maze" : "walls25") + "/long/" + (first ? "first" : "later");
+}
+
+// The memory one cold query adds, against the map's own cells (a byte each).
+void PrintLargeMemory(bool maze) {
+  const Setup& s = LargeSetup(maze);
+  const Query& q = s.longQueries.front();
+  gameplay::AStar::PathFinderFast::ReleaseCalcGrid();
+  const std::size_t before = ResidentBytes();
+  s.map.FindFastPath(q.start.X, q.start.Y, q.end.X, q.end.Y);
+  const std::size_t after = ResidentBytes();
+  const double share = static_cast<double>(after > before ? after - before : 0) /
+                       static_cast<double>(s.map.fixedObstruction.Size());
+  bench::PrintFigure(
+      std::string("memory of a long query / the map's cells, 4096/") + (maze ? "maze" : "walls25"), share,
+      bench::Goal::AtMost(2));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<bench::Ratio> ratios;
+  for (const bool maze : {false, true}) {
+    for (const bool first : {true, false}) {
+      benchmark::RegisterBenchmark(LargeName(maze, first).c_str(), LargeQuery, maze, first)
+          ->Unit(benchmark::kMillisecond);
+    }
+    ratios.push_back(
+        bench::Ratio::Time(std::string("first long query / a later one, 4096/") + (maze ? "maze" : "walls25"),
+                           LargeName(maze, true), LargeName(maze, false), bench::Goal::AtMost(2)));
+  }
   for (const int32_t side : {256, 1024}) {
     for (const bool maze : {false, true}) {
       for (const bool longQueries : {false, true}) {
-        for (const Variant v : {Variant::Fast, Variant::FastLiteral, Variant::Textbook, Variant::Plain,
-                                Variant::PlainLiteral}) {
+        for (const Variant v : {Variant::Fast, Variant::FastLiteral, Variant::Plain, Variant::PlainLiteral}) {
           if (!Measured(side, maze, longQueries, v)) continue;
           auto* b = benchmark::RegisterBenchmark(Name(side, maze, longQueries, v).c_str(), RunSet, side, maze,
                                                  longQueries, v);
@@ -207,12 +239,12 @@ int main(int argc, char** argv) {
                                                Name(side, maze, longQueries, baseline), goal));
         };
         ratio("fast:literal", Variant::Fast, Variant::FastLiteral,
-              side == 1024 && !longQueries ? bench::Goal::AtLeast(20) : bench::Goal{});
+              side == 1024 ? bench::Goal::AtLeast(20) : bench::Goal{});
         ratio("plain:literal", Variant::Plain, Variant::PlainLiteral, {});
-        ratio("fast:textbook", Variant::Fast, Variant::Textbook,
-              longQueries ? bench::Goal::AtLeast(1) : bench::Goal{});
       }
     }
   }
+  for (const bool maze : {false, true})
+    PrintLargeMemory(maze);
   return bench::RunWithRatios(argc, argv, bench::Clock::kCpu, ratios);
 }

@@ -7,12 +7,16 @@ find_package(SQLite3 REQUIRED)
 find_package(nlohmann_json REQUIRED)
 find_package(pugixml REQUIRED)
 find_package(libzip REQUIRED)
+# zlib comes with libzip's development package; the archive reader inflates entries itself.
+find_package(ZLIB REQUIRED)
 find_package(glm REQUIRED)
 find_package(CLI11 REQUIRED)
 find_package(fmt REQUIRED)
 find_package(spdlog REQUIRED)
 pkg_check_modules(LUA REQUIRED IMPORTED_TARGET lua5.4)
 pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
+# Fonts of the pictures: FreeType, which is hardened against damaged font files.
+find_package(Freetype REQUIRED)
 
 # Header-only libraries without a package file of their own.
 find_path(ASIO_INCLUDE_DIR asio.hpp REQUIRED)

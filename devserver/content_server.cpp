@@ -92,7 +92,7 @@ std::string ReadTail(const fs::path& path) {
 }
 
 std::string Config(const fs::path& folder, const fs::path& root, const std::string& platform,
-                   std::uint16_t port, std::size_t rateLimit) {
+                   std::uint16_t port, const ContentServer::Options& options) {
   const std::string f = folder.string();
   std::ostringstream c;
   c << "daemon off;\n"
@@ -113,13 +113,20 @@ std::string Config(const fs::path& folder, const fs::path& root, const std::stri
     << "  tcp_nopush on;\n"
     << "  keepalive_requests 100000;\n"
     << "  server {\n"
-    << "    listen 127.0.0.1:" << port << ";\n"
-    << "    server_name localhost;\n"
-    // Only what the root holds, and no link out of it.
-    << "    disable_symlinks on;\n"
-    << "    location /AssetBundles/" << platform << "/ {\n"
-    << "      alias \"" << root.string() << "/\";\n";
-  if (rateLimit > 0) c << "      limit_rate " << rateLimit << ";\n";
+    << "    listen 127.0.0.1:" << port << (options.tls.certificate.empty() ? "" : " ssl") << ";\n"
+    << "    server_name localhost;\n";
+  if (!options.tls.certificate.empty())
+    c << "    ssl_certificate \"" << options.tls.certificate.string() << "\";\n"
+      << "    ssl_certificate_key \"" << options.tls.key.string() << "\";\n"
+      << "    ssl_protocols TLSv1.2 TLSv1.3;\n";
+  for (const auto& [from, to] : options.redirects)
+    c << "    location = /AssetBundles/" << platform << "/" << from << " { return 302 \"" << to << "\"; }\n";
+  c
+      // Only what the root holds, and no link out of it.
+      << "    disable_symlinks on;\n"
+      << "    location /AssetBundles/" << platform << "/ {\n"
+      << "      alias \"" << root.string() << "/\";\n";
+  if (options.rateLimit > 0) c << "      limit_rate " << options.rateLimit << ";\n";
   c << "    }\n"
     << "    location / { return 404; }\n"
     << "  }\n"
@@ -135,7 +142,7 @@ std::string ContentServer::DefaultProgram() {
 }
 
 std::string ContentServer::Url() const {
-  return "http://127.0.0.1:" + std::to_string(port_);
+  return (tls_ ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(port_);
 }
 
 std::string ContentServer::ErrorLog() const {
@@ -156,10 +163,20 @@ bool ContentServer::Start(const fs::path& bundleRoot, const std::string& platfor
     error_ = "content server: no folder " + bundleRoot.string();
     return false;
   }
-  if (!SafeInConfig(root.string()) || !PlatformWordIsPlain(platform)) {
-    error_ = "content server: the folder or platform word cannot be written into an nginx configuration";
+  const bool tls = !options.tls.certificate.empty();
+  bool plainOptions =
+      !tls || (SafeInConfig(options.tls.certificate.string()) && SafeInConfig(options.tls.key.string()));
+  for (const auto& [from, to] : options.redirects)
+    plainOptions =
+        plainOptions && SafeInConfig(from) && SafeInConfig(to) && from.find('/') == std::string::npos;
+  if (!SafeInConfig(root.string()) || !PlatformWordIsPlain(platform) || !plainOptions) {
+    error_ =
+        "content server: the folder, platform word, certificate or a redirect cannot be written into an "
+        "nginx "
+        "configuration";
     return false;
   }
+  tls_ = tls;
   for (int attempt = 0; attempt < kStartTries; ++attempt) {
     std::uint16_t port = options.port ? options.port : FreeLoopbackPort();
     if (port == 0) {
@@ -191,7 +208,7 @@ bool ContentServer::StartOnce(const fs::path& root, const std::string& platform,
   }
   {
     std::ofstream conf(folder_ / "nginx.conf", std::ios::binary | std::ios::trunc);
-    conf << Config(folder_, root, platform, port, options.rateLimit);
+    conf << Config(folder_, root, platform, port, options);
     if (!conf) {
       error_ = "content server: cannot write " + (folder_ / "nginx.conf").string();
       Stop();

@@ -1,6 +1,7 @@
 #pragma once
 // A substitute content server: real nginx serving a bundle root folder over HTTP on a free loopback
-// port, so the client fetches its archives from the same kind of static file server a CDN is.
+// port, so the client fetches its archives from the same kind of static file server a CDN is; with a
+// certificate (devserver/certificate.h) over HTTPS.
 //
 // Every file of the root is at "/AssetBundles/<platform word>/<name>" under Url(), which is what the
 // client takes as a server set's CdnUrl. nginx runs in the foreground as our own child, one process, with
@@ -13,6 +14,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "devserver/certificate.h"
 
 namespace devserver {
 
@@ -26,6 +31,10 @@ class ContentServer {
     std::uint16_t port = 0;  // 0: a free one
     // Bytes per second for every answer (nginx's limit_rate); 0: no limit. A slow server for timing.
     std::size_t rateLimit = 0;
+    // With a certificate and its key, the server speaks HTTPS only (nginx's TLS module).
+    CertificateFiles tls;
+    // Answers of 302 to another address: a path under the platform folder ("moved") and the Location.
+    std::vector<std::pair<std::string, std::string>> redirects;
   };
 
   ContentServer() = default;
@@ -44,7 +53,7 @@ class ContentServer {
 
   bool Running() const { return pid_ > 0; }
   std::uint16_t Port() const { return port_; }
-  // "http://127.0.0.1:<port>": the CdnUrl of this server.
+  // "http://127.0.0.1:<port>" (https with a certificate): the CdnUrl of this server.
   std::string Url() const;
   const std::string& Error() const { return error_; }
   // nginx's error log so far (bounded), for a test's failure message.
@@ -58,6 +67,7 @@ class ContentServer {
   std::uint16_t port_ = 0;
   std::filesystem::path folder_;  // configuration, pid, logs and temporary paths
   std::string error_;
+  bool tls_ = false;
 };
 
 }  // namespace devserver

@@ -2,9 +2,11 @@
 # The main job on a fresh machine: installs what is missing, builds, and runs the demo game headless
 # against the substitute servers, end to end, until it ends by itself.
 #
-#   scripts/demo.sh [--clean] [--data-dir DIR] [RUN OPTION...]
+#   scripts/demo.sh [--clean] [--https] [--data-dir DIR] [RUN OPTION...]
 #
 #   --clean         start from an empty data folder (no archives, no stored values)
+#   --https         the content server speaks https with a certificate made for the run; the client
+#                   trusts that certificate alone (caFile) and refuses plain http (requireHttps)
 #   --data-dir DIR  the client's data folder (default build/release/demo/data, kept between runs)
 #   RUN OPTION      anything else goes to `client run` (client run --help)
 #
@@ -13,9 +15,11 @@
 # which downloads every archive its data folder lacks (none when they are current) before the game. The
 # client gets no packaged copy (packageDir): the demo installs as an application without archives, so
 # that the first run fetches them all and a change to the content fetches only the archive it touched.
-# The client's start script logs every step with its time, a summary, and quits: the exit code is 0 when
-# every step was done and 1 when one failed (the log names it). Whatever happens, the servers are
-# stopped on the way out.
+# The client's start script logs every step as it begins and when it is done, a summary, and quits. The
+# run counts as done only when the client's own summary says every step was done ("demo: all N steps
+# done"), whatever its exit code: a run cut short (--frames) or ended otherwise names the step it was at
+# and exits 1, as a failed step does (the log names it). Whatever happens, the servers are stopped on
+# the way out.
 #
 # The servers' and the client's logs are kept in build/release/demo/logs (serve.log, client.log), and
 # what the run showed and sounded in build/release/demo/out: frames/frame_NNNNNN.png (four pictures a
@@ -33,6 +37,7 @@ fail() {
 }
 
 clean=0
+https=0
 dataDir=""
 runArgs=()
 while (($# > 0)); do
@@ -42,6 +47,7 @@ while (($# > 0)); do
       exit 0
       ;;
     --clean) clean=1 ;;
+    --https) https=1 ;;
     --data-dir)
       (($# >= 2)) || fail arguments "--data-dir needs a folder"
       dataDir=$2
@@ -92,7 +98,13 @@ trap 'exit 143' TERM
 # ServerNews 102). --seconds bounds them even if this script were killed without its trap.
 keyDir=$(mktemp -d "${TMPDIR:-/tmp}/vellandor-demo-XXXXXX")
 serveLog=$logDir/serve.log
+# Made before serve starts: the wait below reads it at once, and a missing file would end this script.
+: >"$serveLog"
 read -r -a serveOptions <<<"${DEMO_SERVE_OPTIONS:-}"
+# --https: nginx speaks TLS with a certificate made for the run, which the client is told to trust.
+if ((https)); then serveOptions+=(--tls); fi
+# Made here, so that the wait below never reads it before the server's shell has created it.
+: >"$serveLog"
 "$client" serve --seconds 600 --error-reply 9:6:7 \
   --push-after-auth "3:102:The gates of Vellandor are open" --content-root "$server" \
   --account-key "$keyDir/account-client.pem" \
@@ -107,6 +119,9 @@ for _ in $(seq 100); do
 done
 [[ -n "$accountPort" ]] || fail servers "client serve did not come up within 10 s; its log: $serveLog"
 contentUrl=$(sed -n 's/^serve: content server \([^ ]*\) .*/\1/p' "$serveLog")
+trustOptions=()
+certificate=$(sed -n 's/^serve: content server .*, certificate \(.*\)$/\1/p' "$serveLog")
+if [[ -n "$certificate" ]]; then trustOptions=(--set "caFile=$certificate" --set requireHttps=true); fi
 echo "demo: servers up: $(grep '^serve: login server' "$serveLog" | sed 's/^serve: //'), account service" \
   "127.0.0.1:$accountPort, content server $contentUrl (log: $serveLog)"
 
@@ -120,13 +135,23 @@ mkdir -p "$dataDir"
 clientLog=$logDir/client.log
 set +e
 timeout --foreground 300 "$client" run --scene content/demo/start.scene.json --data-dir "$dataDir" \
-  --set "accountPort=$accountPort" --set "rsaPrivateKeyFile=$keyDir/account-client.pem" --render "$outDir/frames" --render-every 10 \
+  --set "accountPort=$accountPort" --set "rsaPrivateKeyFile=$keyDir/account-client.pem" "${trustOptions[@]}" --render "$outDir/frames" --render-every 10 \
   --render-size 640x360 --audio-out "$outDir/demo.wav" "${runArgs[@]}" 2>&1 | tee "$clientLog"
 code=${PIPESTATUS[0]}
 set -e
 failedStep=$(sed -n "s/^.*demo: step '\([^']*\)' failed after.*/\1/p" "$clientLog" | head -n 1)
+# The step the run was at when it ended: the last one that began, with its place ("13 of 15").
+lastBegun=$(sed -n "s/^.*demo: step '\([^']*\)' begins (\([0-9]* of [0-9]*\)).*/\1|\2/p" "$clientLog" | tail -n 1)
+everyStepDone=0
+if grep -q '^.*demo: all [0-9]* steps done in ' "$clientLog"; then everyStepDone=1; fi
 case $code in
   0)
+    if ((!everyStepDone)); then
+      if [[ -n "$lastBegun" ]]; then
+        fail "${lastBegun%%|*}" "the client ended with exit code 0 before step ${lastBegun#*|} was done, with no summary (log: $clientLog)"
+      fi
+      fail client "the client ended with exit code 0 before its first step began (log: $clientLog)"
+    fi
     echo "demo: pictures in $outDir/frames, sound in $outDir/demo.wav"
     echo "demo: finished, every step done (log: $clientLog)"
     ;;

@@ -181,6 +181,18 @@ inline std::pair<int, int> TakeOptions(int& argc, char** argv) {
 
 }  // namespace detail
 
+// "(goal at most 1.15x: met)", "(goal at least 20.00x: NOT met)", or "(no goal)" for a ratio that only
+// shows a share.
+inline std::string GoalText(Goal goal, double value) {
+  if (goal.kind == Goal::Kind::kNone) return "(no goal)";
+  const bool atMost = goal.kind == Goal::Kind::kAtMost;
+  const bool met = atMost ? value <= goal.value : value >= goal.value;
+  char text[64];
+  std::snprintf(text, sizeof text, "(goal at %s %.2fx: %s)", atMost ? "most" : "least", goal.value,
+                met ? "met" : "NOT met");
+  return text;
+}
+
 // One line "ratio <what> <median>x [low–high, IQR q1–q3, N rounds]", with the goal and whether the median
 // met it.
 inline void PrintRatio(std::string_view what, const Spread& s, Goal goal, const std::string& note) {
@@ -188,12 +200,15 @@ inline void PrintRatio(std::string_view what, const Spread& s, Goal goal, const 
   if (!note.empty()) label += " (" + note + ")";
   std::printf("ratio %-64s %8.2fx  [%.2f-%.2f, IQR %.2f-%.2f, %zu rounds]", label.c_str(), s.median, s.low,
               s.high, s.q1, s.q3, s.count);
-  if (goal.kind != Goal::Kind::kNone) {
-    const bool atMost = goal.kind == Goal::Kind::kAtMost;
-    const bool met = atMost ? s.median <= goal.value : s.median >= goal.value;
-    std::printf("  (goal at %s %.2fx: %s)", atMost ? "most" : "least", goal.value, met ? "met" : "NOT met");
-  }
-  std::printf("\n");
+  std::printf("  %s\n", GoalText(goal, s.median).c_str());
+}
+
+// A figure that is no time ratio (memory against the data it serves, one measurement), printed as a
+// ratio line with its goal so that scripts/bench.sh tables it with the rest.
+inline void PrintFigure(std::string_view what, double value, Goal goal) {
+  std::printf("ratio %-64s %8.2fx  [one measurement]  %s\n", std::string(what).c_str(), value,
+              GoalText(goal, value).c_str());
+  std::fflush(stdout);
 }
 
 // A benchmark program's main: measures the benchmarks the ratios name (in the order they first appear)

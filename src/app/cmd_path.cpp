@@ -11,6 +11,7 @@
 #include "engine/file_io.h"
 #include "gameplay/movement/walk_tool.h"
 #include "gameplay/pathfinding/path_tool.h"
+#include "render/pathfinding/path_picture.h"
 
 namespace app {
 namespace {
@@ -41,8 +42,10 @@ CommandRunner MakePath(CLI::App& command) {
   command.add_option("--move-speed", args->walkOptions.moveSpeed, "Walk: the figure's MoveSpeed")
       ->capture_default_str();
   command.add_option("--fps", args->walkOptions.framesPerSecond, "Walk: frames per second")
+      ->check(NumberRange(1, 1000))
       ->capture_default_str();
   command.add_option("--max-frames", args->walkOptions.maxFrames, "Walk: give up after this many frames")
+      ->check(WholeRange(1, 100000000))
       ->capture_default_str();
   command.footer(
       "Queries come on standard input, one a line: \"plain SX SY EX EY\" (MapTool.FindPath) or \"fast SX SY "
@@ -56,7 +59,7 @@ CommandRunner MakePath(CLI::App& command) {
     std::string error;
     auto text = engine::ReadFileBounded(args->mapFile, kMaxMapFileBytes, error);
     if (!text) {
-      std::cerr << "path: " << error << "\n";
+      std::cerr << "path: " << args->mapFile << " " << error << "\n";
       return 1;
     }
     std::istringstream map(std::move(*text));
@@ -65,11 +68,12 @@ CommandRunner MakePath(CLI::App& command) {
       options.mapName = args->mapFile;
       options.query = args->walk;
       options.renderFile = args->renderFile;
+      options.writePicture = render::WriteWalkPicture;
       return gameplay::walktool::RunWalkTool(map, std::cout, std::cerr, options);
     }
     return gameplay::pathtool::RunPathTool(
         map, std::cin, std::cout, std::cerr,
-        gameplay::pathtool::PathToolOptions{args->mapFile, args->renderFile});
+        gameplay::pathtool::PathToolOptions{args->mapFile, args->renderFile, render::WritePathPicture});
   };
 }
 

@@ -2,7 +2,8 @@
 // is up), until the application quits (Application.Quit, os.exit, Ctrl-C) or for a number of frames.
 // The exit code is the one the quit gave (0 when none), returned once the engine is gone, so that every
 // OnDisable and OnDestroy has run and the log is complete. With --audio-out the run's sound is mixed
-// into a WAV file frame by frame (gameplay/audio/audio_recorder.h).
+// into a WAV file frame by frame (gameplay/audio/audio_recorder.h). With --strict, a fault of the content
+// (engine/run_faults.h) makes the exit code 3, after the same teardown, and the run ends with a summary.
 #include <unistd.h>
 
 #include <atomic>
@@ -20,11 +21,14 @@
 #include "app/run_render.h"
 #include "engine/engine.h"
 #include "engine/log.h"
+#include "engine/run_faults.h"
 #include "engine/scene.h"
 #include "framework/settings.h"
 #include "gameplay/audio/audio_recorder.h"
 #include "hotupdate/download_progress.h"
+#include "net/net_events.h"
 #include "platform/data_folder.h"
+#include "script/call_limit.h"
 
 namespace app {
 namespace {
@@ -37,14 +41,24 @@ struct RunArgs {
   std::string settingsFile;
   std::string logLevel;
   std::string audioOut;
+  std::string eventsOut;
   std::vector<std::string> overrides;
+  bool strict = false;
   RenderArgs render;
 };
 
+// The exit code of a strict run whose content had a fault.
+constexpr int kFaultExitCode = 3;
+// Faults listed by name in the closing summary; the rest are counted.
+constexpr std::size_t kFaultsShown = 5;
+
 std::atomic<bool> stopRequested{false};
 
+// A script in an endless loop would never give the frame loop back to read the flag: the scripts are
+// told too, and the call in progress ends at its next check.
 extern "C" void RequestStop(int) {
   stopRequested.store(true);
+  script::InterruptScripts();
 }
 
 // Archive downloads as a bar redrawn in place on a terminal; elsewhere (a log file, a pipe) a plain log
@@ -89,20 +103,40 @@ bool BuildSettings(const RunArgs& args, framework::Settings& settings) {
   return true;
 }
 
+int RunScene(const RunArgs& args, const framework::Settings& settings);
+
 int Run(const RunArgs& args) {
   framework::Settings& settings = framework::Settings::Current();
-  if (!BuildSettings(args, settings)) return 2;
+  // Every option is checked before anything is made or loaded.
+  if (!BuildSettings(args, settings) || !CheckRenderOptions(args.render)) return kExitUsage;
   engine::log::SetMinimumLevel(settings.logLevel);
   std::error_code error;
   std::filesystem::create_directories(settings.dataDir, error);
   if (error) {
     engine::log::Error("data folder {} cannot be made: {}", settings.dataDir, error.message());
-    return 2;
+    return kExitFailure;
   }
 
+  if (!args.eventsOut.empty()) {
+    std::string problem;
+    if (!net::events::Open(args.eventsOut, problem)) {
+      engine::log::Error("--events-out: {}", problem);
+      return kExitUsage;
+    }
+  }
+  // The last event line, written once the engine is gone, whatever the run's end.
+  const int code = RunScene(args, settings);
+  net::events::Exit(code);
+  net::events::Close();
+  return code;
+}
+
+int RunScene(const RunArgs& args, const framework::Settings& settings) {
+  int exitCode = 0;
   settings.ApplyToScripts();
   RegisterAllComponents();
-  int exitCode = 0;
+  // Outlives the engine, so that a fault of the teardown (an ondestroy that fails) counts too.
+  engine::FaultRecord faults;
   {
     engine::Engine engine;
     settings.ApplyTo(engine.Application());
@@ -112,20 +146,21 @@ int Run(const RunArgs& args) {
     std::unique_ptr<gameplay::AudioRecorder> audioRecorder;
     if (!args.audioOut.empty()) {
       audioRecorder = gameplay::AudioRecorder::Open(args.audioOut);
-      if (!audioRecorder) return 2;
+      if (!audioRecorder) return kExitFailure;
     }
 
     std::vector<engine::GameObject*> roots = engine::LoadScene(args.scene);
     if (roots.empty()) {
       engine::log::Error("scene {} has nothing to run", args.scene);
-      return 1;
+      return kExitFailure;
     }
     engine::log::Info("scene {} loaded", args.scene);
     std::unique_ptr<render::FrameRecorder> recorder;
-    if (!StartRendering(args.render, engine, recorder)) return 2;
+    if (!StartRendering(args.render, engine, recorder)) return kExitFailure;
 
     WatchDownloadsOnTheConsole();
     stopRequested.store(false);
+    script::ClearScriptInterrupt();
     std::signal(SIGINT, RequestStop);
     std::signal(SIGTERM, RequestStop);
     // The signal handler may only touch the flag; the engine is told on its own thread, once a frame.
@@ -142,6 +177,13 @@ int Run(const RunArgs& args) {
     if (audioRecorder)
       engine::log::Info("audio out {}: {} frames", args.audioOut, audioRecorder->FramesWritten());
   }
+  if (args.strict && faults.Count() > 0) {
+    std::vector<std::string> summary = faults.Summary(kFaultsShown);
+    summary.front() = "strict run: " + summary.front();
+    for (const std::string& line : summary)
+      engine::log::Error(line);
+    exitCode = kFaultExitCode;
+  }
   if (exitCode != 0) engine::log::Info("exit code {}", exitCode);
   return exitCode;
 }
@@ -152,14 +194,20 @@ CommandRunner MakeRun(CLI::App& command) {
   command
       .add_option("--frames", args->frames,
                   "Run this many frames at most (default: until the application quits or Ctrl-C)")
-      ->check(CLI::PositiveNumber);
+      ->check(WholeRange(1, 1000000000));
   command.add_option("--data-dir", args->dataDir, "Persistent data folder (setting dataDir)");
   command.add_option("--platform", args->platform, "Platform kind, e.g. Android (setting platform)");
   command.add_option("--settings", args->settingsFile, "Settings file (JSON, see docs/settings.md)");
   command.add_option("--log-level", args->logLevel, "info, warning or error (setting logLevel)");
   command.add_option("--audio-out", args->audioOut,
                      "Mix what the audio sources play into this WAV file (48000 Hz stereo float)");
+  command.add_option("--events-out", args->eventsOut,
+                     "Write one JSON line per network event and script mark to FILE, - (standard "
+                     "output) or fd:N (docs/events.md)");
   command.add_option("--set", args->overrides, "Override one setting: KEY=VALUE (repeatable)");
+  command.add_flag("--strict", args->strict,
+                   "Exit with code 3 when a script error, unknown component type, missing script or failed "
+                   "asset request happened, and end with a summary of them");
   AddRenderOptions(command, args->render);
   command.footer("Settings: defaults, then --settings FILE, then the options above (docs/settings.md).");
   return [args] { return Run(*args); };

@@ -22,8 +22,13 @@ struct RenderArgs {
 
 void AddRenderOptions(CLI::App& command, RenderArgs& args);
 
-// Starts recording on `engine` when --render was given, with the standard drawers and those of the
-// gameplay modules. False (already logged) when the options are refused or recording cannot start.
+// Checks the picture options before anything runs: the size, and that the font loads. False (already
+// logged) when one is refused.
+bool CheckRenderOptions(const RenderArgs& args);
+
+// Starts recording on `engine` when --render was given (with options CheckRenderOptions accepted), with
+// the standard drawers and those of the gameplay modules. False (already logged) when recording cannot
+// start (the folder cannot be made).
 bool StartRendering(const RenderArgs& args, engine::Engine& engine,
                     std::unique_ptr<render::FrameRecorder>& recorder);
 

@@ -4,6 +4,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <ctime>
 
 #include "engine/archive_names.h"
 
@@ -18,6 +19,24 @@ namespace {
 constexpr zip_uint16_t kDosTime = 0;
 constexpr zip_uint16_t kDosDate = (0 << 9) | (1 << 5) | 1;
 constexpr zip_uint32_t kUnixFileMode = 0100644u << 16;
+
+// kDosDate and kDosTime as the time_t that libzip keeps for an entry. libzip turns a DOS date into one
+// with mktime, which reads the time zone again on every call (a file lookup each time): worked out once,
+// the entries are stamped with the same value without it.
+time_t EntryTime() {
+  static const time_t time = [] {
+    std::tm local{};
+    local.tm_year = 1980 - 1900 + (kDosDate >> 9);
+    local.tm_mon = ((kDosDate >> 5) & 0xF) - 1;
+    local.tm_mday = kDosDate & 0x1F;
+    local.tm_hour = kDosTime >> 11;
+    local.tm_min = (kDosTime >> 5) & 0x3F;
+    local.tm_sec = (kDosTime & 0x1F) * 2;
+    local.tm_isdst = -1;
+    return std::mktime(&local);
+  }();
+  return time;
+}
 
 // Compressed images and clips gain nothing from deflate.
 bool Compressible(ArchiveAssetKind kind, std::string_view bytes) {
@@ -109,7 +128,7 @@ std::optional<std::vector<std::uint8_t>> ArchiveBuilder::Build(std::string& erro
     auto i = static_cast<zip_uint64_t>(at);
     return zip_set_file_compression(zip, i, compress ? ZIP_CM_DEFLATE : ZIP_CM_STORE, compress ? 9 : 0) ==
                0 &&
-           zip_file_set_dostime(zip, i, kDosTime, kDosDate, 0) == 0 &&
+           zip_file_set_mtime(zip, i, EntryTime(), 0) == 0 &&
            zip_file_set_external_attributes(zip, i, 0, ZIP_OPSYS_UNIX, kUnixFileMode) == 0;
   };
   if (!add(std::string(engine::kArchiveIndexEntry), indexText, true)) return fail("index");

@@ -42,24 +42,30 @@ std::string_view AsText(const std::vector<std::uint8_t>& bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-// Every file of the stage, then every folder of it deepest first, so the swap publishes only what is on
-// disk.
+// Every file of the stage (synced together), then every folder of it deepest first, so the swap
+// publishes only what is on disk.
 bool WriteStage(const fs::path& stage, const std::vector<BundleRootFile>& files, std::string& error) {
   std::set<fs::path, std::greater<>> folders{stage};
+  std::vector<engine::FileBytes> staged;
+  staged.reserve(files.size());
   for (const auto& file : files) {
     fs::path path = stage / fs::path(file.name);
-    std::error_code ec;
-    fs::create_directories(path.parent_path(), ec);
-    if (ec) {
-      error = fmt::format("cannot create the folder '{}': {}", path.parent_path().string(), ec.message());
-      return false;
+    if (folders.insert(path.parent_path()).second) {
+      std::error_code ec;
+      fs::create_directories(path.parent_path(), ec);
+      if (ec) {
+        error = fmt::format("cannot create the folder '{}': {}", path.parent_path().string(), ec.message());
+        return false;
+      }
+      for (fs::path folder = path.parent_path(); folder != stage; folder = folder.parent_path())
+        folders.insert(folder);
     }
-    for (fs::path folder = path.parent_path(); folder != stage; folder = folder.parent_path())
-      folders.insert(folder);
-    if (!engine::WriteFileSynced(path, AsText(file.bytes), error)) {
-      error = fmt::format("'{}': {}", file.name, error);
-      return false;
-    }
+    staged.push_back({std::move(path), AsText(file.bytes)});
+  }
+  std::size_t failed = 0;
+  if (!engine::WriteFilesSynced(staged, error, failed)) {
+    if (failed < files.size()) error = fmt::format("'{}': {}", files[failed].name, error);
+    return false;
   }
   for (const auto& folder : folders)
     if (!engine::SyncFolder(folder, error)) return false;

@@ -1,6 +1,7 @@
 #include "assets/iab_loader.h"
 
 #include "engine/log.h"
+#include "engine/run_faults.h"
 
 namespace assets {
 
@@ -48,8 +49,9 @@ engine::Routine IABLoader::CommonLoad() {
       } else {
         // Counted as a finished load without a reader, so that every request for it gets an empty answer
         // instead of waiting for an archive that never comes.
-        engine::log::Error("bundle {} failed to open: {}: {}", bundleName, commonBundlePath,
-                           operation->Error());
+        engine::ReportFault(engine::FaultKind::AssetRequest, engine::LogLevel::Error,
+                            "bundle {} failed to open: {}: {}", bundleName, commonBundlePath,
+                            operation->Error());
       }
       if (loadFinish) loadFinish(bundleName);
     }

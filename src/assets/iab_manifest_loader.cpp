@@ -18,7 +18,7 @@ void IABManifestLoader::LoadManifest() {
   std::string path =
       (std::filesystem::path(manifestPath) / hotupdate::IPathTools::GetPlatformFolderName()).string();
   std::string error;
-  manifestLoader = engine::Archive::LoadFromFile(path, &error);
+  manifestLoader = engine::Archive::LoadFromFile(path, error);
   assetManifest.reset();
   if (!manifestLoader) {
     engine::log::Error("manifest {} cannot be opened: {}", path, error);

@@ -4,6 +4,7 @@
 #include "assets/iloader_manager.h"
 #include "engine/guard.h"
 #include "engine/log.h"
+#include "engine/run_faults.h"
 #include "framework/events.h"
 
 namespace assets {
@@ -14,47 +15,34 @@ using framework::MsgId;
 void MsgAssetResBack::Init(std::string tmpSceneName, std::string tmpBundleName, std::string tmpResName,
                            std::uint16_t tmpMsgID, engine::Ref<engine::GameObject> tmpParentObj,
                            std::string tmpObjName, std::string tmpData, AssetList tmpValue) {
-  sceneName = std::move(tmpSceneName);
-  bundleName = std::move(tmpBundleName);
-  resName = std::move(tmpResName);
+  const AssetRequest request{.sceneName = std::move(tmpSceneName),
+                             .bundleName = std::move(tmpBundleName),
+                             .resName = std::move(tmpResName),
+                             .backMsgID = tmpMsgID,
+                             .parentObj = tmpParentObj,
+                             .objName = std::move(tmpObjName),
+                             .data = std::move(tmpData)};
+  Init(tmpMsgID, request, std::move(tmpValue));
+}
+
+void MsgAssetResBack::Init(std::uint16_t tmpMsgID, const AssetRequest& request, AssetList tmpValue) {
   msgID = tmpMsgID;
-  parentObj = tmpParentObj;
-  objName = std::move(tmpObjName);
-  data = std::move(tmpData);
+  static_cast<AssetRequest&>(*this) = request;
   value = std::move(tmpValue);
 }
 
-NativeResCallBackNode::NativeResCallBackNode(bool tmpIsSingle, std::string tmpSceneName,
-                                             std::string tmpBundleName, std::string tmpResName,
-                                             std::uint16_t tmpBackMsgID, NativeResCallBack tmpCallBack,
-                                             NativeResCallBackNode* tmpNext,
-                                             engine::Ref<engine::GameObject> tmpParentObj,
-                                             std::string tmpObjName, std::string tmpData)
-    : sceneName(std::move(tmpSceneName)),
-      bundleName(std::move(tmpBundleName)),
-      resName(std::move(tmpResName)),
-      backMsgID(tmpBackMsgID),
-      isSingle(tmpIsSingle),
-      parentObj(tmpParentObj),
-      objName(std::move(tmpObjName)),
-      data(std::move(tmpData)),
-      callBack(std::move(tmpCallBack)),
-      nextValue(tmpNext) {}
-
 void NativeResCallBackNode::Dispose() {
-  sceneName.clear();
-  bundleName.clear();
-  resName.clear();
+  request.sceneName.clear();
+  request.bundleName.clear();
+  request.resName.clear();
+  request.data.clear();
   callBack = nullptr;
-  nextValue = nullptr;
-  data.clear();
 }
 
 void NativeResCallBackManager::AddBundle(const std::string& bundle,
                                          std::unique_ptr<NativeResCallBackNode> curNode) {
   Queue* queue = manager.Find(bundle);
   if (!queue) queue = &manager.Insert(bundle, Queue{});
-  if (!queue->empty()) queue->back()->nextValue = curNode.get();
   queue->push_back(std::move(curNode));
 }
 
@@ -107,12 +95,16 @@ void NativeResLoader::ProcessEvent(framework::MsgBase& recvMsg) {
   switch (static_cast<AssetEvent>(msg.msgID)) {
     case AssetEvent::LoadObject:
     case AssetEvent::LoadLuaScript:
-      GetResources(msg.sceneName, msg.bundleName, msg.resName, msg.isSingle, msg.backMsgID, msg.parentObj,
-                   msg.objName, msg.data);
+      GetResources(msg);
       break;
-    case AssetEvent::LoadMaterial:
-      GetResources(msg.sceneName, msg.bundleName, msg.resName, msg.isSingle, msg.backMsgID, {}, "", "");
+    case AssetEvent::LoadMaterial: {
+      AssetRequest material = msg;
+      material.parentObj = {};
+      material.objName.clear();
+      material.data.clear();
+      GetResources(material);
       break;
+    }
     case AssetEvent::ReleaseSingleObj:
       loader->UnLoadResObj(msg.sceneName, msg.bundleName, msg.resName);
       break;
@@ -146,41 +138,38 @@ assets::LoaderProgress NativeResLoader::BoundProgress() {
   };
 }
 
-void NativeResLoader::GetResources(const std::string& sceneName, const std::string& bundleName,
-                                   const std::string& res, bool single, std::uint16_t msgID,
-                                   engine::Ref<engine::GameObject> parentObj, const std::string& objName,
-                                   const std::string& data) {
+void NativeResLoader::GetResources(const AssetRequest& request) {
   ILoaderManager* loader = ILoaderManager::Instance();
   if (!loader) {
-    engine::log::Warning("ILoaderManager is not there; request for {} dropped", res);
+    engine::ReportFault(engine::FaultKind::AssetRequest, engine::LogLevel::Warning,
+                        "ILoaderManager is not there; request for {} dropped", request.resName);
     return;
   }
-  bool hasRecord = loader->IsLoadingAssetBundle(sceneName, bundleName);
-  if (hasRecord && loader->IsLoadingBundleFinish(sceneName, bundleName)) {
-    Reply(sceneName, bundleName, res, single, msgID, parentObj, objName, data);
+  bool hasRecord = loader->IsLoadingAssetBundle(request.sceneName, request.bundleName);
+  if (hasRecord && loader->IsLoadingBundleFinish(request.sceneName, request.bundleName)) {
+    Reply(request);
     return;
   }
-  auto file = loader->GetBundleRelateName(sceneName, bundleName);
+  auto file = loader->GetBundleRelateName(request.sceneName, request.bundleName);
   if (!hasRecord) {
     // An object still cached from an archive that a release closed answers without the archive, as a
     // cached read always does; only what the cache lacks opens it again.
-    if (file && IABManager::IsCached(*file, res)) {
-      Reply(sceneName, bundleName, res, single, msgID, parentObj, objName, data);
+    if (file && IABManager::IsCached(*file, request.resName)) {
+      Reply(request);
       return;
     }
-    loader->LoadAsset(sceneName, bundleName, BoundProgress());
+    loader->LoadAsset(request.sceneName, request.bundleName, BoundProgress());
   }
   if (!file) {
-    engine::log::Warning("Do not contain bundle:{}", bundleName);
+    engine::ReportFault(engine::FaultKind::AssetRequest, engine::LogLevel::Warning,
+                        "Do not contain bundle:{}", request.bundleName);
     return;
   }
   engine::Ref<NativeResLoader> self(this);
-  callBack.AddBundle(*file, std::make_unique<NativeResCallBackNode>(
-                                single, sceneName, bundleName, res, msgID,
-                                [self](NativeResCallBackNode& node) {
-                                  if (self) self->SendToBackMsg(node);
-                                },
-                                nullptr, parentObj, objName, data));
+  callBack.AddBundle(*file,
+                     std::make_unique<NativeResCallBackNode>(request, [self](NativeResCallBackNode& node) {
+                       if (self) self->SendToBackMsg(node);
+                     }));
 }
 
 bool NativeResLoader::LoaderProgress(const std::string&, const std::string& bundleName, float progress) {
@@ -192,25 +181,21 @@ bool NativeResLoader::LoaderProgress(const std::string&, const std::string& bund
 }
 
 void NativeResLoader::SendToBackMsg(NativeResCallBackNode& tmpNode) {
-  Reply(tmpNode.sceneName, tmpNode.bundleName, tmpNode.resName, tmpNode.isSingle, tmpNode.backMsgID,
-        tmpNode.parentObj, tmpNode.objName, tmpNode.data);
+  Reply(tmpNode.request);
 }
 
-void NativeResLoader::Reply(const std::string& sceneName, const std::string& bundleName,
-                            const std::string& res, bool single, std::uint16_t msgID,
-                            engine::Ref<engine::GameObject> parentObj, const std::string& objName,
-                            const std::string& data) {
+void NativeResLoader::Reply(const AssetRequest& request) {
   ILoaderManager* loader = ILoaderManager::Instance();
   AssetList value;
   if (loader) {
-    if (single)
-      value.push_back(loader->GetSingleResource(sceneName, bundleName, res));
+    if (request.isSingle)
+      value.push_back(loader->GetSingleResource(request.sceneName, request.bundleName, request.resName));
     else
-      value = loader->GetMutiResources(sceneName, bundleName, res);
-  } else if (single) {
+      value = loader->GetMutiResources(request.sceneName, request.bundleName, request.resName);
+  } else if (request.isSingle) {
     value.push_back(nullptr);
   }
-  resBackMsg.Init(sceneName, bundleName, res, msgID, parentObj, objName, data, std::move(value));
+  resBackMsg.Init(request.backMsgID, request, std::move(value));
   SendMsg(resBackMsg);
 }
 

@@ -18,6 +18,7 @@
 namespace assets {
 
 using MsgAssetRes = framework::MsgAssetRes;
+using framework::AssetRequest;
 
 // The reply: the objects read and every field of the request, the bundle name the logical one.
 class MsgAssetResBack : public framework::AssetReply {
@@ -27,31 +28,24 @@ class MsgAssetResBack : public framework::AssetReply {
             std::uint16_t tmpMsgID, engine::Ref<engine::GameObject> tmpParentObj, std::string tmpObjName,
             std::string tmpData, AssetList tmpValue);
   void Init(std::uint16_t tmpMsgID) { msgID = tmpMsgID; }
+  // The reply `tmpMsgID` to `request`: every field copied, the value given.
+  void Init(std::uint16_t tmpMsgID, const AssetRequest& request, AssetList tmpValue);
   void Changer(AssetList tmpValue) { value = std::move(tmpValue); }
 };
 
 class NativeResCallBackNode;
 using NativeResCallBack = std::function<void(NativeResCallBackNode&)>;
 
-// One queued request.
+// One queued request: the request whole, and what answers it.
 class NativeResCallBackNode {
  public:
-  NativeResCallBackNode(bool tmpIsSingle, std::string tmpSceneName, std::string tmpBundleName,
-                        std::string tmpResName, std::uint16_t tmpBackMsgID, NativeResCallBack tmpCallBack,
-                        NativeResCallBackNode* tmpNext, engine::Ref<engine::GameObject> tmpParentObj,
-                        std::string tmpObjName, std::string tmpData);
+  NativeResCallBackNode(AssetRequest tmpRequest, NativeResCallBack tmpCallBack)
+      : request(std::move(tmpRequest)), callBack(std::move(tmpCallBack)) {}
+  // Clears the names, the data and the callback.
   void Dispose();
 
-  std::string sceneName;
-  std::string bundleName;  // logical
-  std::string resName;
-  std::uint16_t backMsgID = 0;
-  bool isSingle = true;
-  engine::Ref<engine::GameObject> parentObj;
-  std::string objName;
-  std::string data;
+  AssetRequest request;  // the bundle name the logical one
   NativeResCallBack callBack;
-  NativeResCallBackNode* nextValue = nullptr;  // the next request for the same archive
 };
 
 // Requests waiting for an archive, by bundle file name, first come first served.
@@ -81,9 +75,9 @@ class NativeResLoader : public framework::AssetBase {
   void Awake() override;
   void ProcessEvent(framework::MsgBase& recvMsg) override;
 
-  void GetResources(const std::string& sceneName, const std::string& bundleName, const std::string& res,
-                    bool single, std::uint16_t msgID, engine::Ref<engine::GameObject> parentObj,
-                    const std::string& objName, const std::string& data);
+  // Answers `request` now when its archive is open, else queues it under the archive's file name (and
+  // starts the load when none runs).
+  void GetResources(const AssetRequest& request);
   // The progress callback of every load this component starts: on completion it answers the archive's
   // queue and ends the load; before, it lets the load go on (cached objects of the archive included).
   bool LoaderProgress(const std::string& sceneName, const std::string& bundleName, float progress);
@@ -93,9 +87,8 @@ class NativeResLoader : public framework::AssetBase {
   const NativeResCallBackManager& Queues() const { return callBack; }
 
  private:
-  void Reply(const std::string& sceneName, const std::string& bundleName, const std::string& res, bool single,
-             std::uint16_t msgID, engine::Ref<engine::GameObject> parentObj, const std::string& objName,
-             const std::string& data);
+  // Reads the object(s) `request` names and sends its reply.
+  void Reply(const AssetRequest& request);
   // Answers, with empty values, the requests queued for archives whose record a release just removed.
   void AnswerOrphans();
   assets::LoaderProgress BoundProgress();

@@ -17,7 +17,9 @@
 #include "engine/json_read.h"
 #include "engine/log.h"
 #include "engine/texture.h"
+#include "hotupdate/script_requests.h"
 #include "hotupdate/version_signature.h"
+#include "script/syntax_check.h"
 
 namespace assets {
 
@@ -48,15 +50,17 @@ ArchiveAssetKind KindOfFile(std::string_view fileName) {
   return ArchiveAssetKind::Text;
 }
 
-// A content-relative path from the description, resolved inside the content root (links included).
-std::optional<fs::path> ResolveContent(const fs::path& root, std::string_view relative, std::string& error) {
+// A content-relative path from the description, resolved inside the content root (links included). One
+// ConfinedRoot serves the whole run, so the root and each folder are resolved once, not once per name.
+std::optional<fs::path> ResolveContent(engine::ConfinedRoot& root, std::string_view relative,
+                                       std::string& error) {
   fs::path rel(relative);
   if (relative.empty() || rel.is_absolute() || rel.has_root_name()) {
     error = fmt::format("path '{}' must be relative to the content folder", relative);
     return std::nullopt;
   }
   std::string why;
-  auto full = engine::ConfinePath(root, relative, why);
+  auto full = root.Resolve(relative, why);
   if (!full) error = fmt::format("path '{}' leaves the content folder", relative);
   return full;
 }
@@ -103,9 +107,11 @@ class Packer {
 
   PackResult Run() {
     PackResult result;
-    if (!CheckDescription() || !Gather() || !ResolveReferences() || !CloseDependencies() || !Emit(result)) {
+    if (!CheckDescription() || !Gather() || !CheckScripts() || !ResolveReferences() || !CloseDependencies() ||
+        !Emit(result)) {
       result.ok = false;
       result.error = error_;
+      result.scriptErrors = std::move(scriptErrors_);
       result.archives.clear();
       return result;
     }
@@ -121,6 +127,42 @@ class Packer {
 
   bool CheckDescription() { return CheckPackDescription(description_, options_.platform, error_); }
 
+  // Whether the client will run `asset` as Lua: a text of a script bundle that the script cache files as
+  // a script (not as configuration or protocol), or any text named *.lua or *.lua.txt.
+  bool IsLuaText(const SourceArchive& archive, const SourceAsset& asset) const {
+    if (asset.kind != ArchiveAssetKind::Text) return false;
+    if (EndsWith(asset.name, ".lua") || EndsWith(asset.name, ".lua.txt")) return true;
+    const auto scene = description_.scenes.find(std::string(engine::kScriptScene));
+    if (scene == description_.scenes.end()) return false;
+    for (const auto& script : description_.scriptBundles) {
+      auto file = scene->second.find(script.logicalName);
+      if (file == scene->second.end() || file->second != archive.description->name) continue;
+      const std::string entry = script.bare ? asset.relative : script.logicalName + "/" + asset.relative;
+      if (hotupdate::ParseScriptListEntry(entry).kind == hotupdate::ScriptListEntry::Kind::LuaScript)
+        return true;
+    }
+    return false;
+  }
+
+  // Compiles every Lua text as the client will load it; a syntax error anywhere refuses the pack, with
+  // one "FILE:LINE: message" line per broken text (FILE relative to the content folder).
+  bool CheckScripts() {
+    std::error_code ec;
+    const fs::path root = fs::weakly_canonical(options_.contentRoot, ec);
+    for (const auto& archive : archives_) {
+      for (const auto& asset : archive.assets) {
+        if (!IsLuaText(archive, asset)) continue;
+        fs::path shown = asset.file.lexically_relative(root);
+        if (shown.empty() || *shown.begin() == "..") shown = asset.file;
+        if (auto error = script::SyntaxError(asset.bytes, shown.generic_string()))
+          scriptErrors_.push_back(std::move(*error));
+      }
+    }
+    if (scriptErrors_.empty()) return true;
+    return Fail(fmt::format("{} Lua {} not compile; nothing was written", scriptErrors_.size(),
+                            scriptErrors_.size() == 1 ? "text does" : "texts do"));
+  }
+
   bool Gather() {
     std::error_code ec;
     contentRoot_ = fs::weakly_canonical(options_.contentRoot, ec);
@@ -132,17 +174,18 @@ class Packer {
     if (!CheckBundleRootTarget(options_.outputRoot, error_)) return false;
     if (!options_.descriptionFile.empty())
       descriptionFile_ = fs::weakly_canonical(options_.descriptionFile, ec);
+    content_.emplace(contentRoot_);
 
     for (const auto& archive : description_.archives) {
       SourceArchive source{&archive, {}, {}, {}};
       std::set<fs::path> subFiles;  // files that are sub-assets here, so not assets of their own
       std::vector<std::pair<fs::path, std::string>> found;  // file, relative path
       for (const auto& folder : archive.folders) {
-        auto dir = ResolveContent(contentRoot_, folder, error_);
+        auto dir = ResolveContent(*content_, folder, error_);
         if (!dir) return false;
         if (!fs::is_directory(*dir, ec))
           return Fail(fmt::format("archive '{}': folder '{}' does not exist", archive.name, folder));
-        std::vector<fs::path> files;
+        std::vector<std::pair<fs::path, bool>> files;  // and whether it is a link
         for (auto it = fs::recursive_directory_iterator(*dir, ec);
              !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
           std::string leaf = it->path().filename().string();
@@ -150,20 +193,25 @@ class Packer {
             if (it->is_directory()) it.disable_recursion_pending();
             continue;
           }
-          if (it->is_regular_file()) files.push_back(it->path());
+          if (it->is_regular_file()) files.push_back({it->path(), it->is_symlink()});
         }
         if (ec) return Fail(fmt::format("archive '{}': cannot list '{}'", archive.name, folder));
         std::sort(files.begin(), files.end());
-        for (const auto& file : files) {
-          auto real = fs::weakly_canonical(file, ec);
-          if (ec || !engine::PathIsInside(contentRoot_, real))
-            return Fail(fmt::format("'{}' leads outside the content folder", file.string()));
+        for (const auto& [file, link] : files) {
+          // The folder is resolved and the listing does not enter linked folders, so only a file that is
+          // itself a link can lead elsewhere (the listing's entry tells without a call).
+          fs::path real = file;
+          if (link) {
+            real = fs::weakly_canonical(file, ec);
+            if (ec || !engine::PathIsInside(contentRoot_, real))
+              return Fail(fmt::format("'{}' leads outside the content folder", file.string()));
+          }
           if (real == descriptionFile_) continue;
-          found.emplace_back(real, fs::relative(file, *dir).generic_string());
+          found.emplace_back(real, file.lexically_relative(*dir).generic_string());
         }
       }
       for (const auto& file : archive.files) {
-        auto path = ResolveContent(contentRoot_, file, error_);
+        auto path = ResolveContent(*content_, file, error_);
         if (!path) return false;
         if (!fs::is_regular_file(*path, ec))
           return Fail(fmt::format("archive '{}': file '{}' does not exist", archive.name, file));
@@ -289,10 +337,10 @@ class Packer {
         }
       } else if (item.contains("file") && item["file"].is_string()) {
         std::string relative =
-            (fs::relative(sidecar.parent_path(), contentRoot_) / item["file"].get<std::string>())
+            (sidecar.parent_path().lexically_relative(contentRoot_) / item["file"].get<std::string>())
                 .lexically_normal()
                 .generic_string();
-        auto path = ResolveContent(contentRoot_, relative, error_);
+        auto path = ResolveContent(*content_, relative, error_);
         if (!path) return false;
         if (!fs::is_regular_file(*path))
           return bad(fmt::format("names file '{}', which does not exist", relative));
@@ -410,8 +458,11 @@ class Packer {
       std::string sha = Sha256Hex(output.bytes);
       versions += output.name + "#" + sha + "\n";
       PackedArchive packed{output.name, sha, {}};
-      for (const auto& bundle : manifest.bundles)
-        if (bundle.name == output.name) packed.dependencies = bundle.dependencies;
+      // Both lists are sorted by name: a lookup, not a scan (ten thousand archives would make it 10^8).
+      auto bundle = std::lower_bound(manifest.bundles.begin(), manifest.bundles.end(), output.name,
+                                     [](const auto& b, const std::string& name) { return b.name < name; });
+      if (bundle != manifest.bundles.end() && bundle->name == output.name)
+        packed.dependencies = bundle->dependencies;
       result.archives.push_back(std::move(packed));
     }
 
@@ -427,12 +478,39 @@ class Packer {
     outputs.push_back(
         {options_.platform + std::string(engine::kManifestCompanionSuffix), AsVector(companion)});
     if (!options_.signKeyFile.empty()) {
-      auto signature = hotupdate::SignVersionList(options_.signKeyFile, versions, error_);
+      auto sequence = options_.signSequence ? options_.signSequence : NextSequence();
+      if (!sequence) return false;
+      hotupdate::VersionStatement statement{*sequence, {}};
+      // The list first, then the platform files, which a client fetches before the list.
+      statement.files.push_back({std::string(engine::kVersionsFile), Sha256Hex(AsVector(versions))});
+      for (std::size_t k = outputs.size() - 2; k < outputs.size(); ++k)
+        statement.files.push_back({outputs[k].name, Sha256Hex(outputs[k].bytes)});
+      auto signature = hotupdate::SignVersionStatement(options_.signKeyFile, statement, error_);
       if (!signature) return false;
       outputs.push_back({std::string(hotupdate::kVersionSignatureFile), AsVector(*signature)});
     }
     outputs.push_back({std::string(engine::kVersionsFile), AsVector(versions)});
     return ReplaceBundleRoot(options_.outputRoot, outputs, error_);
+  }
+
+  // One above the sequence of the signature file the output root has now, or 1 without one.
+  std::optional<std::uint64_t> NextSequence() {
+    const std::filesystem::path previous = options_.outputRoot / hotupdate::kVersionSignatureFile;
+    std::error_code ec;
+    if (!std::filesystem::exists(previous, ec)) return 1;
+    std::string problem;
+    auto text = engine::ReadFileBounded(previous, hotupdate::kMaxVersionSignatureFileBytes, problem);
+    auto statement = text ? hotupdate::ReadVersionStatement(*text, problem) : std::nullopt;
+    if (!statement) {
+      Fail(fmt::format("the previous {} gives no sequence to follow ({}); give one with --sign-sequence",
+                       previous.string(), problem));
+      return std::nullopt;
+    }
+    if (statement->sequence >= hotupdate::kMaxVersionSequence) {
+      Fail(fmt::format("the previous {} has the highest sequence already", previous.string()));
+      return std::nullopt;
+    }
+    return statement->sequence + 1;
   }
 
   std::optional<std::vector<std::uint8_t>> BuildRecordBundle() {
@@ -501,7 +579,9 @@ class Packer {
   const PackDescription& description_;
   const PackOptions& options_;
   std::string error_;
+  std::vector<std::string> scriptErrors_;  // one "FILE:LINE: message" per Lua text that does not compile
   fs::path contentRoot_;
+  std::optional<engine::ConfinedRoot> content_;  // contentRoot_, for the names of the description
   fs::path descriptionFile_;
   std::vector<SourceArchive> archives_;
 };

@@ -19,7 +19,9 @@
 // description, gather and decode the content, resolve template references, close the dependencies, build
 // every archive, the record bundle, the manifest and Versions.txt, write the root.
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,9 +36,12 @@ struct PackOptions {
   std::filesystem::path outputRoot;       // the bundle root to write (created when missing)
   std::string platform = "Android";       // the platform word: names the manifest archive
   std::filesystem::path descriptionFile;  // left out of the assets when a folder covers it
-  // An Ed25519 private key (PEM): Versions.txt.sig then holds the signature of Versions.txt
-  // (hotupdate/version_signature.h). Empty: the list is not signed.
+  // An Ed25519 private key (PEM): Versions.txt.sig then holds the signed statement of Versions.txt
+  // and the two platform files (hotupdate/version_signature.h). Empty: the root is not signed.
   std::filesystem::path signKeyFile;
+  // The statement's sequence number; none: one above the output root's present Versions.txt.sig (1
+  // when it has none). Clients refuse a root numbered below the last one they applied.
+  std::optional<std::uint64_t> signSequence;
 };
 
 struct PackedArchive {
@@ -47,7 +52,9 @@ struct PackedArchive {
 
 struct PackResult {
   bool ok = false;
-  std::string error;                    // one line naming what is wrong, when not ok
+  std::string error;  // one line naming what is wrong, when not ok
+  // When Lua texts do not compile: one "FILE:LINE: message" per text (and `error` counts them).
+  std::vector<std::string> scriptErrors;
   std::vector<PackedArchive> archives;  // every archive of Versions.txt, sorted by name
 };
 

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -33,6 +34,9 @@ struct ArchiveData {
   struct Located {
     zip_uint64_t index = 0;
     zip_uint64_t size = 0;  // declared, and checked against the archive before anything is allocated
+    zip_uint64_t compressedSize = 0;
+    std::uint32_t crc = 0;
+    bool deflated = false;  // and not encrypted: read raw and inflated here
   };
   // One asset or sub-asset as the reader sees it.
   struct Part {
@@ -49,10 +53,12 @@ struct ArchiveData {
 
   ~ArchiveData() {
     if (zip) zip_discard(zip);
+    if (inflaterReady) inflateEnd(&inflater);
   }
 
-  // The entry's bytes; nothing when libzip cannot read them whole.
+  // The entry's bytes; nothing when they cannot be read whole or fail their CRC.
   std::optional<std::string> Read(const Located& where) const {
+    if (where.deflated) return Inflate(where);
     zip_file_t* file = zip_fopen_index(zip, where.index, 0);
     if (!file) return std::nullopt;
     std::string bytes(static_cast<std::size_t>(where.size), '\0');
@@ -61,6 +67,41 @@ struct ArchiveData {
     if (got < 0 || static_cast<zip_uint64_t>(got) != where.size) return std::nullopt;
     return bytes;
   }
+
+ private:
+  // A deflated entry's raw bytes from libzip, inflated by one inflater kept for the archive: libzip's own
+  // reader sets up (and frees) a 32 KiB window for every entry, which for an archive of many small texts
+  // costs more than their inflating. The CRC is checked here, as libzip checks it.
+  std::optional<std::string> Inflate(const Located& where) const {
+    zip_file_t* file = zip_fopen_index(zip, where.index, ZIP_FL_COMPRESSED);
+    if (!file) return std::nullopt;
+    scratch.resize(static_cast<std::size_t>(where.compressedSize));
+    zip_int64_t got = scratch.empty() ? 0 : zip_fread(file, scratch.data(), where.compressedSize);
+    zip_fclose(file);
+    if (got < 0 || static_cast<zip_uint64_t>(got) != where.compressedSize) return std::nullopt;
+    if (!inflaterReady) {
+      inflater = z_stream{};
+      if (inflateInit2(&inflater, -MAX_WBITS) != Z_OK) return std::nullopt;
+      inflaterReady = true;
+    } else if (inflateReset(&inflater) != Z_OK) {
+      return std::nullopt;
+    }
+    std::string bytes(static_cast<std::size_t>(where.size), '\0');
+    inflater.next_in = scratch.data();
+    inflater.avail_in = static_cast<uInt>(scratch.size());
+    inflater.next_out = reinterpret_cast<Bytef*>(bytes.data());
+    inflater.avail_out = static_cast<uInt>(bytes.size());
+    // One extra output byte would show an entry longer than it declares: there is no room for it.
+    const int status = inflate(&inflater, Z_FINISH);
+    if (status != Z_STREAM_END || inflater.total_out != where.size) return std::nullopt;
+    const auto* data = reinterpret_cast<const Bytef*>(bytes.data());
+    if (crc32_z(0, data, bytes.size()) != where.crc) return std::nullopt;
+    return bytes;
+  }
+
+  mutable z_stream inflater{};
+  mutable bool inflaterReady = false;
+  mutable std::vector<Bytef> scratch;  // the entry being read, compressed
 };
 
 namespace {
@@ -132,7 +173,10 @@ class EntryLocator {
         return false;
       }
     }
-    out = {static_cast<zip_uint64_t>(index), stat.size};
+    const bool plain = !(stat.valid & ZIP_STAT_ENCRYPTION_METHOD) || stat.encryption_method == ZIP_EM_NONE;
+    out = {static_cast<zip_uint64_t>(index), stat.size, stat.comp_size, stat.crc,
+           plain && stat.comp_method == ZIP_CM_DEFLATE && (stat.valid & ZIP_STAT_CRC) &&
+               stat.comp_size <= UINT32_MAX && stat.size <= UINT32_MAX};
     return true;
   }
 
@@ -342,14 +386,15 @@ class ArchiveThread {
 
 // --- Archive ---------------------------------------------------------------------------------------------
 
-std::shared_ptr<Archive> Archive::LoadFromFile(const std::string& path, std::string* error) {
-  std::string reason;
-  auto data = OpenFile(path, nullptr, reason);
-  if (!data) {
-    if (error) *error = std::move(reason);
-    return nullptr;
-  }
+std::shared_ptr<Archive> Archive::LoadFromFile(const std::string& path, std::string& error) {
+  auto data = OpenFile(path, nullptr, error);
+  if (!data) return nullptr;
   return std::shared_ptr<Archive>(new Archive(path, std::move(data)));
+}
+
+std::shared_ptr<Archive> Archive::LoadFromFile(const std::string& path) {
+  std::string error;
+  return LoadFromFile(path, error);
 }
 
 std::shared_ptr<ArchiveOpenOperation> Archive::LoadFromFileAsync(std::string path) {
@@ -513,34 +558,6 @@ void ArchiveOpenOperation::Complete() {
   }
   done_ = true;
   progress_ = 1.0f;
-}
-
-// --- AssetBundleManifest -----------------------------------------------------------------------------------
-
-std::shared_ptr<AssetBundleManifest> AssetBundleManifest::Parse(std::string name, std::string_view text) {
-  std::string error;
-  auto data = ParseBundleManifest(text, error);
-  if (!data) {
-    log::Error("manifest {} unreadable: {}", name, error);
-    return nullptr;
-  }
-  return std::shared_ptr<AssetBundleManifest>(new AssetBundleManifest(std::move(name), std::move(*data)));
-}
-
-AssetBundleManifest::AssetBundleManifest(std::string name, BundleManifestData data)
-    : Asset(std::move(name)), data_(std::move(data)) {}
-
-std::vector<std::string> AssetBundleManifest::GetAllAssetBundles() const {
-  std::vector<std::string> names;
-  for (const auto& bundle : data_.bundles)
-    names.push_back(bundle.name);
-  return names;
-}
-
-std::vector<std::string> AssetBundleManifest::GetAllDependencies(std::string_view bundle) const {
-  for (const auto& entry : data_.bundles)
-    if (entry.name == bundle) return entry.dependencies;
-  return {};
 }
 
 }  // namespace engine

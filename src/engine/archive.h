@@ -21,6 +21,7 @@
 
 #include "engine/archive_format.h"
 #include "engine/asset.h"
+#include "engine/asset_bundle_manifest.h"  // the manifest asset a platform manifest archive holds
 
 namespace engine {
 
@@ -31,8 +32,10 @@ struct ArchiveOpenJob;  // what the archive thread reads for one asynchronous op
 class Archive {
  public:
   // Opens synchronously; nullptr when the file is missing or not a valid archive, with the reason in
-  // `error` when given. Logs nothing: the caller knows what the archive was for.
-  static std::shared_ptr<Archive> LoadFromFile(const std::string& path, std::string* error = nullptr);
+  // `error`. Logs nothing: the caller knows what the archive was for.
+  static std::shared_ptr<Archive> LoadFromFile(const std::string& path, std::string& error);
+  // The same, for a caller that needs no reason.
+  static std::shared_ptr<Archive> LoadFromFile(const std::string& path);
   // Starts an asynchronous open. Archives opened this way complete one after another, in the order
   // started, and never in the frame that started them.
   static std::shared_ptr<ArchiveOpenOperation> LoadFromFileAsync(std::string path);
@@ -112,25 +115,6 @@ class ArchiveOpenOperation {
   float progress_ = 0;
   std::shared_ptr<Archive> archive_;
   std::string error_;
-};
-
-// The "AssetBundleManifest" asset: every archive of a bundle root with the full list of archives it
-// depends on, directly or indirectly, in a stable order.
-class AssetBundleManifest final : public Asset {
- public:
-  // nullptr with an error log when the text is not a manifest.
-  static std::shared_ptr<AssetBundleManifest> Parse(std::string name, std::string_view text);
-
-  std::string_view TypeName() const override { return "AssetBundleManifest"; }
-
-  std::vector<std::string> GetAllAssetBundles() const;
-  // Empty for an archive the manifest doesn't list.
-  std::vector<std::string> GetAllDependencies(std::string_view bundle) const;
-  const BundleManifestData& Data() const { return data_; }
-
- private:
-  AssetBundleManifest(std::string name, BundleManifestData data);
-  BundleManifestData data_;
 };
 
 }  // namespace engine

@@ -30,6 +30,17 @@ void ReapOrphans() {
   }
 }
 
+// Stops a routine by taking its frame: destroyed now, or, while the routine is inside its own step, once
+// no step is on the stack any more.
+void ReleaseFrame(Routine::handle_type& slot, bool running) {
+  auto frame = std::exchange(slot, {});
+  if (running) {
+    Orphans().push_back(frame);
+  } else {
+    frame.destroy();
+  }
+}
+
 void LogRoutineError(Routine::handle_type frame) {
   if (auto error = frame.promise().error) detail::LogEscaped(error);
 }
@@ -167,28 +178,14 @@ void Component::PollRoutine(std::size_t index, double now) {
 }
 
 void Component::StopRoutine(RoutineId id) {
-  for (auto& entry : routines_) {
-    if (entry.id != id || !entry.frame) continue;
-    auto frame = std::exchange(entry.frame, {});
-    if (entry.running) {
-      Orphans().push_back(frame);
-    } else {
-      frame.destroy();
-    }
-  }
+  for (auto& entry : routines_)
+    if (entry.id == id && entry.frame) ReleaseFrame(entry.frame, entry.running);
   ReapOrphans();
 }
 
 void Component::StopAllRoutines() {
-  for (auto& entry : routines_) {
-    if (!entry.frame) continue;
-    auto frame = std::exchange(entry.frame, {});
-    if (entry.running) {
-      Orphans().push_back(frame);
-    } else {
-      frame.destroy();
-    }
-  }
+  for (auto& entry : routines_)
+    if (entry.frame) ReleaseFrame(entry.frame, entry.running);
   ReapOrphans();
 }
 

@@ -8,6 +8,7 @@
 
 #include "engine/guard.h"
 #include "engine/log.h"
+#include "engine/run_faults.h"
 
 namespace engine {
 
@@ -19,9 +20,9 @@ void LogEscaped(std::exception_ptr error) {
   try {
     std::rethrow_exception(error);
   } catch (const std::exception& e) {
-    log::Error(e.what());
+    ReportFault(FaultKind::Error, LogLevel::Error, std::string_view(e.what()));
   } catch (...) {
-    log::Error("Unknown exception");
+    ReportFault(FaultKind::Error, LogLevel::Error, std::string_view("Unknown exception"));
   }
 }
 

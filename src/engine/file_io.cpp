@@ -51,7 +51,7 @@ bool ReadInto(const fs::path& path, std::uint64_t maxBytes, Buffer& out, std::st
   // O_NONBLOCK: opening a FIFO for reading would wait for a writer; the kind is checked before any read.
   Fd file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
   if (file.fd < 0) {
-    error = "cannot open the file";
+    error = std::string("cannot open the file: ") + std::strerror(errno);
     return false;
   }
   struct stat info {};
@@ -97,6 +97,10 @@ bool ReadInto(const fs::path& path, std::uint64_t maxBytes, Buffer& out, std::st
   return true;
 }
 
+fs::path FolderOf(const fs::path& path) {
+  return path.has_parent_path() ? path.parent_path() : fs::path(".");
+}
+
 bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t written = ::write(fd, bytes.data(), bytes.size());
@@ -111,11 +115,12 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
-// Creates (`flags` says how) and fills a file, synced to disk; 0 or the failing step's errno.
-int WriteAndSync(const fs::path& path, std::string_view bytes, int flags) {
+// Creates (`flags` says how) and fills a file, synced to disk unless the caller syncs it with others;
+// 0 or the failing step's errno.
+int WriteAndSync(const fs::path& path, std::string_view bytes, int flags, bool sync = true) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0644);
   if (fd < 0) return errno;
-  int failure = (WriteAll(fd, bytes) && ::fsync(fd) == 0) ? 0 : errno;
+  int failure = (WriteAll(fd, bytes) && (!sync || ::fsync(fd) == 0)) ? 0 : errno;
   if (::close(fd) != 0 && failure == 0) failure = errno;
   return failure;
 }
@@ -150,6 +155,49 @@ bool WriteFileSynced(const fs::path& path, std::string_view bytes, std::string& 
   if (int failure = WriteAndSync(path, bytes, O_TRUNC); failure != 0) {
     error = SystemError(path, "write", failure);
     return false;
+  }
+  return true;
+}
+
+bool WriteFilesSynced(const std::vector<FileBytes>& files, std::string& error, std::size_t& failed) {
+  failed = files.size();
+  if (files.size() < StagedFiles::kManyFiles) {
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      if (!WriteFileSynced(files[i].path, files[i].bytes, error)) {
+        failed = i;
+        return false;
+      }
+    }
+    return true;
+  }
+  // Opened first: syncfs reports the write-back errors met since this descriptor was opened.
+  const fs::path folder = FolderOf(files.front().path);
+  Fd syncer{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  if (syncer.fd < 0) {
+    error = SystemError(folder, "open the folder", errno);
+    return false;
+  }
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (int failure = WriteAndSync(files[i].path, files[i].bytes, O_TRUNC, false); failure != 0) {
+      error = SystemError(files[i].path, "write", failure);
+      failed = i;
+      return false;
+    }
+  }
+  if (const int failure = platform::SyncFileSystem(syncer.fd); failure != ENOSYS) {
+    if (failure == 0) return true;
+    error = SystemError(folder, "sync the files of", failure);
+    return false;
+  }
+  // Without a sync of the file system, each file is synced on its own: a descriptor opened afterwards
+  // still reports a write-back error the file met since the writes.
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    Fd file{::open(files[i].path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW)};
+    if (file.fd < 0 || ::fsync(file.fd) != 0) {
+      error = SystemError(files[i].path, "write", errno);
+      failed = i;
+      return false;
+    }
   }
   return true;
 }
@@ -195,10 +243,6 @@ fs::path TemporaryBeside(const fs::path& folder, const fs::path& path) {
                    std::to_string(random()));
 }
 
-fs::path FolderOf(const fs::path& path) {
-  return path.has_parent_path() ? path.parent_path() : fs::path(".");
-}
-
 // The process that wrote a temporary file named by TemporaryBeside, or 0 for any other name.
 pid_t WriterOfTemporary(const std::string& name) {
   if (name.empty() || name.front() != '.') return 0;
@@ -239,15 +283,38 @@ void StagedFiles::Discard() {
   files_.clear();
 }
 
-bool StagedFiles::Stage(const fs::path& path, std::string_view bytes, std::string& error) {
+StagedFile::StagedFile(StagedFile&& other) noexcept
+    : target_(std::move(other.target_)),
+      temporary_(std::move(other.temporary_)),
+      fd_(std::exchange(other.fd_, -1)) {}
+
+StagedFile& StagedFile::operator=(StagedFile&& other) noexcept {
+  if (this != &other) {
+    Discard();
+    target_ = std::move(other.target_);
+    temporary_ = std::move(other.temporary_);
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+void StagedFile::Discard() {
+  if (fd_ < 0) return;
+  ::close(fd_);
+  ::unlink(temporary_.c_str());
+  fd_ = -1;
+}
+
+bool StagedFile::Open(const fs::path& path, std::string& error) {
+  Discard();
   const fs::path folder = FolderOf(path);
-  File file{path, {}, -1};
+  target_ = path;
   bool madeFolder = false;
   // The folder is made only when the first open says it is missing: one system call less per file.
-  for (int attempt = 0; attempt < 8 && file.fd < 0; ++attempt) {
-    file.temporary = TemporaryBeside(folder, path);
-    file.fd = ::open(file.temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (file.fd >= 0) break;
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    temporary_ = TemporaryBeside(folder, path);
+    fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd_ >= 0) return true;
     const int code = errno;
     if (code == EEXIST) continue;
     if ((code == ENOENT || code == ENOTDIR) && !madeFolder) {
@@ -263,18 +330,32 @@ bool StagedFiles::Stage(const fs::path& path, std::string_view bytes, std::strin
     error = SystemError(path, "write", code);
     return false;
   }
-  if (file.fd < 0) {
-    error = SystemError(path, "write", EEXIST);
+  error = SystemError(path, "write", EEXIST);
+  return false;
+}
+
+bool StagedFile::Write(std::string_view bytes, std::string& error) {
+  if (fd_ < 0) {
+    error = SystemError(target_, "write", EBADF);
     return false;
   }
-  if (!WriteAll(file.fd, bytes)) {
-    error = SystemError(path, "write", errno);
-    ::close(file.fd);
-    ::unlink(file.temporary.c_str());
+  if (!WriteAll(fd_, bytes)) {
+    error = SystemError(target_, "write", errno);
+    Discard();
     return false;
   }
-  files_.push_back(std::move(file));
   return true;
+}
+
+bool StagedFiles::Stage(const fs::path& path, std::string_view bytes, std::string& error) {
+  StagedFile file;
+  if (!file.Open(path, error) || !file.Write(bytes, error)) return false;
+  Adopt(std::move(file));
+  return true;
+}
+
+void StagedFiles::Adopt(StagedFile file) {
+  files_.push_back({std::move(file.target_), std::move(file.temporary_), std::exchange(file.fd_, -1)});
 }
 
 bool StagedFiles::Commit(std::string& error) {
@@ -365,88 +446,6 @@ bool WriteFileAtomically(const fs::path& path, std::string_view bytes) {
   if (WriteFileAtomically(path, bytes, error)) return true;
   log::Error("{}", error);
   return false;
-}
-
-bool PathIsInside(const fs::path& folder, const fs::path& path) {
-  auto [folderEnd, pathIt] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
-  if (folderEnd == folder.end()) return true;
-  // "a/b/" iterates with a last empty element: a folder written with a trailing slash still holds its files.
-  return std::next(folderEnd) == folder.end() && folderEnd->empty();
-}
-
-ConfinedRoot::ConfinedRoot(fs::path root) : root_(std::move(root)) {}
-
-std::optional<fs::path> ConfinedRoot::Resolve(std::string_view name, std::string& error) {
-  if (name.empty() || name.find('\0') != std::string_view::npos ||
-      name.find('\\') != std::string_view::npos) {
-    error = "name '" + std::string(name.substr(0, name.find('\0'))) + "' is not a relative path";
-    return std::nullopt;
-  }
-  fs::path relative{std::string(name)};
-  if (relative.is_absolute() || relative.has_root_name() || relative.has_root_directory()) {
-    error = "name '" + std::string(name) + "' is absolute";
-    return std::nullopt;
-  }
-  bool plain = true;  // every segment a real name: no ".", no empty one (a doubled or trailing "/")
-  for (const auto& part : relative) {
-    if (part == "..") {
-      error = "name '" + std::string(name) + "' leaves " + Quoted(root_);
-      return std::nullopt;
-    }
-    if (part.empty() || part == ".") plain = false;
-  }
-  std::error_code ec;
-  if (!base_) {
-    fs::path base = fs::weakly_canonical(root_.empty() ? fs::path(".") : root_, ec);
-    if (ec) {
-      error = "folder " + Quoted(root_) + " cannot be resolved: " + ec.message();
-      return std::nullopt;
-    }
-    base_ = std::move(base);
-  }
-  auto leadsOut = [&] {
-    error = "name '" + std::string(name) + "' leads out of " + Quoted(root_) + " through a link";
-    return std::nullopt;
-  };
-  // weakly_canonical follows every link of the part that exists, so a link pointing out shows here.
-  auto resolveInFull = [&](const fs::path& path) -> std::optional<fs::path> {
-    fs::path full = fs::weakly_canonical(path, ec);
-    if (ec) {
-      error = "name '" + std::string(name) + "' cannot be resolved: " + ec.message();
-      return std::nullopt;
-    }
-    if (!PathIsInside(*base_, full)) return leadsOut();
-    return full;
-  };
-  if (!plain) return resolveInFull(*base_ / relative);
-
-  const std::string folderText = relative.parent_path().string();
-  const fs::path* folder = &*base_;
-  if (!folderText.empty()) {
-    auto known = folders_.find(folderText);
-    if (known == folders_.end()) {
-      auto resolved = resolveInFull(*base_ / relative.parent_path());
-      if (!resolved) return std::nullopt;
-      known = folders_.emplace(folderText, std::move(*resolved)).first;
-    }
-    folder = &known->second;
-  }
-  fs::path full = *folder / relative.filename();
-  // The last part may itself be a link; only then is there more to resolve.
-  struct stat info {};
-  if (::lstat(full.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) return resolveInFull(full);
-  return full;
-}
-
-std::optional<fs::path> ConfinePath(const fs::path& root, std::string_view name, std::string& error) {
-  return ConfinedRoot(root).Resolve(name, error);
-}
-
-std::optional<fs::path> ConfinedPath(const fs::path& root, std::string_view name, std::string_view what) {
-  std::string error;
-  auto path = ConfinePath(root, name, error);
-  if (!path) log::Error("{} refused: {}", what, error);
-  return path;
 }
 
 }  // namespace engine

@@ -14,7 +14,7 @@
 //   would leave the root (`..`, an absolute name, a link pointing out).
 //
 // A read's error says what is wrong with the file, to follow its name ("is a FIFO, not a regular file",
-// "is longer than 1048576 bytes", "cannot open the file"); a write's error names the file and the reason
+// "is longer than 1048576 bytes", "cannot open the file: No such file or directory"); a write's error names the file and the reason
 // ("cannot write '/x/y': No space left on device").
 
 #include <atomic>
@@ -58,6 +58,37 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
 // old or complete-new. A caller that records what it wrote (a version list) records it only after Commit
 // returned true, so the record never names bytes that are not durably on disk. Each staged file holds a
 // descriptor until Commit: keep a batch to a few hundred files.
+class StagedFiles;
+
+// One file of a StagedFiles written in pieces by its caller (bytes that arrive over time and should not
+// wait in memory): a temporary file beside its target, open for writing, that a StagedFiles adopts once
+// written. Dropped without being adopted, it is removed.
+class StagedFile {
+ public:
+  // False (with `error` naming the file and the reason) when the temporary file cannot be made; missing
+  // folders on the way are created.
+  bool Open(const std::filesystem::path& path, std::string& error);
+  // False (with `error`) when the bytes cannot be written; the file is removed then.
+  bool Write(std::string_view bytes, std::string& error);
+  bool IsOpen() const { return fd_ >= 0; }
+  const std::filesystem::path& Target() const { return target_; }
+  // Removes the temporary file (when there is one).
+  void Discard();
+
+  StagedFile() = default;
+  StagedFile(StagedFile&& other) noexcept;
+  StagedFile& operator=(StagedFile&& other) noexcept;
+  StagedFile(const StagedFile&) = delete;
+  StagedFile& operator=(const StagedFile&) = delete;
+  ~StagedFile() { Discard(); }
+
+ private:
+  friend class StagedFiles;
+  std::filesystem::path target_;
+  std::filesystem::path temporary_;
+  int fd_ = -1;
+};
+
 class StagedFiles {
  public:
   StagedFiles() = default;
@@ -71,6 +102,8 @@ class StagedFiles {
   // False (with `error` naming the file and the reason) when the temporary file cannot be written;
   // nothing of it is left then. Missing folders on the way are created.
   bool Stage(const std::filesystem::path& path, std::string_view bytes, std::string& error);
+  // Takes over a file written by its caller; it is committed with the others.
+  void Adopt(StagedFile file);
   // False (with `error`) when a step fails: then no further file is renamed (those renamed before hold
   // their complete new bytes) and the rest are removed. Nothing is staged afterwards in either case.
   bool Commit(std::string& error);
@@ -78,9 +111,10 @@ class StagedFiles {
   void Discard();
   std::size_t Size() const { return files_.size(); }
 
- private:
   // From this many files on, a commit syncs their file system once instead of each file.
   static constexpr std::size_t kManyFiles = 8;
+
+ private:
   struct File {
     std::filesystem::path target;
     std::filesystem::path temporary;
@@ -92,6 +126,18 @@ class StagedFiles {
 // Writes a file that no reader looks at yet (one inside a folder staged for `SwapInFolder`): the bytes,
 // then a sync. False (with `error` naming the file and the reason) when any step fails.
 bool WriteFileSynced(const std::filesystem::path& path, std::string_view bytes, std::string& error);
+
+// The same for many files of one file system (a whole staged folder), made durable together: from
+// StagedFiles::kManyFiles files on, with one sync of their file system instead of a journal commit per
+// file. That sync is asked through a descriptor opened before the first write, so a write-back error of
+// any of the files is reported there. False when a step fails: `error` names the file (or the folder,
+// when the sync failed) and the reason, and `failed` is the index of that file (files.size() for the
+// sync). The files written by then are left for the caller, who removes the staged folder.
+struct FileBytes {
+  std::filesystem::path path;
+  std::string_view bytes;
+};
+bool WriteFilesSynced(const std::vector<FileBytes>& files, std::string& error, std::size_t& failed);
 
 // Makes the folder's entries (renames, new files) durable; false (with `error`) when it cannot.
 bool SyncFolder(const std::filesystem::path& folder, std::string& error);

@@ -5,21 +5,11 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/registry.h"
+#include "engine/run_faults.h"
 
 namespace engine {
 
 namespace {
-
-// Splits "a/b/c" at its first '/': returns "a" and leaves "b/c" in `rest` (empty at the last segment).
-std::string_view FirstSegment(std::string_view path, std::string_view& rest) {
-  auto slash = path.find('/');
-  if (slash == std::string_view::npos) {
-    rest = {};
-    return path;
-  }
-  rest = path.substr(slash + 1);
-  return path.substr(0, slash);
-}
 
 GameObject* FindActiveByName(GameObject& root, std::string_view name) {
   GameObject* found = nullptr;
@@ -35,6 +25,16 @@ GameObject* FindActiveByName(GameObject& root, std::string_view name) {
 }  // namespace
 
 GameObject::GameObject(std::string name) : name_(std::move(name)) {}
+
+std::string_view GameObject::FirstSegment(std::string_view path, std::string_view& rest) {
+  auto slash = path.find('/');
+  if (slash == std::string_view::npos) {
+    rest = {};
+    return path;
+  }
+  rest = path.substr(slash + 1);
+  return path.substr(0, slash);
+}
 
 GameObject::~GameObject() {
   // Every descendant before its parent (the last child first, each after its own subtree), then the
@@ -263,7 +263,8 @@ void GameObject::Attach(std::unique_ptr<Component> component) {
 Component* GameObject::AddComponent(std::string_view typeName) {
   const ComponentType* type = ComponentRegistry::Instance().Find(typeName);
   if (!type || !type->create) {
-    log::Error("Cannot add component '{}' to '{}': unknown component type", typeName, Path());
+    ReportFault(FaultKind::UnknownType, LogLevel::Error,
+                "Cannot add component '{}' to '{}': unknown component type", typeName, Path());
     return nullptr;
   }
   std::unique_ptr<Component> component = type->create();

@@ -44,6 +44,9 @@ class GameObject final : public Object {
   GameObject* Child(std::size_t index) const { return children_.At(index); }
   // A descendant by relative path ("a/b"), or nullptr. Finds inactive objects too.
   GameObject* FindChild(std::string_view path) const;
+  // Splits an object path "a/b/c" at its first '/': returns "a" and leaves "b/c" in `rest` (empty at the
+  // last segment). Find, FindChild and the scene files' references walk paths with it.
+  static std::string_view FirstSegment(std::string_view path, std::string_view& rest);
 
   // Creates T (constructed from args), appends it and, when the object is active in the hierarchy, runs
   // Awake and OnEnable before returning.

@@ -37,6 +37,11 @@ inline constexpr std::string_view kNotJson = "not JSON";
 inline std::optional<nlohmann::json> ParseJson(std::string_view text, const JsonLimits& limits,
                                                std::string& error);
 
+// As ParseJson, but a text the parser refuses is named by its place, for an author to find the mistake:
+// "line 1, column 9: syntax error while parsing object - unexpected '}'; expected string literal".
+inline std::optional<nlohmann::json> ParseJsonNamingThePlace(std::string_view text, const JsonLimits& limits,
+                                                             std::string& error);
+
 // The deepest nesting of lists and objects in `text`, looking no further than `stopAbove` levels: a
 // result above `stopAbove` means "too deep". Exact for valid JSON; an invalid text fails the parser anyway.
 inline int JsonNestingDepth(std::string_view text, int stopAbove) {
@@ -90,6 +95,22 @@ inline std::optional<nlohmann::json> ParseJson(std::string_view text, const Json
     return std::nullopt;
   }
   return doc;
+}
+
+inline std::optional<nlohmann::json> ParseJsonNamingThePlace(std::string_view text, const JsonLimits& limits,
+                                                             std::string& error) {
+  auto doc = ParseJson(text, limits, error);
+  if (doc || error != kNotJson) return doc;
+  // Only a refused text is parsed again, with the library's own account of where it stopped.
+  try {
+    (void)nlohmann::json::parse(text);
+  } catch (const nlohmann::json::parse_error& refusal) {
+    std::string_view what = refusal.what();
+    constexpr std::string_view kAt = "parse error at ";
+    if (auto at = what.find(kAt); at != std::string_view::npos) what.remove_prefix(at + kAt.size());
+    error = std::string(what);
+  }
+  return std::nullopt;
 }
 
 }  // namespace engine

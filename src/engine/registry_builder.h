@@ -195,8 +195,10 @@ class ComponentRegistry::Builder {
     return *this;
   }
 
-  template <class V>
-  Builder& Field(std::string name, V T::*member) {
+  // A data member of T or of a base of T (a shared carrier's fields are described by each class).
+  template <class V, class C>
+  requires std::is_base_of_v<C, T> Builder& Field(std::string name, V C::*declared) {
+    V T::*member = declared;
     FieldInfo info;
     info.name = std::move(name);
     info.type = typeid(V);

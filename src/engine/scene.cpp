@@ -11,6 +11,7 @@
 #include "engine/log.h"
 #include "engine/registry_builder.h"
 #include "engine/scene_io.h"
+#include "engine/scene_writer.h"
 #include "engine/text_asset.h"
 
 namespace engine {
@@ -25,16 +26,6 @@ constexpr std::uintmax_t kMaxFileBytes = 64u << 20;
 // Hand-written trees are shallow; the bound keeps a hostile file from exhausting the stack.
 constexpr int kMaxFileDepth = 64;
 constexpr int kUnlimitedDepth = -1;
-
-std::string_view SplitFirst(std::string_view path, std::string_view& rest) {
-  auto slash = path.find('/');
-  if (slash == std::string_view::npos) {
-    rest = {};
-    return path;
-  }
-  rest = path.substr(slash + 1);
-  return path.substr(0, slash);
-}
 
 // What a build made, in file order: the top objects under their declared names, every object in
 // hierarchy order, and the components whose fields are read once the whole tree exists.
@@ -190,7 +181,7 @@ class FileReader : public SceneReader {
     std::string_view path = value.get_ref<const std::string&>();
     if (!path.empty() && path.front() == '/') path.remove_prefix(1);
     std::string_view rest;
-    std::string_view first = SplitFirst(path, rest);
+    std::string_view first = GameObject::FirstSegment(path, rest);
     for (const auto& [name, top] : built_.tops) {
       if (name != first) continue;
       if (rest.empty()) return top;
@@ -235,64 +226,6 @@ class FileReader : public SceneReader {
   std::unordered_map<std::string, TextAssetRef> loaded_;
 };
 
-bool InTree(const GameObject* object, const GameObject& root) {
-  for (const GameObject* o = object; o; o = o->Parent())
-    if (o == &root) return true;
-  return false;
-}
-
-class FileWriter : public SceneWriter {
- public:
-  explicit FileWriter(const GameObject& root) : root_(root) {}
-  json ObjectRef(const GameObject* object) override {
-    if (!object) return nullptr;
-    if (!InTree(object, root_)) return object->Path();
-    std::string path;
-    for (const GameObject* o = object; o != &root_; o = o->Parent())
-      path = "/" + o->Name() + path;
-    return root_.Name() + path;
-  }
-  json TextName(const TextAssetRef& asset) override { return asset ? json(asset->Name()) : json(nullptr); }
-
- private:
-  const GameObject& root_;
-};
-
-bool Copied(const GameObject& object) {
-  return !object.IsDestroying();
-}
-
-// A copy refers to objects inside the copied tree by their place in it, to others by handle, and keeps
-// the very text assets of the original.
-class CopyWriter : public SceneWriter {
- public:
-  explicit CopyWriter(const GameObject& root) { Index(root); }
-  json ObjectRef(const GameObject* object) override {
-    if (!object) return nullptr;
-    if (auto it = index_.find(object); it != index_.end()) return json{{"copy", it->second}};
-    Handle h = object->GetHandle();
-    return json{{"handle", {h.slot, h.generation}}};
-  }
-  json TextName(const TextAssetRef& asset) override {
-    if (!asset) return nullptr;
-    assets_.push_back(asset);
-    return json{{"copyAsset", assets_.size() - 1}};
-  }
-  const std::vector<TextAssetRef>& Assets() const { return assets_; }
-
- private:
-  // In hierarchy order, as the copy's objects are built.
-  void Index(const GameObject& root) {
-    WalkHierarchy(root, [&](const GameObject& object) {
-      if (&object != &root && !Copied(object)) return WalkStep::SkipChildren;
-      index_.emplace(&object, index_.size());
-      return WalkStep::Descend;
-    });
-  }
-  std::unordered_map<const GameObject*, std::size_t> index_;
-  std::vector<TextAssetRef> assets_;
-};
-
 class CopyReader : public SceneReader {
  public:
   CopyReader(const Built& built, const std::vector<TextAssetRef>& assets) : built_(built), assets_(assets) {}
@@ -316,62 +249,6 @@ class CopyReader : public SceneReader {
   const Built& built_;
   const std::vector<TextAssetRef>& assets_;
 };
-
-// One object without its children: name, flag, transform and components.
-json WriteObject(const GameObject& object, SceneWriter& writer) {
-  json node = json::object();
-  node["name"] = object.Name();
-  if (!object.ActiveSelf()) node["active"] = false;
-  const Transform& t = object.GetTransform();
-  glm::vec3 p = t.LocalPosition(), s = t.LocalScale();
-  glm::quat r = t.LocalRotation();
-  node["position"] = {p.x, p.y, p.z};
-  node["rotation"] = {r.x, r.y, r.z, r.w};
-  node["scale"] = {s.x, s.y, s.z};
-  const ComponentRegistry& registry = ComponentRegistry::Instance();
-  json components = json::array();
-  for (const auto& c : object.Components()) {
-    if (c->IsDestroying()) continue;
-    const ComponentType* type = registry.Find(c->TypeName());
-    if (!type || !type->create) {
-      log::Error("Component {} of '{}' is not registered; it is left out of the copy", c->TypeName(),
-                 object.Path());
-      continue;
-    }
-    json entry{{"type", c->TypeName()}};
-    if (!c->Enabled()) entry["enabled"] = false;
-    entry["fields"] = registry.WriteFields(*c, writer);
-    components.push_back(std::move(entry));
-  }
-  node["components"] = std::move(components);
-  return node;
-}
-
-// The tree under `root`, objects written in hierarchy order, with an explicit stack (a live tree may be
-// a chain of any depth). Each children list is sized once before its entries are written, so the node
-// pointers on the stack stay valid.
-json WriteTree(const GameObject& root, SceneWriter& writer) {
-  struct Pending {
-    const GameObject* object;
-    json* node;
-  };
-  json tree;
-  std::vector<Pending> pending{{&root, &tree}};
-  std::vector<const GameObject*> copied;
-  while (!pending.empty()) {
-    Pending next = pending.back();
-    pending.pop_back();
-    *next.node = WriteObject(*next.object, writer);
-    copied.clear();
-    for (std::size_t i = 0; i < next.object->ChildCount(); ++i)
-      if (Copied(*next.object->Child(i))) copied.push_back(next.object->Child(i));
-    json& children = (*next.node)["children"] = json::array();
-    children.get_ref<json::array_t&>().resize(copied.size());
-    for (std::size_t i = copied.size(); i-- > 0;)
-      pending.push_back({copied[i], &children[i]});
-  }
-  return tree;
-}
 
 const json* TemplateRoot(const json& tree) {
   if (!tree.is_object()) {
@@ -458,8 +335,8 @@ GameObject* InstantiateTemplate(const json& tree, GameObject* parent, const Scen
 }
 
 GameObject* Instantiate(const GameObject& original, GameObject* parent) {
-  CopyWriter writer(original);
-  json node = WriteTree(original, writer);
+  detail::CopyWriter writer(original);
+  json node = detail::WriteTree(original, writer);
   Built built;
   GameObject* copy = BuildTree(node, parent, built, kUnlimitedDepth);
   CopyReader reader(built, writer.Assets());
@@ -468,11 +345,6 @@ GameObject* Instantiate(const GameObject& original, GameObject* parent) {
   Handle handle = copy->GetHandle();
   Wake(built);
   return static_cast<GameObject*>(Object::Resolve(handle));
-}
-
-json SerializeTemplate(const GameObject& root) {
-  FileWriter writer(root);
-  return json{{"objects", json::array({WriteTree(root, writer)})}};
 }
 
 }  // namespace engine

@@ -1,5 +1,7 @@
 #include "engine/uri.h"
 
+#include <string>
+
 namespace engine {
 
 std::string PercentEncodePath(std::string_view path) {
@@ -18,6 +20,15 @@ std::string PercentEncodePath(std::string_view path) {
     }
   }
   return encoded;
+}
+
+bool IsWebUrl(std::string_view url) {
+  auto scheme = url.find("://");
+  if (scheme == std::string_view::npos) return false;
+  std::string lower(url.substr(0, scheme));
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return lower == "http" || lower == "https";
 }
 
 }  // namespace engine

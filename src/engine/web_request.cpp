@@ -3,11 +3,13 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 
 #include "engine/engine.h"
+#include "platform/certificates.h"
 
 namespace engine {
 
@@ -29,18 +31,46 @@ std::string_view WebRequestResultName(WebRequestResult result) {
   return "?";
 }
 
+namespace {
+
+WebSecurity& Security() {
+  static WebSecurity security;
+  return security;
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
+  return true;
+}
+
+}  // namespace
+
+void SetWebSecurity(WebSecurity security) {
+  Security() = std::move(security);
+}
+
+const WebSecurity& CurrentWebSecurity() {
+  return Security();
+}
+
 // --- WebRequest -------------------------------------------------------------------------------------------
 
 std::shared_ptr<WebRequest> WebRequest::Get(std::string url, double timeLimitSeconds,
-                                            std::size_t maxBodyBytes) {
-  std::shared_ptr<WebRequest> request(new WebRequest(std::move(url), timeLimitSeconds, maxBodyBytes));
+                                            std::size_t maxBodyBytes, BodySink sink) {
+  std::shared_ptr<WebRequest> request(
+      new WebRequest(std::move(url), timeLimitSeconds, maxBodyBytes, std::move(sink)));
   if (!WebRequestService::Instance().Start(*request) && !request->Done())
     request->Finish(WebRequestResult::ConnectionError, "cannot start the transfer");
   return request;
 }
 
-WebRequest::WebRequest(std::string url, double timeLimitSeconds, std::size_t maxBodyBytes)
-    : url_(std::move(url)), timeLimitSeconds_(timeLimitSeconds), maxBodyBytes_(maxBodyBytes) {}
+WebRequest::WebRequest(std::string url, double timeLimitSeconds, std::size_t maxBodyBytes, BodySink sink)
+    : url_(std::move(url)),
+      timeLimitSeconds_(timeLimitSeconds),
+      maxBodyBytes_(maxBodyBytes),
+      sink_(std::move(sink)) {}
 
 WebRequest::~WebRequest() {
   if (easy_) WebRequestService::Instance().Remove(*this);
@@ -56,8 +86,8 @@ bool WebRequest::Done() const {
 float WebRequest::Progress() const {
   if (Done()) return 1.0f;
   if (expectedBytes_ <= 0) return 0.0f;
-  return std::min(
-      1.0f, static_cast<float>(static_cast<double>(body_.size()) / static_cast<double>(expectedBytes_)));
+  return std::min(1.0f,
+                  static_cast<float>(static_cast<double>(received_) / static_cast<double>(expectedBytes_)));
 }
 
 void WebRequest::Abort() {
@@ -79,9 +109,18 @@ void WebRequest::Finish(WebRequestResult result, std::string error) {
 std::size_t WebRequest::OnBody(char* data, std::size_t size, std::size_t count, void* self) {
   auto& request = *static_cast<WebRequest*>(self);
   std::size_t bytes = size * count;
-  if (bytes > request.maxBodyBytes_ - std::min(request.maxBodyBytes_, request.body_.size())) {
+  if (bytes > request.maxBodyBytes_ - std::min(request.maxBodyBytes_, request.received_)) {
     request.overLimit_ = true;
     return 0;  // makes libcurl stop the transfer with a write error
+  }
+  const auto* first = reinterpret_cast<const std::uint8_t*>(data);
+  if (request.sink_) {
+    if (!request.sink_({first, bytes})) {
+      request.sinkRefused_ = true;
+      return 0;
+    }
+    request.received_ += bytes;
+    return bytes;
   }
   if (request.body_.empty() && request.easy_) {
     // Room for the announced length at once (bounded as the body is), so a large body is not copied
@@ -93,8 +132,8 @@ std::size_t WebRequest::OnBody(char* data, std::size_t size, std::size_t count, 
           std::min<std::uint64_t>(static_cast<std::uint64_t>(length), request.maxBodyBytes_)));
   }
   // As bytes, not chars: between the two types the copy would go one byte at a time.
-  const auto* first = reinterpret_cast<const std::uint8_t*>(data);
   request.body_.insert(request.body_.end(), first, first + bytes);
+  request.received_ += bytes;
   return bytes;
 }
 
@@ -145,16 +184,36 @@ bool WebRequestService::Start(WebRequest& request) {
     if (easy) curl_easy_cleanup(easy);
     return false;
   }
+  const WebSecurity& security = Security();
+  const bool https = StartsWithNoCase(request.url_, "https://");
+  if (security.requireHttps && !https) {
+    curl_easy_cleanup(easy);
+    request.Finish(WebRequestResult::ConnectionError, "plain http refused: the setting requireHttps is on");
+    return false;
+  }
+  request.https_ = https;
   curl_easy_setopt(easy, CURLOPT_URL, request.url_.c_str());
   curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, request.errorBuffer_);
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WebRequest::OnBody);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &request);
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,file");
+  // Only the web: a URL from a server set or a script must never read a local file or speak another
+  // protocol, and neither may any redirect.
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
-  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR,
+                   https || security.requireHttps ? "https" : "http,https");
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+  // The settings' authorities, else the system's (platform/certificates.h), else libcurl's default.
+  static const platform::CertificateAuthorities system = platform::SystemCertificateAuthorities();
+  const bool configured = !security.caFile.empty() || !security.caFolder.empty();
+  const std::string& caFile = configured ? security.caFile : system.file;
+  const std::string& caFolder = configured ? security.caFolder : system.folder;
+  if (!caFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, caFile.c_str());
+  if (!caFolder.empty()) curl_easy_setopt(easy, CURLOPT_CAPATH, caFolder.c_str());
   curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
   curl_easy_setopt(easy, CURLOPT_NOPROXY, noProxy_.c_str());
   // Refuses at once when the announced length is already too large; OnBody bounds the rest.
@@ -207,6 +266,12 @@ void WebRequestService::Poll() {
     } else if (code == CURLE_FILESIZE_EXCEEDED || (code == CURLE_WRITE_ERROR && request.overLimit_)) {
       request.Finish(WebRequestResult::BodyTooLarge,
                      "body larger than " + std::to_string(request.maxBodyBytes_) + " bytes");
+    } else if (code == CURLE_UNSUPPORTED_PROTOCOL && request.https_) {
+      // An https request can only meet another scheme in a redirect.
+      request.Finish(WebRequestResult::ConnectionError,
+                     "redirect from https to another scheme refused: " + detail);
+    } else if (code == CURLE_WRITE_ERROR && request.sinkRefused_) {
+      request.Finish(WebRequestResult::ConnectionError, "the body could not be stored");
     } else if (code == CURLE_OPERATION_TIMEDOUT) {
       request.Finish(WebRequestResult::TimeOut, detail);
     } else {

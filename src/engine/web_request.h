@@ -1,5 +1,5 @@
 #pragma once
-// HTTP GET (and file:// reads) on libcurl's multi interface, advanced once per frame on the main thread.
+// HTTP(S) GET on libcurl's multi interface, advanced once per frame on the main thread.
 //
 //   auto request = engine::WebRequest::Get(url, 4.0);       // starts at once; 4 s time limit
 //   co_await engine::Until([&] { return request->Done(); });
@@ -7,37 +7,58 @@
 //
 // The transfers run inside libcurl; WebRequestService::Poll (one call per frame, from the engine's frame
 // services) moves them on and marks finished requests Done. Dropping the last reference to a request
-// cancels its transfer. Redirects are followed between http and https only, so a server can never send
-// a request to a local file. The body is bounded (MaxBodyBytes) so a hostile server cannot exhaust memory.
+// cancels its transfer. Only http and https are spoken, redirects included: a URL (or a redirect) with
+// any other scheme, file:// among them, fails as a connection error, so no request reaches a local
+// file. The body is bounded (MaxBodyBytes) so a hostile server cannot exhaust memory.
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace engine {
 
+// How https servers are checked, for every request of the process: the certificate must chain to a
+// trusted authority (caFile and caFolder add to nothing: set, they replace the system's authorities), be
+// valid now and name the URL's host. A request that starts on https follows redirects to https only, so
+// no answer can move it to plain http; with requireHttps no plain-http request starts at all.
+struct WebSecurity {
+  std::string caFile;    // PEM file of trusted authorities; empty: the system's
+  std::string caFolder;  // a folder of them, hashed as OpenSSL's c_rehash does; empty: the system's
+  bool requireHttps = false;
+};
+// Main thread, before the requests it should govern start.
+void SetWebSecurity(WebSecurity security);
+const WebSecurity& CurrentWebSecurity();
+
 enum class WebRequestResult {
   InProgress,
   Success,
   ProtocolError,    // the server answered with an HTTP status of 400 or more
-  ConnectionError,  // no answer: refused, unreachable, broken off, a missing file
+  ConnectionError,  // no answer: refused, unreachable, broken off, a scheme not spoken
   TimeOut,          // the time limit passed first
   BodyTooLarge,     // the body grew past MaxBodyBytes; the transfer was stopped there
 };
 std::string_view WebRequestResultName(WebRequestResult result);  // "Success", ...
 
+// Takes the body piece by piece as it arrives, instead of memory (a large download written to its file
+// as it comes); false stops the transfer, which then fails as a connection error. Main thread.
+using BodySink = std::function<bool(std::span<const std::uint8_t> piece)>;
+
 class WebRequest {
  public:
   static constexpr std::size_t kDefaultMaxBodyBytes = 256u << 20;
 
-  // Starts a GET of `url` (http, https or file). `timeLimitSeconds` bounds the whole transfer in real
+  // Starts a GET of `url` (http or https). `timeLimitSeconds` bounds the whole transfer in real
   // time; 0 means no limit. `maxBodyBytes` bounds the body.
+  // With a `sink`, the body goes there and Bytes() stays empty.
   static std::shared_ptr<WebRequest> Get(std::string url, double timeLimitSeconds = 0,
-                                         std::size_t maxBodyBytes = kDefaultMaxBodyBytes);
+                                         std::size_t maxBodyBytes = kDefaultMaxBodyBytes, BodySink sink = {});
   ~WebRequest();
   WebRequest(const WebRequest&) = delete;
   WebRequest& operator=(const WebRequest&) = delete;
@@ -46,7 +67,7 @@ class WebRequest {
   bool Done() const;
   WebRequestResult Result() const { return result_; }
   bool Succeeded() const { return result_ == WebRequestResult::Success; }
-  // The HTTP status of the answer (0 for file:// and when nothing was answered).
+  // The HTTP status of the answer (0 when nothing was answered).
   long ResponseCode() const { return responseCode_; }
   // Why it failed, for the log; empty on success.
   const std::string& Error() const { return error_; }
@@ -56,6 +77,8 @@ class WebRequest {
   // request's body is empty afterwards.
   std::vector<std::uint8_t> TakeBytes() { return std::move(body_); }
   std::string Text() const { return std::string(body_.begin(), body_.end()); }
+  // The body's bytes received so far, in memory or handed to the sink.
+  std::size_t ReceivedBytes() const { return received_; }
   // The body's share received, 0 to 1; 0 while the length is unknown, 1 once Done.
   float Progress() const;
   // Stops the transfer now; the request ends as a connection error "aborted".
@@ -63,7 +86,7 @@ class WebRequest {
 
  private:
   friend class WebRequestService;
-  WebRequest(std::string url, double timeLimitSeconds, std::size_t maxBodyBytes);
+  WebRequest(std::string url, double timeLimitSeconds, std::size_t maxBodyBytes, BodySink sink);
   void Finish(WebRequestResult result, std::string error);
   static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* self);
 
@@ -76,7 +99,11 @@ class WebRequest {
   std::string error_;
   char errorBuffer_[256] = {};
   std::vector<std::uint8_t> body_;
+  BodySink sink_;
+  std::size_t received_ = 0;
   bool overLimit_ = false;
+  bool https_ = false;  // started on https: redirects stay on it
+  bool sinkRefused_ = false;
   std::int64_t expectedBytes_ = -1;
 };
 

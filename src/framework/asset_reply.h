@@ -5,27 +5,19 @@
 // from AssetReply and adds the operations that fill it. Receivers only read these fields.
 
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "engine/asset.h"
-#include "engine/game_object.h"
-#include "engine/object.h"
+#include "framework/asset_request.h"
 #include "framework/msg_base.h"
 
 namespace framework {
 
-class AssetReply : public MsgBase {
+// The request's fields are copied whole from the request it answers (the bundle name the logical one).
+class AssetReply : public MsgBase, public AssetRequest {
  public:
   // The loaded objects: one entry (maybe none) for a single request; the asset and its sub-assets else.
   std::vector<std::shared_ptr<engine::Asset>> value;
-  // Copied from the request.
-  engine::Ref<engine::GameObject> parentObj;
-  std::string objName;
-  std::string data;
-  std::string sceneName;
-  std::string bundleName;
-  std::string resName;
 };
 
 }  // namespace framework

@@ -6,9 +6,12 @@
 // (UIEvent::ResLoadObject and LuaEvent::ResLoadObject are different messages). A member called MaxValue
 // marks the end of a range and is never sent.
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 namespace framework {
 
@@ -93,6 +96,21 @@ enum class LuaEvent : std::int32_t {
   AuthSuccess,
   MaxValue,
 };
+
+// The Lua events by name, in ID order, for what describes them to script authors (client api).
+inline constexpr std::pair<const char*, LuaEvent> kLuaEventNames[] = {
+    {"ResLoadObject", LuaEvent::ResLoadObject},
+    {"VersionInfoLoaded", LuaEvent::VersionInfoLoaded},
+    {"AssetBundleDownLoad", LuaEvent::AssetBundleDownLoad},
+    {"AllAssetBundleDownLoad", LuaEvent::AllAssetBundleDownLoad},
+    {"LoadLuaScript", LuaEvent::LoadLuaScript},
+    {"ValidateSuccess", LuaEvent::ValidateSuccess},
+    {"LoadImage", LuaEvent::LoadImage},
+    {"AuthSuccess", LuaEvent::AuthSuccess},
+};
+static_assert(std::size(kLuaEventNames) ==
+              static_cast<std::size_t>(static_cast<std::int32_t>(LuaEvent::MaxValue) -
+                                       static_cast<std::int32_t>(LuaEvent::ResLoadObject)));
 
 // The message ID of an event member.
 template <class E>

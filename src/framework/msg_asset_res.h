@@ -7,35 +7,31 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "engine/game_object.h"
 #include "engine/object.h"
+#include "framework/asset_request.h"
 #include "framework/msg_base.h"
 
 namespace framework {
 
-class MsgAssetRes : public MsgBase {
+class MsgAssetRes : public MsgBase, public AssetRequest {
  public:
-  std::string sceneName;   // the scene whose name table translates bundleName
-  std::string bundleName;  // logical bundle name
-  std::string resName;     // asset name inside the archive
-  std::uint16_t backMsgID = 0;
-  bool isSingle = true;                       // one object, or the asset with all its sub-assets
-  engine::Ref<engine::GameObject> parentObj;  // carried to the reply unchanged
-  std::string objName;                        // carried to the reply unchanged
-  std::string data;                           // carried to the reply unchanged; "" unless set afterwards
-
   MsgAssetRes(bool tmpIsSingle, std::uint16_t msgID, std::string tmpSceneName, std::string tmpBundleName,
               std::string tmpResName, std::uint16_t tmpBackMsgID,
               engine::Ref<engine::GameObject> tmpParentObj = {}, std::string tmpObjName = {})
       : MsgBase(msgID),
-        sceneName(std::move(tmpSceneName)),
-        bundleName(std::move(tmpBundleName)),
-        resName(std::move(tmpResName)),
-        backMsgID(tmpBackMsgID),
-        isSingle(tmpIsSingle),
-        parentObj(tmpParentObj),
-        objName(std::move(tmpObjName)) {}
+        AssetRequest{std::move(tmpSceneName),
+                     std::move(tmpBundleName),
+                     std::move(tmpResName),
+                     tmpBackMsgID,
+                     tmpIsSingle,
+                     tmpParentObj,
+                     std::move(tmpObjName),
+                     {}} {}
+
+  const AssetRequest& Request() const { return *this; }
 };
 
 }  // namespace framework

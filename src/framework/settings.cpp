@@ -6,6 +6,8 @@
 
 #include "engine/file_io.h"
 #include "engine/json_read.h"
+#include "engine/web_request.h"
+#include "script/call_limit.h"
 #include "script/lua_env.h"
 #include "script/main_env.h"
 
@@ -30,6 +32,20 @@ Apply Text(std::string Settings::*field) {
   return [field](Settings& s, const Json& v) -> std::string {
     if (!v.is_string()) return "a text is expected";
     s.*field = v.get<std::string>();
+    return {};
+  };
+}
+
+// true or false; the command line gives the word.
+Apply Flag(bool Settings::*field) {
+  return [field](Settings& s, const Json& v) -> std::string {
+    if (v.is_boolean()) {
+      s.*field = v.get<bool>();
+    } else if (v.is_string() && (v == "true" || v == "false")) {
+      s.*field = v == "true";
+    } else {
+      return "true or false is expected";
+    }
     return {};
   };
 }
@@ -77,6 +93,15 @@ const std::vector<Key>& Table() {
       {"parallelDownloads",
        Count(&Settings::parallelDownloads, 1, Settings::kMaxParallelDownloads, "a count"), true},
       {"versionListPublicKeyFile", Text(&Settings::versionListPublicKeyFile)},
+      {"caFile", Text(&Settings::caFile)},
+      {"caFolder", Text(&Settings::caFolder)},
+      {"requireHttps", Flag(&Settings::requireHttps)},
+      {"botDevice", Text(&Settings::botDevice)},
+      {"botThinkMs", Count(&Settings::botThinkMs, 0, Settings::kMaxBotThinkMs, "a time in ms"), true},
+      {"botSeconds", Count(&Settings::botSeconds, 0, Settings::kMaxBotSeconds, "a time in seconds"), true},
+      {"botRequests", Count(&Settings::botRequests, 0, Settings::kMaxBotRequests, "a count"), true},
+      {"scriptCallSeconds",
+       Count(&Settings::scriptCallSeconds, 1, Settings::kMaxScriptCallSeconds, "a time in seconds"), true},
       {"scriptMemoryMiB",
        Count(&Settings::scriptMemoryMiB, 1, Settings::kMaxScriptMemoryMiB, "a size in MiB"), true},
   };
@@ -181,6 +206,7 @@ void Settings::ApplyTo(engine::ApplicationSettings& application) const {
   application.SetPlatform(platform);
   if (!dataDir.empty()) application.SetPersistentDataPath(dataDir);
   if (!packageDir.empty()) application.SetPackagedDataPath(packageDir);
+  engine::SetWebSecurity({.caFile = caFile, .caFolder = caFolder, .requireHttps = requireHttps});
 }
 
 void Settings::ApplyToScripts() const {
@@ -188,6 +214,7 @@ void Settings::ApplyToScripts() const {
   script::LuaEnv::SetDefaultMemoryLimit(limit);
   // The client's one environment may be open already (registering the bindings opens it).
   if (script::MainEnv::Exists()) script::MainEnv::Get().SetMemoryLimit(limit);
+  script::SetCallTimeLimit(std::chrono::seconds(scriptCallSeconds));
 }
 
 std::vector<std::string> Settings::Describe() const {
@@ -207,6 +234,14 @@ std::vector<std::string> Settings::Describe() const {
       "logLevel: " + std::string(engine::LogLevelName(logLevel)),
       "parallelDownloads: " + std::to_string(parallelDownloads),
       "versionListPublicKeyFile: " + orNone(versionListPublicKeyFile),
+      "caFile: " + orNone(caFile),
+      "caFolder: " + orNone(caFolder),
+      std::string("requireHttps: ") + (requireHttps ? "true" : "false"),
+      "botDevice: " + orNone(botDevice),
+      "botThinkMs: " + std::to_string(botThinkMs),
+      "botSeconds: " + std::to_string(botSeconds),
+      "botRequests: " + std::to_string(botRequests),
+      "scriptCallSeconds: " + std::to_string(scriptCallSeconds),
       "scriptMemoryMiB: " + std::to_string(scriptMemoryMiB),
   };
 }

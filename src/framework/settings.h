@@ -37,10 +37,28 @@ class Settings {
   // PEM file of the Ed25519 public key the server's version list must be signed with; empty: unsigned
   // lists are taken as they are.
   std::string versionListPublicKeyFile;
+  // How web servers are checked (engine/web_request.h): the PEM file or the hashed folder of the
+  // certificate authorities trusted for https (empty: the system's), and whether plain http is refused.
+  std::string caFile;
+  std::string caFolder;
+  bool requireHttps = false;
+  // A load-test bot's run (content/bot, docs/loadtest.md): the device it logs in as (empty: the data
+  // folder's device identifier), the pause between its requests, and when it stops (0: no bound).
+  std::string botDevice;
+  std::uint32_t botThinkMs = 1000;
+  std::uint32_t botSeconds = 0;
+  std::uint32_t botRequests = 0;
+  // The time limit of one call into the scripts, in seconds (script/call_limit.h): longer than an
+  // account request's whole deadline, which a script's call may wait out.
+  std::uint32_t scriptCallSeconds = 10;
   std::uint32_t scriptMemoryMiB = 512;  // the scripts' memory budget (the Lua environment), in MiB
 
   static constexpr std::uint32_t kMaxScriptMemoryMiB = 1024 * 1024;
   static constexpr std::uint32_t kMaxParallelDownloads = 64;
+  static constexpr std::uint32_t kMaxBotThinkMs = 3600 * 1000;
+  static constexpr std::uint32_t kMaxBotSeconds = 7 * 24 * 3600;
+  static constexpr std::uint32_t kMaxBotRequests = 1000 * 1000 * 1000;
+  static constexpr std::uint32_t kMaxScriptCallSeconds = 3600;
 
   static constexpr std::size_t kMaxFileSize = 1024 * 1024;
   static constexpr std::size_t kMaxKeyFileSize = 64 * 1024;
@@ -60,9 +78,10 @@ class Settings {
   // changed) for an unknown key or a bad value.
   bool Set(std::string_view key, std::string_view value);
 
-  // Platform kind and data folders onto the engine.
+  // Platform kind, data folders and the web requests' certificate checks onto the engine.
   void ApplyTo(engine::ApplicationSettings& application) const;
-  // The memory budget onto the Lua environments made from now on (before the first scene loads).
+  // The memory budget onto the Lua environments made from now on (before the first scene loads), and
+  // the time limit of script calls.
   void ApplyToScripts() const;
 
   // One line per key for the log; the key file appears by path, never by content.

@@ -35,7 +35,20 @@ void ArchiveSaves::Write(std::size_t index, const std::filesystem::path& path, s
     queuedBytes_ += bytes.size();
     outstanding_.push_back(index);
     queued_.push_back(
-        Handed{index, path, std::string(name), std::string(version), std::move(bytes), generation_});
+        Handed{index, path, std::string(name), std::string(version), std::move(bytes), {}, generation_});
+  }
+  changed_.notify_all();
+}
+
+void ArchiveSaves::Write(std::size_t index, std::string_view name, std::string_view version,
+                         engine::StagedFile file) {
+  {
+    std::lock_guard lock(mutex_);
+    if (generation_ < liveFrom_) return;  // the file goes with it
+    outstanding_.push_back(index);
+    const std::filesystem::path path = file.Target();
+    queued_.push_back(
+        Handed{index, path, std::string(name), std::string(version), {}, std::move(file), generation_});
   }
   changed_.notify_all();
 }
@@ -152,9 +165,13 @@ void ArchiveSaves::Stage() {
     lock.unlock();
 
     std::string error;
-    const bool written = staged_.files.Stage(
-        item.path, std::string_view(reinterpret_cast<const char*>(item.bytes.data()), item.bytes.size()),
-        error);
+    bool written = true;
+    if (item.file.IsOpen())
+      staged_.files.Adopt(std::move(item.file));
+    else
+      written = staged_.files.Stage(
+          item.path, std::string_view(reinterpret_cast<const char*>(item.bytes.data()), item.bytes.size()),
+          error);
     item.bytes = {};
 
     lock.lock();
@@ -184,25 +201,25 @@ void ArchiveSaves::Commit() {
       continue;
     }
     committing_ = true;
-    VersionTable list = committed_;
     lock.unlock();
 
     std::string error;
     bool saved = batch.files.Commit(error);
     if (saved) {
+      // Only this thread touches the list; the batch joins it in place (a copy per batch would cost as
+      // much as the whole list each time).
       for (const VersionEntry& entry : batch.entries)
-        list.Set(entry.name, entry.version);
+        committed_.Set(entry.name, entry.version);
       // The archives are durably in place; a list that cannot be written now is written with the next
       // batch, and until then names fewer archives than are there, never more.
       std::string listError;
-      if (!engine::WriteFileAtomically(listPath_, bundle_files::VersionsText(list), listError))
+      if (!engine::WriteFileAtomically(listPath_, bundle_files::VersionsText(committed_), listError))
         error = "cannot write the local list: " + listError;
     }
 
     lock.lock();
     committing_ = false;
     if (saved) {
-      committed_ = std::move(list);
       for (std::size_t k = 0; k < batch.entries.size() && !outstanding_.empty(); ++k)
         outstanding_.pop_front();
     }

@@ -51,6 +51,9 @@ class ArchiveSaves {
   // folder that is being written to waits for the writer's turn, and the download would wait with it.
   void Write(std::size_t index, const std::filesystem::path& path, std::string_view name,
              std::string_view version, std::vector<std::uint8_t> bytes);
+  // The same for an archive already written to its temporary file (a large one, as it arrived): the
+  // writer adopts the file as it is.
+  void Write(std::size_t index, std::string_view name, std::string_view version, engine::StagedFile file);
   // Lets what is written go to the committing thread as soon as it is free, and logs what was reported.
   void Flush();
   // Commits everything handed over and waits for it.
@@ -70,6 +73,7 @@ class ArchiveSaves {
     std::string name;
     std::string version;
     std::vector<std::uint8_t> bytes;
+    engine::StagedFile file;  // written already, when open
     int generation = 0;
   };
   struct Batch {
@@ -103,7 +107,7 @@ class ArchiveSaves {
   bool stopping_ = false;
   int liveFrom_ = 0;        // generations below this failed: what they hand over is dropped
   bool failing_ = false;    // a failure waits for the commit in flight to end before it is settled
-  VersionTable committed_;  // the list as written (the committing thread's, under the lock)
+  VersionTable committed_;  // the list as written, or as it is to be written (the committing thread's alone)
   std::vector<std::string> errors_;
   std::optional<std::size_t> failedFrom_;
   std::optional<std::size_t> failedTaken_;

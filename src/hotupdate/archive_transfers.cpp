@@ -14,25 +14,31 @@ ArchiveTransfers::ArchiveTransfers(std::string cdnUrl, std::string platform, dou
       limitSeconds_(limitSeconds),
       parallel_(std::max<std::size_t>(parallel, 1)) {}
 
-void ArchiveTransfers::Add(std::string name, std::string version) {
+void ArchiveTransfers::Add(std::string name, std::string version, std::filesystem::path place) {
   Job& job = jobs_.emplace_back();
   job.name = std::move(name);
   job.version = std::move(version);
+  job.place = std::move(place);
 }
 
-void ArchiveTransfers::AddFront(std::string name, std::string version) {
+void ArchiveTransfers::AddFront(std::string name, std::string version, std::filesystem::path place) {
   Job& job = jobs_.emplace_front();
   job.name = std::move(name);
   job.version = std::move(version);
+  job.place = std::move(place);
 }
 
 void ArchiveTransfers::Begin(Job& job) {
-  job.channel.Start(ContentUrl(cdnUrl_, platform_, job.name), limitSeconds_);
+  job.body = std::make_unique<ArchiveBody>(job.place);
+  job.channel.Start(
+      ContentUrl(cdnUrl_, platform_, job.name), limitSeconds_, engine::WebRequest::kDefaultMaxBodyBytes,
+      [body = job.body.get()](std::span<const std::uint8_t> piece) { return body->Append(piece); });
   job.state = State::Running;
 }
 
 void ArchiveTransfers::Retry(Job& job, double now) {
-  job.channel.Cancel();
+  job.channel.Cancel();  // before the body its transfer writes into
+  job.body.reset();
   job.check.reset();
   job.state = State::Pausing;
   job.retryAt = now + job.pause.Take();
@@ -46,11 +52,22 @@ void ArchiveTransfers::Pump(double now) {
     Job& job = jobs_[i];
     if (job.state == State::Running && job.channel.IsDownLoadFinish()) {
       if (job.channel.Failed()) {
-        engine::log::Warning("hot update: download of {} failed ({}), trying again in {} s", job.name,
-                             job.channel.FailureReason(), job.pause.Seconds());
+        engine::log::Warning(
+            "hot update: download of {} failed ({}), trying again in {} s", job.name,
+            job.channel.FailureReason() + (job.body->Error().empty() ? "" : ": " + job.body->Error()),
+            job.pause.Seconds());
         Retry(job, now);
+      } else if (IsSha256Version(job.version) && job.body->InFile()) {
+        if (DigestMatchesVersion(job.body->FileSha256(), job.version)) {
+          job.state = State::Ready;
+        } else {
+          engine::log::Warning("hot update: {} does not match its version {}, trying again in {} s", job.name,
+                               job.version, job.pause.Seconds());
+          Retry(job, now);
+        }
       } else if (IsSha256Version(job.version)) {
-        job.check = checks_.Submit(job.channel.TakeBytes(), job.version);
+        job.check = checks_.Submit(job.body->TakeBytes(), job.version);
+        job.body.reset();
         job.state = State::Checking;
       } else {
         job.state = State::Ready;
@@ -83,11 +100,24 @@ bool ArchiveTransfers::FrontReady() const {
   return !jobs_.empty() && jobs_.front().state == State::Ready;
 }
 
-std::vector<std::uint8_t> ArchiveTransfers::TakeFront() {
+FetchedArchive ArchiveTransfers::TakeFront() {
   Job& front = jobs_.front();
-  std::vector<std::uint8_t> bytes = front.check ? front.check->TakeBytes() : front.channel.TakeBytes();
+  FetchedArchive fetched;
+  if (front.check)
+    fetched.bytes = front.check->TakeBytes();
+  else if (front.body->InFile())
+    fetched.file = front.body->TakeFile();
+  else
+    fetched.bytes = front.body->TakeBytes();
   jobs_.pop_front();
-  return bytes;
+  return fetched;
+}
+
+std::size_t ArchiveTransfers::HeldBytes() const {
+  std::size_t held = 0;
+  for (const Job& job : jobs_)
+    held += (job.body ? job.body->HeldBytes() : 0) + (job.check ? job.check->Size() : 0);
+  return held;
 }
 
 std::size_t ArchiveTransfers::Running() const {

@@ -8,14 +8,23 @@
 // that do not match a SHA-256 version) is logged and started again after a pause growing from 0.5 s to
 // at most 8 s of game time: a server that is down is asked a few times a second at first and then
 // every 8 s, never in a loop.
+//
+// Memory stays bounded whatever the archives' sizes: each body is held in memory only up to
+// ArchiveBody::kInMemoryBytes and goes on to its temporary file beside its place past that, so the
+// window holds at most kLookAhead * `parallel` of those bounds (HeldBytes).
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/file_io.h"
+#include "hotupdate/archive_body.h"
 #include "hotupdate/digest_checks.h"
 #include "hotupdate/download_channel.h"
 
@@ -40,6 +49,12 @@ class RetryPause {
   double seconds_ = kFirstSeconds;
 };
 
+// A fetched archive's body: its bytes, or its temporary file already written (a large one).
+struct FetchedArchive {
+  std::vector<std::uint8_t> bytes;
+  engine::StagedFile file;
+};
+
 class ArchiveTransfers {
  public:
   // How many times `parallel` archives may be fetched ahead of the one the download waits for.
@@ -47,10 +62,11 @@ class ArchiveTransfers {
 
   ArchiveTransfers(std::string cdnUrl, std::string platform, double limitSeconds, std::size_t parallel);
 
-  // Queues the fetch of an archive (after every one queued before).
-  void Add(std::string name, std::string version);
+  // Queues the fetch of an archive (after every one queued before); `place` is where it will be saved,
+  // beside which a large body is written as it arrives.
+  void Add(std::string name, std::string version, std::filesystem::path place);
   // Queues it ahead of every other (an archive that could not be copied from the package).
-  void AddFront(std::string name, std::string version);
+  void AddFront(std::string name, std::string version, std::filesystem::path place);
   // Starts, finishes and retries what is due at game time `now`.
   void Pump(double now);
   // The oldest archive not yet taken has arrived whole and checked.
@@ -63,8 +79,15 @@ class ArchiveTransfers {
   // The oldest archive failed and waits to be tried again.
   bool FrontPausing() const { return !jobs_.empty() && jobs_.front().state == State::Pausing; }
   bool Empty() const { return jobs_.empty(); }
-  // The oldest archive's bytes; it leaves the queue.
-  std::vector<std::uint8_t> TakeFront();
+  // How many more archives fit the window now (Add them as it has room: none is fetched beyond it).
+  std::size_t Room() const {
+    const std::size_t window = parallel_ * kLookAhead;
+    return jobs_.size() < window ? window - jobs_.size() : 0;
+  }
+  // The oldest archive's body; it leaves the queue.
+  FetchedArchive TakeFront();
+  // Body bytes held in memory by every archive of the queue now.
+  std::size_t HeldBytes() const;
   // Transfers running now, and the oldest archive's share received (0 to 1), for progress displays.
   std::size_t Running() const;
   float FrontProgress() const;
@@ -74,7 +97,9 @@ class ArchiveTransfers {
   struct Job {
     std::string name;
     std::string version;
+    std::filesystem::path place;
     State state = State::Queued;
+    std::unique_ptr<ArchiveBody> body;  // while Running, and once Ready unless a check holds the bytes
     DownloadChannel channel;
     std::shared_ptr<DigestChecks::Check> check;  // while Checking, and the bytes once Ready after it
     RetryPause pause;

@@ -7,10 +7,16 @@
 // - a failed fetch of the server's list is tried again with a growing pause, and a StopDownLoad ends
 //   the download while it waits; a packaged copy that cannot be read (or does not match a SHA-256
 //   version) is fetched from the server instead;
-// - with a version-list public key set, a list that is unsigned or whose signature does not verify
-//   ends the download at once, logged, with no archive fetched and no final event;
+// - with a version-list public key set, a list that is unsigned, whose signature does not verify or
+//   does not cover it, whose statement is older than the last one applied, or whose platform files are
+//   not the ones the platform step saved ends the download at once, logged, with no archive fetched and
+//   no final event;
 // - a StopDownLoad also ends a download whose next archive is waiting to be tried again, so a server
-//   that is down cannot hold the scripts forever.
+//   that is down cannot hold the scripts forever;
+// - a name under which no file can be saved (a folder at its place, "sub/", ".", a part too long) is
+//   logged and passed over as if it were current, before it is fetched or, when it turns so only while
+//   the download runs, once its save failed; it joins no list and its module does not count as
+//   complete. A save that fails for any other reason (a full disk) is tried again after a pause.
 
 #include <algorithm>
 #include <chrono>
@@ -27,6 +33,7 @@
 #include "hotupdate/archive_saves.h"
 #include "hotupdate/archive_transfers.h"
 #include "hotupdate/bundle_files.h"
+#include "hotupdate/download_plan.h"
 #include "hotupdate/download_progress.h"
 #include "hotupdate/hot_update_tool.h"
 #include "hotupdate/path_tools.h"
@@ -36,7 +43,7 @@
 namespace hotupdate {
 namespace {
 
-enum class Source { Current, Package, Server };
+using Source = ArchiveSource;
 
 // The most real time a bundle download spends in one frame waiting on its transfers (a third of a
 // frame at 40 frames per second).
@@ -56,7 +63,6 @@ engine::Routine HotUpdateTool::iDownLoadAssetBundle(std::vector<std::string> exp
   // Resolved once with every folder the names pass through: a thousand names cost a lstat each.
   engine::ConfinedRoot confined(root);
   const std::string platform = IPathTools::GetPlatformFolderName();
-  VersionTable local, selected, all, packaged;
 
   if (!remoteFetched_) {
     co_await FetchUntilArrived(std::string(engine::kVersionsFile), kMaxVersionListBytes, true);
@@ -64,17 +70,32 @@ engine::Routine HotUpdateTool::iDownLoadAssetBundle(std::vector<std::string> exp
       isDownLoadAsset_ = false;
       co_return;
     }
-    std::string list = channel_.Content();
-    const std::string keyFile = framework::Settings::Current().versionListPublicKeyFile;
-    if (!keyFile.empty()) {
+    auto bytes = channel_.TakeBytes();
+    auto list = std::make_shared<const std::string>(bytes.begin(), bytes.end());
+    bytes = {};
+    if (SignedRoots()) {
       channel_.Start(ContentUrl(CdnUrl(), platform, kVersionSignatureFile), kDownloadLimitSeconds,
-                     kVersionSignatureBytes * 16);
+                     kMaxVersionSignatureFileBytes);
       co_await engine::Until([this] { return channel_.IsDownLoadFinish(); });
       std::string problem;
+      std::optional<VersionStatement> statement;
       if (channel_.Failed())
         problem = "it is not signed (" + channel_.FailureReason() + ")";
-      else if (!VerifyVersionList(keyFile, list, channel_.Content(), problem) && problem.empty())
-        problem = "the signature does not verify";
+      else
+        statement = AcceptStatement(channel_.Content(), problem);
+      if (statement &&
+          !statement->Covers(engine::kVersionsFile,
+                             {reinterpret_cast<const std::uint8_t*>(list->data()), list->size()}))
+        problem = "the signature does not cover it";
+      // The platform files saved must be the ones this statement covers: no mix of two roots.
+      const std::string manifest = platform + ".manifest";
+      for (const std::string& name : {platform, manifest}) {
+        if (!problem.empty()) break;
+        const std::string* saved = platformStatement_ ? platformStatement_->Sha256Of(name) : nullptr;
+        const std::string* covered = statement->Sha256Of(name);
+        if (!saved || !covered || *saved != *covered)
+          problem = "its platform files are not the ones saved; the platform step must run again";
+      }
       if (!problem.empty()) {
         // Nothing of an unproven list is used; the next bundle download asks again.
         engine::log::Error("hot update: the server's version list is refused: {}; no archive is fetched",
@@ -82,36 +103,26 @@ engine::Routine HotUpdateTool::iDownLoadAssetBundle(std::vector<std::string> exp
         isDownLoadAsset_ = false;
         co_return;
       }
+      RecordApplied(*statement);
     }
-    remoteVersionContent_ = SplitLines(list);
+    remoteList_ = std::move(list);
+    remoteLines_.reset();
     remoteFetched_ = true;
   }
-  // Each listed name's place, resolved once for the whole download.
-  std::unordered_map<std::string, std::filesystem::path> places;
-  auto placeOf = [&](const std::string& name) -> std::optional<std::filesystem::path> {
-    if (auto known = places.find(name); known != places.end()) return known->second;
-    auto path = bundle_files::Resolve(confined, name);
-    if (path) places.emplace(name, *path);
-    return path;
-  };
-  for (const auto& line : remoteVersionContent_) {
-    auto entry = ParseVersionLine(line);
-    if (!entry || !placeOf(entry->name)) continue;
-    all.Set(entry->name, entry->version);
-    if (IsSelected(line, expect, exclude)) selected.Set(entry->name, entry->version);
-  }
+  // A name's place is resolved where it is needed, not kept: a list of a million names would hold a
+  // path for each. The root keeps the folders it resolved, so a name costs one lstat.
+  auto placeOf = [&](std::string_view name) { return bundle_files::Resolve(confined, name); };
+  auto hasPlace = [&](std::string_view name) { return placeOf(name).has_value(); };
+  ServerSelection server = SelectServerEntries(remoteList_, expect, exclude, hasPlace);
+  const VersionTable& all = server.all;
+  const VersionTable& selected = server.selected;
   const float total = static_cast<float>(selected.Size());
 
-  // What the local list says, and what of it still has its file.
-  VersionTable listed;
-  for (const auto& line : bundle_files::LoadTxt(root, "Versions")) {
-    auto entry = ParseVersionLine(line);
-    if (!entry) continue;
-    listed.Set(entry->name, entry->version);
-    auto path = placeOf(entry->name);
+  LocalState localState = ReadLocalList(bundle_files::LoadTxt(root, "Versions"), [&](std::string_view name) {
+    auto path = placeOf(name);
     std::error_code ec;
-    if (path && std::filesystem::is_regular_file(*path, ec)) local.Set(entry->name, entry->version);
-  }
+    return path && std::filesystem::is_regular_file(*path, ec);
+  });
 
   if (!streamRead_) {
     downLoadLocalFile(std::string(engine::kVersionsFile));
@@ -121,72 +132,94 @@ engine::Routine HotUpdateTool::iDownLoadAssetBundle(std::vector<std::string> exp
       streamRead_ = true;
     }
   }
-  for (const auto& line : streamVersionContent_)
-    if (auto entry = ParseVersionLine(line)) packaged.Set(entry->name, entry->version);
-
-  // Out-of-date files go, and so do their entries, before anything replaces them: the list on disk
-  // never claims a version for a file that is about to change.
-  VersionTable onDisk = local;
-  for (const auto& entry : local.Entries()) {
-    const std::string* wanted = selected.Find(entry.name);
-    if (wanted && *wanted != entry.version) {
-      bundle_files::RemoveAt(places.at(entry.name));
-      onDisk.Erase(entry.name);
-    }
-  }
-  if (!(onDisk == listed)) bundle_files::WriteVersions(root, "Versions", onDisk);
+  DownloadPlan plan = PlanSources(server, localState, streamVersionContent_);
+  for (const std::string& name : plan.outOfDate)
+    if (auto place = placeOf(name)) bundle_files::RemoveAt(*place);
+  if (plan.rewriteLocalList) bundle_files::WriteVersions(root, "Versions", plan.onDisk);
+  VersionTable local = std::move(localState.local);
+  localState.listed = {};
   // A run killed while archives were being written left their temporary files behind.
   if (std::size_t stale = engine::RemoveStaleTemporaries(root))
     engine::log::Info("hot update: removed {} temporary files left by an earlier run", stale);
   // From here the list on disk is the saves' to keep: it grows by each batch of archives made durable.
-  ArchiveSaves saves(root / "Versions.txt", onDisk);
+  ArchiveSaves saves(root / "Versions.txt", std::move(plan.onDisk));
 
   float downloaded = total * 0.1f;
   ArchiveTransfers transfers(CdnUrl(), platform, kDownloadLimitSeconds, parallel_);
-  std::vector<Source> sources;
-  sources.reserve(selected.Size());
-  for (const auto& entry : selected.Entries()) {
-    if (local.Has(entry.name, entry.version)) {
-      sources.push_back(Source::Current);
-    } else if (packaged.Has(entry.name, entry.version)) {
-      sources.push_back(Source::Package);
-    } else {
-      sources.push_back(Source::Server);
-      transfers.Add(entry.name, entry.version);
-    }
-  }
-
+  std::vector<ArchiveSource>& sources = plan.sources;
+  VersionTable unsavable;
+  auto savable = [&](const VersionTable::Entry& entry) {
+    auto place = placeOf(entry.name);
+    std::string reason = place ? bundle_files::UnsavableReason(*place, entry.name) : "its place is refused";
+    if (reason.empty()) return true;
+    engine::log::Error("hot update: {} cannot be saved ({}); it is passed over", entry.name, reason);
+    unsavable.Set(entry.name, entry.version);
+    return false;
+  };
   DownloadProgress progress;
-  progress.toFetch = static_cast<std::size_t>(
-      std::count_if(sources.begin(), sources.end(), [](Source s) { return s != Source::Current; }));
-  const auto& entries = selected.Entries();
+  progress.toFetch = static_cast<std::size_t>(std::count_if(
+      sources.begin(), sources.end(), [](Source s) { return s == Source::Package || s == Source::Server; }));
+  // The transfers are given the archives to fetch as their window has room, in list order, so a list
+  // of a million archives costs them nothing until they come near. Whether an archive can be saved at
+  // all is looked at here too, before it is fetched.
+  std::size_t queued = 0;
+  auto topUp = [&] {
+    for (; queued < sources.size() && transfers.Room() > 0; ++queued) {
+      if (sources[queued] != Source::Server) continue;
+      const auto entry = selected.At(queued);
+      auto place = placeOf(entry.name);
+      if (!place || !savable(entry)) {
+        sources[queued] = Source::Unsavable;
+        --progress.toFetch;
+        continue;
+      }
+      transfers.Add(std::string(entry.name), std::string(entry.version), std::move(*place));
+    }
+  };
+
+  const std::size_t count = selected.Size();
   std::size_t next = 0;
   RetryPause savePause;
-  while (next < entries.size()) {
+  while (next < count) {
     const auto frameEnd = std::chrono::steady_clock::now() + kFrameShare;
+    topUp();
     transfers.Pump(Now());
     bool stopped = false;
     bool saveFailed = false;
-    while (next < entries.size()) {
-      const VersionEntry& entry = entries[next];
-      std::optional<std::vector<std::uint8_t>> bytes;
-      if (sources[next] == Source::Current) {
+    while (next < count) {
+      const VersionTable::Entry entry = selected.At(next);
+      std::optional<FetchedArchive> fetched;
+      if (sources[next] == Source::Current || sources[next] == Source::Unsavable) {
         downloaded += 0.9f;
         SendLuaEvent(15002, ProgressText(downloaded, total, eventContent));
         ++next;
         continue;
       }
+      if (sources[next] == Source::Package && !savable(entry)) {
+        sources[next] = Source::Unsavable;
+        --progress.toFetch;
+        continue;
+      }
       if (sources[next] == Source::Package) {
-        downLoadLocalFile(entry.name);
+        downLoadLocalFile(std::string(entry.name));
         if (channel_.IsDownLoadFinish() && !channel_.Failed() &&
             BytesMatchVersion(channel_.Bytes(), entry.version)) {
-          bytes = channel_.TakeBytes();
+          fetched = FetchedArchive{channel_.TakeBytes(), {}};
         } else {
-          engine::log::Warning(
-              "hot update: the packaged copy of {} cannot be used ({}); fetching it", entry.name,
-              channel_.Failed() ? channel_.FailureReason() : "its bytes do not match " + entry.version);
+          engine::log::Warning("hot update: the packaged copy of {} cannot be used ({}); fetching it",
+                               entry.name,
+                               channel_.Failed() ? channel_.FailureReason()
+                                                 : "its bytes do not match " + std::string(entry.version));
+          auto place = placeOf(entry.name);
+          if (!place) {
+            sources[next] = Source::Unsavable;
+            unsavable.Set(entry.name, entry.version);
+            --progress.toFetch;
+            continue;
+          }
           sources[next] = Source::Server;
-          transfers.AddFront(entry.name, entry.version);
+          transfers.AddFront(std::string(entry.name), std::string(entry.version), std::move(*place));
+          topUp();
           transfers.Pump(Now());
         }
       }
@@ -199,55 +232,78 @@ engine::Routine HotUpdateTool::iDownLoadAssetBundle(std::vector<std::string> exp
             // archives that arrive in one round trip are not held to one per transfer and frame.
             engine::WebRequestService::Instance().Wait(1);
             engine::WebRequestService::Instance().Poll();
+            topUp();
             transfers.Pump(Now());
             continue;
           }
           break;
         }
-        bytes = transfers.TakeFront();
+        fetched = transfers.TakeFront();
       }
-      if (!bytes) break;
+      if (!fetched) break;
       if (stopDownload_) {
         stopped = true;
         break;
       }
-      // The body is handed over, not copied: the saves' writer puts it on disk off this thread. Every
-      // selected name was placed while the server's list was read.
-      saves.Write(next, places.at(entry.name), entry.name, entry.version, std::move(*bytes));
-      bytes.reset();
+      // The body is handed over, not copied: the saves' writer puts it on disk off this thread (or
+      // adopts the file a large one went to as it arrived). Every selected name was placed while the
+      // server's list was read.
+      if (fetched->file.IsOpen()) {
+        saves.Write(next, entry.name, entry.version, std::move(fetched->file));
+      } else if (auto place = placeOf(entry.name)) {
+        saves.Write(next, *place, entry.name, entry.version, std::move(fetched->bytes));
+      } else {
+        sources[next] = Source::Unsavable;  // its place was refused since the list was read (logged)
+        unsavable.Set(entry.name, entry.version);
+        fetched.reset();
+        --progress.toFetch;
+        continue;
+      }
+      fetched.reset();
       local.Set(entry.name, entry.version);
       ++progress.saved;
       downloaded += 0.9f;
       SendLuaEvent(15002, ProgressText(downloaded, total, eventContent));
       ++next;
+      topUp();
       transfers.Pump(Now());
       if (saves.Full()) break;
     }
     // The archives written so far go to be made durable and join the list, at most one list write per
     // frame; at the end (or a stop) the download waits for the last of them.
-    if (stopped || next == entries.size())
+    if (stopped || next == count)
       saves.Finish();
     else
       saves.Flush();
     if (auto failed = saves.TakeFailed()) {
       // Their bytes are gone again: from the first of them on, everything is fetched anew, in order.
-      std::vector<std::size_t> again;
+      std::vector<std::pair<std::size_t, std::filesystem::path>> again;
+      std::size_t passedOver = 0;
       for (std::size_t k = *failed; k < next; ++k) {
         downloaded -= 0.9f;
-        if (sources[k] == Source::Current) continue;
+        if (sources[k] == Source::Current || sources[k] == Source::Unsavable) continue;
+        auto place = placeOf(selected.At(k).name);
+        if (!place || !savable(selected.At(k))) {
+          sources[k] = Source::Unsavable;
+          local.Erase(selected.At(k).name);
+          ++passedOver;
+          continue;
+        }
         sources[k] = Source::Server;
-        again.push_back(k);
+        again.push_back({k, std::move(*place)});
       }
       for (auto k = again.rbegin(); k != again.rend(); ++k)
-        transfers.AddFront(entries[*k].name, entries[*k].version);
-      progress.saved -= std::min(progress.saved, again.size());
+        transfers.AddFront(std::string(selected.At(k->first).name),
+                           std::string(selected.At(k->first).version), std::move(k->second));
+      progress.saved -= std::min(progress.saved, again.size() + passedOver);
+      progress.toFetch -= std::min(progress.toFetch, passedOver);
       next = *failed;
-      saveFailed = !stopped;
+      saveFailed = !stopped && !again.empty();
     } else if (!saveFailed) {
       savePause.Reset();
     }
     progress.running = transfers.Running();
-    progress.finished = stopped || next == entries.size();
+    progress.finished = stopped || next == count;
     if (progress.toFetch > 0) ReportDownloadProgress(progress);
     if (stopped) {
       isDownLoadAsset_ = false;
@@ -255,13 +311,14 @@ engine::Routine HotUpdateTool::iDownLoadAssetBundle(std::vector<std::string> exp
     }
     if (saveFailed) {
       co_await engine::Seconds{savePause.Take()};
-    } else if (next < entries.size()) {
+    } else if (next < count) {
       co_await engine::NextFrame{};
     }
   }
 
   modules_.GenLoadedGames(selected, all);
   modules_.GenLoadedGames(local, all);
+  modules_.GenLoadedGames(unsavable, VersionTable{});  // pending: their modules are not complete
   modules_.SaveLoadGame();
   modules_.ClearPending();
   SendLuaEvent(eventID, eventContent);

@@ -32,6 +32,30 @@ std::optional<fs::path> Resolve(engine::ConfinedRoot& root, std::string_view nam
   return path;
 }
 
+std::string UnsavableReason(const fs::path& path, std::string_view name) {
+  // The longest name one folder entry may have on the file systems the client runs on.
+  constexpr std::size_t kMostNameBytes = 255;
+  const std::string slashed = Slashed(name);
+  const std::string_view last = std::string_view(slashed).substr(slashed.rfind('/') + 1);
+  if (last.empty() || last == "." || last == "..") return "it names a folder, not a file";
+  for (const auto& part : path.relative_path())
+    if (part.native().size() > kMostNameBytes)
+      return "a part of it is longer than " + std::to_string(kMostNameBytes) + " bytes";
+  std::error_code ec;
+  const fs::file_status status = fs::symlink_status(path, ec);
+  if (fs::is_directory(status)) return "a folder is at its place";
+  if (fs::exists(status) && !fs::is_regular_file(status) && !fs::is_symlink(status))
+    return "something other than a file is at its place";
+  // The nearest folder on the way that is there must be a folder (one lstat when it is the parent).
+  for (fs::path folder = path.parent_path(); !folder.empty() && folder != folder.parent_path();
+       folder = folder.parent_path()) {
+    const fs::file_status on = fs::status(folder, ec);
+    if (fs::is_directory(on)) break;
+    if (fs::exists(on)) return "a file is at the place of its folder " + folder.filename().string();
+  }
+  return {};
+}
+
 bool Save(const fs::path& root, std::string_view name, std::span<const std::uint8_t> bytes) {
   auto path = Resolve(root, name);
   if (!path) return false;
@@ -100,8 +124,12 @@ bool WriteVersions(const fs::path& root, std::string_view fileName, const Versio
 
 std::string VersionsText(const VersionTable& table) {
   std::string text(kByteOrderMark);
-  for (const auto& entry : table.Entries())
-    text += entry.name + "#" + entry.version + "\n";
+  for (const auto entry : table) {
+    text += entry.name;
+    text += '#';
+    text += entry.version;
+    text += '\n';
+  }
   return text;
 }
 

@@ -25,6 +25,12 @@ std::optional<std::filesystem::path> Resolve(const std::filesystem::path& root, 
 // The same through a root that keeps what it resolved (one bundle download's many names).
 std::optional<std::filesystem::path> Resolve(engine::ConfinedRoot& root, std::string_view name);
 
+// Why no file can be saved as `name` at `path` (its place, resolved inside the root), or empty when one
+// can as far as the disk tells without writing: a name that ends in a separator or in ".", a part longer
+// than a file name may be, or a folder (or anything but a file) at its place or a file where one of its
+// folders goes. Such a name fails every time, so it is passed over rather than fetched again.
+std::string UnsavableReason(const std::filesystem::path& path, std::string_view name);
+
 // Writes `bytes` as the file `name`, making the folders on the way. False (logged) when the name is
 // refused or the write fails; the old file then stays as it was.
 bool Save(const std::filesystem::path& root, std::string_view name, std::span<const std::uint8_t> bytes);

@@ -254,7 +254,7 @@ std::shared_ptr<engine::Archive> CalculateTools::RecordBundle() {
   std::string path = (std::filesystem::path(root) / engine::kRecordBundle).string();
   if (recordAb && recordAb->Path() == path) return recordAb;
   std::string error;
-  auto opened = engine::Archive::LoadFromFile(path, &error);
+  auto opened = engine::Archive::LoadFromFile(path, error);
   if (!opened) {
     engine::log::Error("record bundle {} cannot be opened: {}", path, error);
     return nullptr;

@@ -33,6 +33,8 @@ class DigestChecks {
     bool Matches() const { return verdict_.load(std::memory_order_acquire) == kMatch; }
     // The bytes handed in; only once Done(), or once the checks it came from are gone.
     std::vector<std::uint8_t> TakeBytes() { return std::move(bytes_); }
+    // The bytes it holds (the workers only read them, so the count may be read at any time).
+    std::size_t Size() const { return bytes_.size(); }
 
    private:
     friend class DigestChecks;

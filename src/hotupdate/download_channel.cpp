@@ -11,9 +11,10 @@ std::string ContentUrl(std::string_view cdnUrl, std::string_view platform, std::
          engine::PercentEncodePath(name);
 }
 
-void DownloadChannel::Start(std::string url, double limitSeconds, std::size_t maxBodyBytes) {
+void DownloadChannel::Start(std::string url, double limitSeconds, std::size_t maxBodyBytes,
+                            engine::BodySink sink) {
   Cancel();
-  request_ = engine::WebRequest::Get(std::move(url), limitSeconds, maxBodyBytes);
+  request_ = engine::WebRequest::Get(std::move(url), limitSeconds, maxBodyBytes, std::move(sink));
 }
 
 void DownloadChannel::StartLocal(const platform::PackagedContent& package, std::string_view name,
@@ -43,7 +44,10 @@ bool DownloadChannel::IsDownLoadFinish() {
   if (!request->Succeeded()) {
     Fail(request->Url() + ": " + std::string(engine::WebRequestResultName(request->Result())) +
          (request->Error().empty() ? "" : " " + request->Error()));
-  } else if (request->Bytes().empty()) {
+  } else if (request->ResponseCode() != 200) {
+    // A partial answer (206), a protocol switch (101) or any other success but 200 is no whole file.
+    Fail(request->Url() + ": HTTP " + std::to_string(request->ResponseCode()) + " is not a complete body");
+  } else if (request->ReceivedBytes() == 0) {
     Fail(request->Url() + ": the answer has no body");
   } else {
     bytes_ = request->TakeBytes();

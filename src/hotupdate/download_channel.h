@@ -1,7 +1,7 @@
 #pragma once
 // One download at a time with one result slot, on the engine's web requests: a GET of a content-server
 // file (or a read of a packaged file) whose outcome is the body or a failure. A failure (connection
-// error, time-out, HTTP error status, a body over the bound, or a completion without any body) reads as
+// error, time-out, any HTTP status but 200, a body over the bound, or a completion without any body) reads as
 // the text "downloaderror" through Content(); Failed() tells it apart from a file that happens to hold
 // that text, so a failure is never taken for content.
 //
@@ -31,9 +31,10 @@ std::string ContentUrl(std::string_view cdnUrl, std::string_view platform, std::
 
 class DownloadChannel {
  public:
-  // Empties the slot and starts a GET of `url`; `limitSeconds` 0 means no time limit.
+  // Empties the slot and starts a GET of `url`; `limitSeconds` 0 means no time limit. With a `sink`
+  // the body goes there as it arrives and Bytes() stays empty.
   void Start(std::string url, double limitSeconds,
-             std::size_t maxBodyBytes = engine::WebRequest::kDefaultMaxBodyBytes);
+             std::size_t maxBodyBytes = engine::WebRequest::kDefaultMaxBodyBytes, engine::BodySink sink = {});
   // Empties the slot and reads the packaged file `name` (bounded); the slot is filled at once.
   void StartLocal(const platform::PackagedContent& package, std::string_view name,
                   std::size_t maxBodyBytes = engine::WebRequest::kDefaultMaxBodyBytes);

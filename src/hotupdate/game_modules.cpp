@@ -15,7 +15,7 @@ std::optional<std::string> GameModuleName(std::string_view bundleName) {
 }
 
 void GameModules::GenLoadedGames(const VersionTable& part, const VersionTable& all) {
-  for (const auto& entry : part.Entries()) {
+  for (const auto entry : part) {
     auto module = GameModuleName(entry.name);
     if (!module) continue;
     if (all.Has(entry.name, entry.version))

@@ -2,7 +2,8 @@
 // each candidate's content server timed by fetching the platform manifest, the fastest chosen.
 //
 // Decisions where the flow leaves a choice: a candidate that is empty, not a GameUrl record or without
-// a content server counts as failed (999999999 ms); a reply that is no VersionInfo record sets PingFailed.
+// a content server counts as failed (999999999 ms), and so does one whose content server is no http or
+// https address (nothing else is ever fetched from); a reply that is no VersionInfo record sets PingFailed.
 
 #include <nlohmann/json.hpp>
 
@@ -13,6 +14,7 @@
 #include "engine/object.h"
 #include "engine/resources.h"
 #include "engine/text.h"
+#include "engine/uri.h"
 #include "framework/session.h"
 #include "framework/settings.h"
 #include "hotupdate/calculate_tools.h"
@@ -134,7 +136,12 @@ engine::Routine HotUpdateTool::iChooseGameUrl() {
     const int limit = best >= 3000 ? 4 : static_cast<int>(best / 1000 + 1);
     pingLimits_.push_back(limit);
     std::int64_t elapsed = kFailedMs;
-    if (url && !url->CdnUrl.empty()) {
+    if (url && !url->CdnUrl.empty() && !engine::IsWebUrl(url->CdnUrl)) {
+      engine::log::Warning(
+          "hot update: server set {} is not timed: its content server {} is no http or https "
+          "address",
+          index, url->CdnUrl);
+    } else if (url && !url->CdnUrl.empty()) {
       downLoad(url->CdnUrl, platform, limit);
       co_await engine::Until([this] { return channel_.IsDownLoadFinish(); });
       if (!channel_.Failed())

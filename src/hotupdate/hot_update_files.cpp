@@ -47,8 +47,30 @@ std::vector<std::string> HotUpdateTool::loadTxtFile(const std::string& fileName)
   return bundle_files::LoadTxt(BundleRoot(), fileName);
 }
 
+// The scripts name the file by its path; like every name a script gives, it must stay inside the
+// client's own folders: a relative path is a name in the bundle root, an absolute one must lie inside
+// the persistent or the packaged data folder (links followed).
 std::vector<std::string> HotUpdateTool::readFile(const std::string& path) const {
-  return bundle_files::ReadLines(path);
+  const std::filesystem::path given(path);
+  if (given.is_relative()) {
+    auto inRoot = engine::ConfinedPath(BundleRoot(), path, "hot update: readFile");
+    return inRoot ? bundle_files::ReadLines(*inRoot) : std::vector<std::string>{};
+  }
+  if (engine::Engine::HasCurrent()) {
+    const auto& application = engine::Engine::Current().Application();
+    for (const std::string& folder : {application.PersistentDataPath(), application.PackagedDataPath()}) {
+      if (folder.empty()) continue;
+      std::error_code ec;
+      const std::filesystem::path root = std::filesystem::absolute(folder, ec).lexically_normal();
+      const std::filesystem::path relative = given.lexically_normal().lexically_relative(root);
+      if (ec || relative.empty() || *relative.begin() == "..") continue;
+      std::string error;
+      if (auto confined = engine::ConfinePath(root, relative.generic_string(), error))
+        return bundle_files::ReadLines(*confined);
+    }
+  }
+  engine::log::Error("hot update: readFile: {} refused: it is not inside the client's data folders", path);
+  return {};
 }
 
 void HotUpdateTool::deleteTxtFile(const std::string& fileName) {

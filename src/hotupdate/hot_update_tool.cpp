@@ -35,6 +35,11 @@ void HotUpdateTool::UpdateProcessUI(float downLoadCount, float totalDownLoadCoun
   SendLuaEvent(15002, ProgressText(std::min(downLoadCount, 10.0f), totalDownLoadCount, eventContent));
 }
 
+const std::vector<std::string>& HotUpdateTool::VersionContent() const {
+  if (!remoteLines_) remoteLines_ = remoteFetched_ ? SplitLines(*remoteList_) : std::vector<std::string>{};
+  return *remoteLines_;
+}
+
 std::filesystem::path HotUpdateTool::BundleRoot() const {
   return IPathTools::GetAssetBundlePath();
 }
@@ -48,20 +53,25 @@ void HotUpdateTool::DownLoadPlatformAsset(const std::string& eventContent) {
   StartRoutine(iDownLoadPlatformAsset(eventContent));
 }
 
+std::uint16_t HotUpdateTool::EventIdOf(double eventID) {
+  // The integer part, then its low 16 bits (a wrap, as the narrowing of an integer does); a value with
+  // no integer part within reach (NaN, infinities, beyond 2^63) has none to keep and reads as 0.
+  const double whole = std::trunc(eventID);
+  if (!(std::fabs(whole) < 9.2e18)) return 0;
+  return static_cast<std::uint16_t>(static_cast<std::uint64_t>(static_cast<std::int64_t>(whole)) & 0xFFFFu);
+}
+
 void HotUpdateTool::DownLoadAssetBundle(const std::vector<std::string>& expectAbNameList,
                                         const std::vector<std::string>& excludeAbNameList, double eventID,
                                         const std::string& eventContent) {
   if (isDownLoadAsset_) return;
-  // The event ID arrives as a script number; like the 16-bit conversion it stands for, it is truncated.
-  double truncated = std::trunc(eventID);
-  if (!(truncated >= 0 && truncated <= 65535)) {
-    engine::log::Error("HotUpdateTool: DownLoadAssetBundle event ID {} is no message ID", eventID);
-    return;
-  }
+  const std::uint16_t id = EventIdOf(eventID);
+  if (static_cast<double>(id) != eventID)
+    engine::log::Warning("HotUpdateTool: DownLoadAssetBundle event ID {} is no 16-bit message ID; {} is sent",
+                         eventID, id);
   isDownLoadAsset_ = true;
   SendLuaEvent(15002, "0_1_" + eventContent);
-  StartRoutine(iDownLoadAssetBundle(expectAbNameList, excludeAbNameList,
-                                    static_cast<std::uint16_t>(truncated), eventContent));
+  StartRoutine(iDownLoadAssetBundle(expectAbNameList, excludeAbNameList, id, eventContent));
 }
 
 }  // namespace hotupdate

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +28,7 @@
 #include "hotupdate/download_channel.h"
 #include "hotupdate/game_modules.h"
 #include "hotupdate/version_lists.h"
+#include "hotupdate/version_signature.h"
 #include "lua/script_cache.h"
 #include "script/stack.h"
 
@@ -92,15 +94,18 @@ class HotUpdateTool : public engine::Component, public lua::ScriptCacheHost {
   // 100) and sets plateformAssetFinished.
   void DownLoadPlatformAsset(const std::string& eventContent);
   // Ignored while one runs. Otherwise sends 15002 "0_1_<eventContent>" and brings the selected archives
-  // up to date, ending with Lua event `eventID` (truncated to 16 bits) and `eventContent`.
+  // up to date, ending with Lua event `eventID` (truncated to 16 bits, EventIdOf; a warning when that
+  // changes the value) and `eventContent`.
   void DownLoadAssetBundle(const std::vector<std::string>& expectAbNameList,
                            const std::vector<std::string>& excludeAbNameList, double eventID,
                            const std::string& eventContent);
+  // The message ID a script's number stands for: its integer part truncated to its low 16 bits.
+  static std::uint16_t EventIdOf(double eventID);
   // Stops a running bundle download at the next archive that had to be fetched, once it arrived.
   void StopDownLoad(bool value) { stopDownload_ = value; }
   bool GameLoaded(const std::string& gameName) const { return modules_.GameLoaded(gameName); }
-  // The server's version list lines, once fetched.
-  const std::vector<std::string>& VersionContent() const { return remoteVersionContent_; }
+  // The server's version list lines, once fetched (made from its text when first asked for).
+  const std::vector<std::string>& VersionContent() const;
   // Sends 15002 "<downLoadCount, at most 10>_<total>_<eventContent>".
   void UpdateProcessUI(float downLoadCount, float totalDownLoadCount, const std::string& eventContent);
 
@@ -110,26 +115,11 @@ class HotUpdateTool : public engine::Component, public lua::ScriptCacheHost {
   // Archives a bundle download fetches at once (at least 1).
   void SetParallelDownloads(std::size_t count) { parallel_ = count ? count : 1; }
 
-  // --- Script, configuration and protocol cache ---
-  // Insert or replace an entry. The Lua host stores every script-cache reply (event 15004) through these.
-  void SaveLuaScript(const std::string& name, script::Bytes content) {
-    cache_.SaveLuaScript(name, std::move(content));
-  }
-  void SaveConfig(const std::string& name, std::string content) {
-    cache_.SaveConfig(name, std::move(content));
-  }
-  void SavePb(const std::string& name, std::string content) { cache_.SavePb(name, std::move(content)); }
-  // False while any requested entry (scripts, then configuration, then protocol) has no value.
-  bool IsLuaCacheFinished() const { return cache_.IsLuaCacheFinished(); }
-  // The stored script (none for a name that is absent or has not arrived).
-  std::optional<script::Bytes> GetLuaScriptContent(std::string_view name) const {
-    return cache_.GetLuaScriptContent(name);
-  }
-  // The stored texts; "" for a name that is absent or has not arrived.
-  std::string GetConfigContent(std::string_view name) const { return cache_.GetConfigContent(name); }
-  std::string GetPbContent(std::string_view name) const { return cache_.GetPbContent(name); }
-  std::vector<std::string> GetPbKeys() const { return cache_.GetPbKeys(); }
-
+  // --- Script, configuration and protocol cache (lua/script_cache.h) ---
+  // The caches this tool owns. The Lua host files every script-cache reply (event 15004) in them;
+  // scripts reach their members (SaveLuaScript, GetConfigContent, ...) as members of this tool.
+  lua::ScriptCache& GetScriptCache() override { return cache_; }
+  const lua::ScriptCache& GetScriptCache() const { return cache_; }
   // Requests every entry of the record bundle's script list (scene "LuaScript", ID 9009, reply 15004,
   // object name = the entry) through the LuaInterface on this object, after adding the entry, still
   // empty, to the cache of its kind (hotupdate/script_requests.h). The asset loaders must be up
@@ -139,8 +129,6 @@ class HotUpdateTool : public engine::Component, public lua::ScriptCacheHost {
   // Calls CheckInit of the LuaInterface on this object: installs the module loader backed by the script
   // cache and sends message 3000, which attaches the asset loaders.
   void CheckInit();
-
-  lua::ScriptCache& GetScriptCache() override { return cache_; }
 
  private:
   engine::Routine iChooseGameUrl();
@@ -152,6 +140,15 @@ class HotUpdateTool : public engine::Component, public lua::ScriptCacheHost {
   // With `stoppable`, ends early on StopDownLoad, the channel then failed.
   engine::Routine FetchUntilArrived(std::string fileName, std::size_t maxBytes, bool stoppable);
   void SendLuaEvent(std::uint16_t id, const std::string& text);
+  // --- Signed roots (signed_root.cpp) ---
+  // A public key is set: the platform files and the list must be covered by a signed statement.
+  static bool SignedRoots();
+  // The statement of a signature file that verifies and is not older than the last one applied here;
+  // none with `problem`.
+  static std::optional<VersionStatement> AcceptStatement(std::string_view signatureFile,
+                                                         std::string& problem);
+  // Keeps the statement's sequence as the last one applied (the highest ever kept stays).
+  static void RecordApplied(const VersionStatement& statement);
   std::filesystem::path BundleRoot() const;
   std::string CdnUrl() const;
 
@@ -161,7 +158,12 @@ class HotUpdateTool : public engine::Component, public lua::ScriptCacheHost {
   bool pingFailed_ = false;
   std::vector<int> pingLimits_;
   DownloadChannel channel_;
-  std::vector<std::string> remoteVersionContent_;
+  // With signed roots: the statement the platform files saved last were checked against.
+  std::optional<VersionStatement> platformStatement_;
+  // The server's list as fetched, shared by the tables a download views it through; its lines are
+  // made only for a script that asks for them.
+  std::shared_ptr<const std::string> remoteList_ = std::make_shared<const std::string>();
+  mutable std::optional<std::vector<std::string>> remoteLines_;
   bool remoteFetched_ = false;
   std::vector<std::string> streamVersionContent_;
   bool streamRead_ = false;

@@ -1,9 +1,10 @@
 #include <algorithm>
-#include <lua.hpp>
+#include <string_view>
 
 #include "hotupdate/hot_update_tool.h"
 #include "hotupdate/register.h"
 #include "script/class.h"
+#include "script/error.h"
 #include "script/table.h"
 
 namespace hotupdate {
@@ -13,39 +14,54 @@ namespace {
 // whose key or value is not a text are skipped.
 VersionTable VersionTableOf(const script::Table& table) {
   VersionTable result;
-  lua_State* L = table.State();
-  if (!L) return result;
+  if (!table) return result;
   std::vector<VersionEntry> entries;
-  table.Push(L);
-  lua_pushnil(L);
-  while (lua_next(L, -2) != 0) {
-    if (lua_type(L, -2) == LUA_TSTRING && lua_type(L, -1) == LUA_TSTRING) {
-      std::size_t keyLength = 0, valueLength = 0;
-      const char* key = lua_tolstring(L, -2, &keyLength);
-      const char* value = lua_tolstring(L, -1, &valueLength);
-      entries.push_back({std::string(key, keyLength), std::string(value, valueLength)});
-    }
-    lua_pop(L, 1);
-  }
-  lua_pop(L, 1);
+  table.ForEachString([&](std::string_view name, std::string_view version) {
+    entries.push_back({std::string(name), std::string(version)});
+  });
   std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
   for (const auto& entry : entries)
     result.Set(entry.name, entry.version);
   return result;
 }
 
+// A member of the script cache, bound as a member of the tool that owns the cache.
+template <class R, class... A>
+auto OnCache(R (lua::ScriptCache::*member)(A...)) {
+  return [member](HotUpdateTool& tool, A... args) -> R {
+    return (tool.GetScriptCache().*member)(std::forward<A>(args)...);
+  };
+}
+template <class R, class... A>
+auto OnCache(R (lua::ScriptCache::*member)(A...) const) {
+  return [member](const HotUpdateTool& tool, A... args) -> R {
+    return (tool.GetScriptCache().*member)(std::forward<A>(args)...);
+  };
+}
+
+// A store into the script cache on a script's behalf: a text past the scripts' memory budget is refused
+// with a Lua error, "SaveLuaScript: 'name' (N bytes) refused: ...".
+template <class V>
+auto StoringOnCache(const char* what, bool (lua::ScriptCache::*member)(const std::string&, V, std::string*)) {
+  return [what, member](HotUpdateTool& tool, const std::string& name, V value) {
+    std::string refusal;
+    if (!(tool.GetScriptCache().*member)(name, std::move(value), &refusal))
+      throw script::Error(std::string(what) + ": " + refusal);
+  };
+}
+
 }  // namespace
 
 void BindHotUpdateTool() {
   script::Class<HotUpdateTool>("HotUpdateTool")
-      .Method("SaveLuaScript", &HotUpdateTool::SaveLuaScript)
-      .Method("SaveConfig", &HotUpdateTool::SaveConfig)
-      .Method("SavePb", &HotUpdateTool::SavePb)
-      .Method("IsLuaCacheFinished", &HotUpdateTool::IsLuaCacheFinished)
-      .Method("GetLuaScriptContent", &HotUpdateTool::GetLuaScriptContent)
-      .Method("GetConfigContent", &HotUpdateTool::GetConfigContent)
-      .Method("GetPbContent", &HotUpdateTool::GetPbContent)
-      .Method("GetPbKeys", &HotUpdateTool::GetPbKeys)
+      .Method("SaveLuaScript", StoringOnCache("SaveLuaScript", &lua::ScriptCache::SaveLuaScript))
+      .Method("SaveConfig", StoringOnCache("SaveConfig", &lua::ScriptCache::SaveConfig))
+      .Method("SavePb", StoringOnCache("SavePb", &lua::ScriptCache::SavePb))
+      .Method("IsLuaCacheFinished", OnCache(&lua::ScriptCache::IsLuaCacheFinished))
+      .Method("GetLuaScriptContent", OnCache(&lua::ScriptCache::GetLuaScriptContent))
+      .Method("GetConfigContent", OnCache(&lua::ScriptCache::GetConfigContent))
+      .Method("GetPbContent", OnCache(&lua::ScriptCache::GetPbContent))
+      .Method("GetPbKeys", OnCache(&lua::ScriptCache::GetPbKeys))
       .Method("CheckInit", &HotUpdateTool::CheckInit)
       .Method("CacheLuaScript", &HotUpdateTool::CacheLuaScript)
       .Method("downLoad", &HotUpdateTool::downLoad)

@@ -13,10 +13,7 @@ namespace hotupdate {
 
 ScriptListEntry ParseScriptListEntry(std::string_view entry) {
   ScriptListEntry parsed;
-  if (entry.find("Config/") != std::string_view::npos)
-    parsed.kind = ScriptListEntry::Kind::Config;
-  else if (entry.find("Protobuf/") != std::string_view::npos)
-    parsed.kind = ScriptListEntry::Kind::Pb;
+  parsed.kind = lua::ScriptCache::KindOf(entry);
   std::size_t first = entry.find('/');
   if (first == std::string_view::npos) {
     parsed.bundle = std::string(engine::kScriptScene);
@@ -42,17 +39,7 @@ void HotUpdateTool::CacheLuaScript() {
   parsed.reserve(entries.size());
   for (const std::string& entry : entries) {
     parsed.push_back(ParseScriptListEntry(entry));
-    switch (parsed.back().kind) {
-      case ScriptListEntry::Kind::Config:
-        cache_.RequestConfig(entry);
-        break;
-      case ScriptListEntry::Kind::Pb:
-        cache_.RequestPb(entry);
-        break;
-      case ScriptListEntry::Kind::LuaScript:
-        cache_.RequestLuaScript(entry);
-        break;
-    }
+    cache_.Request(entry);
   }
   for (std::size_t i = 0; i < entries.size(); ++i) {
     framework::MsgAssetRes request(true, framework::MsgId(framework::AssetEvent::LoadLuaScript),

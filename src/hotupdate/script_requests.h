@@ -5,16 +5,17 @@
 #include <string>
 #include <string_view>
 
+#include "lua/script_cache.h"
+
 namespace hotupdate {
 
 struct ScriptListEntry {
-  enum class Kind { LuaScript, Config, Pb };
-  Kind kind = Kind::LuaScript;
+  using Kind = lua::ScriptCache::Kind;
+  Kind kind = Kind::LuaScript;  // lua::ScriptCache::KindOf
   std::string bundle;  // the first segment; "LuaScript" for a single-segment entry
   std::string asset;   // the last segment
 };
 
-// "Config/" anywhere makes a configuration text; else "Protobuf/" a protocol text; else a script.
 ScriptListEntry ParseScriptListEntry(std::string_view entry);
 
 }  // namespace hotupdate

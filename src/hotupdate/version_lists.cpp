@@ -4,32 +4,126 @@
 
 #include <algorithm>
 #include <cctype>
+#include <stdexcept>
 
 #include "engine/log.h"
 
 namespace hotupdate {
 
-void VersionTable::Set(const std::string& name, const std::string& version) {
-  auto [it, added] = index_.try_emplace(name, entries_.size());
-  if (added)
-    entries_.push_back({name, version});
-  else
-    entries_[it->second].version = version;
+std::string_view VersionTable::Text(std::uint32_t offset, std::uint32_t size) const {
+  const std::size_t sharedSize = shared_ ? shared_->size() : 0;
+  if (offset < sharedSize) return std::string_view(*shared_).substr(offset, size);
+  return std::string_view(own_).substr(offset - sharedSize, size);
 }
 
-void VersionTable::Erase(const std::string& name) {
-  auto it = index_.find(name);
-  if (it == index_.end()) return;
-  const std::size_t erased = it->second;
-  index_.erase(it);
-  entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(erased));
-  for (auto& [_, position] : index_)
-    if (position > erased) --position;
+std::uint32_t VersionTable::Place(std::string_view text) {
+  const std::size_t sharedSize = shared_ ? shared_->size() : 0;
+  // A view into the shared text is kept where it is.
+  if (shared_ && !text.empty() && text.data() >= shared_->data() &&
+      text.data() + text.size() <= shared_->data() + sharedSize)
+    return static_cast<std::uint32_t>(text.data() - shared_->data());
+  if (sharedSize + own_.size() + text.size() > 0xFFFFFFF0u)
+    throw std::length_error("version table too large");
+  const auto offset = static_cast<std::uint32_t>(sharedSize + own_.size());
+  own_.append(text);
+  return offset;
 }
 
-const std::string* VersionTable::Find(std::string_view name) const {
-  auto it = index_.find(name);
-  return it == index_.end() ? nullptr : &entries_[it->second].version;
+std::size_t VersionTable::Cell(std::string_view name) const {
+  const std::uint64_t hash = std::hash<std::string_view>{}(name);
+  // The hash spread over the cells by a multiplication (the cell count need not be a power of two).
+  std::size_t cell = static_cast<std::size_t>((static_cast<unsigned __int128>(hash) * index_.size()) >> 64);
+  std::size_t firstDeleted = index_.size();
+  for (;;) {
+    const std::uint32_t held = index_[cell];
+    if (held == kEmpty) return firstDeleted < index_.size() ? firstDeleted : cell;
+    if (held == kDeleted) {
+      if (firstDeleted == index_.size()) firstDeleted = cell;
+    } else if (Text(slots_[held - 1].offset, slots_[held - 1].nameSize) == name) {
+      return cell;
+    }
+    if (++cell == index_.size()) cell = 0;
+  }
+}
+
+void VersionTable::Rebuild(std::size_t cells) {
+  index_.assign(cells, kEmpty);
+  deletedCells_ = 0;
+  for (std::size_t k = 0; k < slots_.size(); ++k)
+    if (slots_[k].versionSize != kErased)
+      index_[Cell(Text(slots_[k].offset, slots_[k].nameSize))] = static_cast<std::uint32_t>(k + 1);
+}
+
+void VersionTable::Grow() {
+  // At most three quarters of the cells in use (deleted ones count), so a probe ends after a few cells.
+  const std::size_t used = Size() + deletedCells_;
+  if ((used + 1) * 4 <= index_.size() * 3) return;
+  Rebuild(std::max<std::size_t>(16, Size() * 2));
+}
+
+void VersionTable::Reserve(std::size_t count) {
+  slots_.reserve(count);
+  if (count * 10 > index_.size() * 7) Rebuild(count * 10 / 7 + 16);
+}
+
+void VersionTable::Set(std::string_view name, std::string_view version) {
+  if (!index_.empty()) {
+    const std::size_t cell = Cell(name);
+    const std::uint32_t held = index_[cell];
+    if (held != kEmpty && held != kDeleted) {
+      Slot& slot = slots_[held - 1];
+      slot.versionOffset = Place(version);
+      slot.versionSize = static_cast<std::uint32_t>(version.size());
+      return;
+    }
+  }
+  Grow();
+  Slot slot;
+  slot.offset = Place(name);
+  slot.nameSize = static_cast<std::uint32_t>(name.size());
+  slot.versionOffset = Place(version);
+  slot.versionSize = static_cast<std::uint32_t>(version.size());
+  slots_.push_back(slot);
+  const std::size_t cell = Cell(name);
+  if (index_[cell] == kDeleted) --deletedCells_;
+  index_[cell] = static_cast<std::uint32_t>(slots_.size());
+}
+
+void VersionTable::Erase(std::string_view name) {
+  if (index_.empty()) return;
+  const std::size_t cell = Cell(name);
+  const std::uint32_t held = index_[cell];
+  if (held == kEmpty || held == kDeleted) return;
+  slots_[held - 1].versionSize = kErased;
+  index_[cell] = kDeleted;
+  ++deletedCells_;
+  ++erased_;
+  // A table that mostly erases is packed again, so its order stays and its slots stay few.
+  if (erased_ * 2 > slots_.size() && slots_.size() > 64) {
+    std::vector<Slot> live;
+    live.reserve(slots_.size() - erased_);
+    for (const Slot& slot : slots_)
+      if (slot.versionSize != kErased) live.push_back(slot);
+    slots_ = std::move(live);
+    erased_ = 0;
+    Rebuild(slots_.size() * 2 + 16);
+  }
+}
+
+std::optional<std::string_view> VersionTable::Find(std::string_view name) const {
+  if (index_.empty()) return std::nullopt;
+  const std::uint32_t held = index_[Cell(name)];
+  if (held == kEmpty || held == kDeleted) return std::nullopt;
+  const Slot& slot = slots_[held - 1];
+  return Text(slot.versionOffset, slot.versionSize);
+}
+
+bool VersionTable::operator==(const VersionTable& other) const {
+  if (Size() != other.Size()) return false;
+  auto mine = begin();
+  for (auto theirs = other.begin(); theirs != other.end(); ++theirs, ++mine)
+    if ((*mine).name != (*theirs).name || (*mine).version != (*theirs).version) return false;
+  return true;
 }
 
 std::vector<std::string> SplitLines(std::string_view text) {
@@ -45,6 +139,29 @@ std::vector<std::string> SplitLines(std::string_view text) {
 }
 
 std::optional<VersionEntry> ParseVersionLine(std::string_view line) {
+  auto entry = ParseVersionLineView(line);
+  if (!entry) return std::nullopt;
+  return VersionEntry{std::string(entry->name), std::string(entry->version)};
+}
+
+void ForEachLine(std::string_view text, const std::function<void(std::string_view line)>& each) {
+  std::string withoutReturns;
+  while (true) {
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    if (line.find('\r') == std::string_view::npos) {
+      each(line);
+    } else {
+      withoutReturns.assign(line);
+      std::erase(withoutReturns, '\r');
+      each(withoutReturns);
+    }
+    if (end == std::string_view::npos) return;
+    text.remove_prefix(end + 1);
+  }
+}
+
+std::optional<VersionTable::Entry> ParseVersionLineView(std::string_view line) {
   if (line.empty()) return std::nullopt;
   if (line.size() > kMaxVersionLineBytes) {
     engine::log::Warning("hot update: a version list line of {} bytes is skipped (at most {})", line.size(),
@@ -57,7 +174,7 @@ std::optional<VersionEntry> ParseVersionLine(std::string_view line) {
     return std::nullopt;
   }
   std::string_view rest = line.substr(hash + 1);
-  return VersionEntry{std::string(line.substr(0, hash)), std::string(rest.substr(0, rest.find('#')))};
+  return VersionTable::Entry{line.substr(0, hash), rest.substr(0, rest.find('#'))};
 }
 
 bool IsContainKey(const std::vector<std::string>& list, std::string_view line) {
@@ -93,11 +210,15 @@ std::string Sha256Hex(std::span<const std::uint8_t> bytes) {
 }
 
 bool BytesMatchVersion(std::span<const std::uint8_t> bytes, std::string_view version) {
+  return !IsSha256Version(version) || DigestMatchesVersion(Sha256Hex(bytes), version);
+}
+
+bool DigestMatchesVersion(std::string_view sha256, std::string_view version) {
   if (!IsSha256Version(version)) return true;
   std::string expected(version);
   std::transform(expected.begin(), expected.end(), expected.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return Sha256Hex(bytes) == expected;
+  return sha256 == expected;
 }
 
 }  // namespace hotupdate

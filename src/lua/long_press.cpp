@@ -5,13 +5,8 @@
 namespace lua {
 
 void LongPress::Awake() {
-  script_.Bind(*this, luaScript, scriptEnv, injections);
-  script_.Call(Hook::Awake);
+  ScriptCarrier::Awake();
   durTime = 2.0f;
-}
-
-void LongPress::Start() {
-  script_.Call(Hook::Start);
 }
 
 void LongPress::Update() {
@@ -21,17 +16,7 @@ void LongPress::Update() {
     lastTime = 0;
     if (const auto& onLongPress = script_.Callback<kOnLongPress>()) onLongPress();
   }
-  script_.Call(Hook::Update);
-  TickClass<LongPress>();
-}
-
-void LongPress::FixedUpdate() {
-  script_.Call(Hook::FixedUpdate);
-}
-
-void LongPress::OnDestroy() {
-  script_.Call(Hook::OnDestroy);
-  script_.Reset(scriptEnv, injections);
+  ScriptCarrier::Update();
 }
 
 void LongPress::OnPress(bool bStart) {

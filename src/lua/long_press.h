@@ -7,32 +7,28 @@
 #include "engine/component.h"
 #include "engine/registry.h"
 #include "lua/injection.h"
-#include "lua/script_instance.h"
+#include "lua/script_carrier.h"
 #include "script/table.h"
 
 namespace lua {
 
-class LongPress : public engine::Component {
+class LongPress : public ScriptCarrier<LongPress, engine::Component, void()> {
   ENGINE_COMPONENT(LongPress)
-  ScriptInstance<void()> script_{kCommonHooks, {"onLongPress"}};
   static constexpr std::size_t kOnLongPress = 0;
 
  public:
-  static constexpr float GCInterval = 1.0f;
-  static inline float lastGCTime = 0.0f;  // every LongPress together
-
-  engine::TextAssetRef luaScript;
   std::vector<Injection> injections;
-  script::Table scriptEnv;
   float durTime = 0.0f;   // seconds the press must be held; set to 2.0 after awake
   bool isStart = false;   // a press is in progress
   float lastTime = 0.0f;  // engine time the press began, 0 when none
 
+  LongPress() : ScriptCarrier(kCommonHooks, {"onLongPress"}) {}
+  auto InjectionLists() { return std::tie(injections); }
+
+  // Binds and calls awake, then durTime = 2.0 (also when awake set it).
   void Awake() override;
-  void Start() override;
+  // The trigger test, then the script's update and the class's tick.
   void Update() override;
-  void FixedUpdate() override;
-  void OnDestroy() override;
 
   // true: a press begins (logs "长按开始"); false: it ends (logs "长按取消" when it had not fired).
   void OnPress(bool bStart);

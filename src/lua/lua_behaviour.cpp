@@ -7,28 +7,6 @@
 
 namespace lua {
 
-void LuaBehaviour::Awake() {
-  if (script_.Bind(*this, luaScript, scriptEnv, injections, stringInjections)) {
-    // The frame visits this component only for what its script defines; Update always, for the tick.
-    SetTicks(kUpdateTick | (script_.Has(Hook::FixedUpdate) ? kFixedUpdateTick : 0) |
-             (script_.Has(Hook::LateUpdate) ? kLateUpdateTick : 0));
-  }
-  script_.Call(Hook::Awake);
-}
-
-void LuaBehaviour::OnEnable() {
-  script_.Call(Hook::OnEnable);
-}
-
-void LuaBehaviour::Start() {
-  script_.Call(Hook::Start);
-}
-
-void LuaBehaviour::Update() {
-  script_.Call(Hook::Update);
-  TickClass<LuaBehaviour>();
-}
-
 // A run's updates in one protected call: the call is what a bare lua_pcall costs most of, and an error
 // in one update still ends only that update (the run goes on with the next member in a new call).
 void LuaBehaviour::RunUpdates(engine::UpdateRun& run) {
@@ -55,19 +33,6 @@ int LuaBehaviour::UpdateMembers(lua_State* L) {
 
 const engine::UpdateBatch* LuaBehaviour::Batch() const {
   return &kBatch;
-}
-
-void LuaBehaviour::LateUpdate() {
-  script_.Call(Hook::LateUpdate);
-}
-
-void LuaBehaviour::FixedUpdate() {
-  script_.Call(Hook::FixedUpdate);
-}
-
-void LuaBehaviour::OnDestroy() {
-  script_.Call(Hook::OnDestroy);
-  script_.Reset(scriptEnv, injections, stringInjections);
 }
 
 void LuaBehaviour::OpenWindow(const std::string& data) {

@@ -10,38 +10,25 @@
 #include "engine/registry.h"
 #include "engine/update_batch.h"
 #include "lua/injection.h"
-#include "lua/script_instance.h"
+#include "lua/script_carrier.h"
 #include "script/table.h"
 
 namespace lua {
 
-class LuaBehaviour : public engine::Component {
+class LuaBehaviour : public ScriptCarrier<LuaBehaviour, engine::Component, void(std::string)> {
   ENGINE_COMPONENT(LuaBehaviour)
-  // First, next to the engine's flags, which the frame reads with it (see engine/tick_list.h).
-  ScriptInstance<void(std::string)> script_{kCommonHooks | Hooks({Hook::LateUpdate, Hook::OnEnable}),
-                                            {"openWindow"}};
   static constexpr std::size_t kOpenWindow = 0;
   static void RunUpdates(engine::UpdateRun& run);
   static int UpdateMembers(lua_State* L);
   static constexpr engine::UpdateBatch kBatch{&RunUpdates};
 
  public:
-  static constexpr float GCInterval = 1.0f;
-  // Engine time of the last Lua tick made by this class (every LuaBehaviour together).
-  static inline float lastGCTime = 0.0f;
-
-  engine::TextAssetRef luaScript;
   std::vector<Injection> injections;
   std::vector<StringInjection> stringInjections;
-  script::Table scriptEnv;
 
-  void Awake() override;
-  void OnEnable() override;
-  void Start() override;
-  void Update() override;
-  void LateUpdate() override;
-  void FixedUpdate() override;
-  void OnDestroy() override;
+  LuaBehaviour() : ScriptCarrier(kCommonHooks | Hooks({Hook::LateUpdate, Hook::OnEnable}), {"openWindow"}) {}
+  auto InjectionLists() { return std::tie(injections, stringInjections); }
+
   // Started behaviours are updated in one batch: one call per run of them, each script's update called
   // straight from its registry index.
   const engine::UpdateBatch* Batch() const override;

@@ -7,28 +7,19 @@
 #include "engine/registry.h"
 #include "framework/component_bases.h"
 #include "lua/injection.h"
-#include "lua/script_instance.h"
+#include "lua/script_carrier.h"
 #include "script/table.h"
 
 namespace lua {
 
-class LuaDelayAction : public framework::LuaBase {
+class LuaDelayAction : public ScriptCarrier<LuaDelayAction, framework::LuaBase> {
   ENGINE_COMPONENT(LuaDelayAction)
-  ScriptInstance<> script_{kCommonHooks};
 
  public:
-  static constexpr float GCInterval = 1.0f;
-  static inline float lastGCTime = 0.0f;  // every LuaDelayAction together
-
-  engine::TextAssetRef luaScript;
   std::vector<InjectionObj> injections;
-  script::Table scriptEnv;
 
-  void Awake() override;
-  void Start() override;
-  void Update() override;
-  void FixedUpdate() override;
-  void OnDestroy() override;
+  LuaDelayAction() : ScriptCarrier(kCommonHooks) {}
+  auto InjectionLists() { return std::tie(injections); }
 };
 
 }  // namespace lua

@@ -4,6 +4,7 @@
 
 #include "engine/image.h"
 #include "engine/log.h"
+#include "engine/run_faults.h"
 #include "engine/scene.h"
 #include "engine/template_asset.h"
 #include "engine/text_asset.h"
@@ -32,9 +33,10 @@ std::shared_ptr<T> FirstValue(const framework::AssetReply& reply, const char* ex
   std::shared_ptr<engine::Asset> first = reply.value.empty() ? nullptr : reply.value.front();
   auto typed = std::dynamic_pointer_cast<T>(first);
   if (!typed) {
-    engine::log::Error("LuaInterface: reply {} for '{}' holds no {} ({}); skipped", reply.msgID,
-                       reply.objName, expected,
-                       first ? std::string(first->TypeName()) : std::string("nothing"));
+    engine::ReportFault(engine::FaultKind::AssetRequest, engine::LogLevel::Error,
+                        "LuaInterface: reply {} for '{}' holds no {} ({}); skipped", reply.msgID,
+                        reply.objName, expected,
+                        first ? std::string(first->TypeName()) : std::string("nothing"));
   }
   return typed;
 }
@@ -43,26 +45,7 @@ std::shared_ptr<T> FirstValue(const framework::AssetReply& reply, const char* ex
 
 void LuaInterface::Awake() {
   RegistMsg();
-  script_.Bind(*this, luaScript, scriptEnv, injections, numberInjections);
-  script_.Call(Hook::Awake);
-}
-
-void LuaInterface::Start() {
-  script_.Call(Hook::Start);
-}
-
-void LuaInterface::Update() {
-  script_.Call(Hook::Update);
-  TickClass<LuaInterface>();
-}
-
-void LuaInterface::FixedUpdate() {
-  script_.Call(Hook::FixedUpdate);
-}
-
-void LuaInterface::OnDestroy() {
-  script_.Call(Hook::OnDestroy);
-  script_.Reset(scriptEnv, injections, numberInjections);
+  ScriptCarrier::Awake();
 }
 
 void LuaInterface::RegistMsg() {
@@ -130,15 +113,7 @@ void LuaInterface::FileLoadedScript(const framework::AssetReply& reply) {
                        GetGameObject()->Path(), reply.objName);
     return;
   }
-  const std::string& path = reply.objName;
-  std::string_view content = text->Text();
-  if (path.find("Config/") != std::string::npos) {
-    cache->SaveConfig(path, std::string(content));
-  } else if (path.find("Protobuf/") != std::string::npos) {
-    cache->SavePb(path, std::string(content));
-  } else {
-    cache->SaveLuaScript(path, script::Bytes(content.begin(), content.end()));
-  }
+  cache->File(reply.objName, text->Text());
   if (cache->IsLuaCacheFinished() && script_.Callback<kStartGame>()) script_.Callback<kStartGame>()();
 }
 

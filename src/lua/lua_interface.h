@@ -19,7 +19,7 @@
 #include "framework/component_bases.h"
 #include "framework/msg_base.h"
 #include "lua/injection.h"
-#include "lua/script_instance.h"
+#include "lua/script_carrier.h"
 #include "script/function.h"
 #include "script/stack.h"
 #include "script/table.h"
@@ -32,29 +32,23 @@ namespace lua {
 
 class ScriptCache;
 
-class LuaInterface : public framework::LuaBase {
+// The main script's gameEvent(id, object, text).
+using GameEventSignature = void(std::uint16_t, engine::GameObject*, const std::string&);
+
+class LuaInterface : public ScriptCarrier<LuaInterface, framework::LuaBase, GameEventSignature, void()> {
   ENGINE_COMPONENT(LuaInterface)
-  using GameEvent = void(std::uint16_t, engine::GameObject*, const std::string&);
-  ScriptInstance<GameEvent, void()> script_{kCommonHooks, {"gameEvent", "startGame"}};
   static constexpr std::size_t kGameEvent = 0;
   static constexpr std::size_t kStartGame = 1;
 
  public:
-  static constexpr float GCInterval = 1.0f;
-  // Engine time of the last Lua tick made by this class (every host together).
-  static inline float lastGCTime = 0.0f;
-
-  engine::TextAssetRef luaScript;
   std::vector<Injection> injections;
   std::vector<NumberInjection> numberInjections;
-  // The script's environment table.
-  script::Table scriptEnv;
 
+  LuaInterface() : ScriptCarrier(kCommonHooks, {"gameEvent", "startGame"}) {}
+  auto InjectionLists() { return std::tie(injections, numberInjections); }
+
+  // Registers its range (RegistMsg), then binds and calls awake.
   void Awake() override;
-  void Start() override;
-  void Update() override;
-  void FixedUpdate() override;
-  void OnDestroy() override;  // replaces the base's unregistration: the host lives for the whole run
 
   // Sets msgIDs to 15000..15007 and registers with LuaManager.
   void RegistMsg();

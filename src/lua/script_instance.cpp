@@ -4,6 +4,7 @@
 
 #include "engine/game_object.h"
 #include "engine/log.h"
+#include "engine/run_faults.h"
 #include "engine/text_asset.h"
 #include "script/lua_env.h"
 #include "script/main_env.h"
@@ -31,36 +32,45 @@ bool ScriptCore::Prepare(engine::Component& self, const engine::TextAssetRef& lu
   inject(scriptEnv);
   if (!luaScript) {
     if (missingScript_ == MissingScript::kThrown) throw std::runtime_error("no luaScript to run");
-    engine::log::Error("{}: no luaScript to run", owner_);
+    engine::ReportFault(engine::FaultKind::MissingScript, engine::LogLevel::Error, "{}: no luaScript to run",
+                        owner_);
     return false;
   }
   env.Run(luaScript->Text(), luaScript->Name(), scriptEnv);
   return true;
 }
 
-void ScriptCore::LookUpHooks(const script::Table& scriptEnv) {
+void ScriptCore::LookUpFunctions(const script::Table& scriptEnv, std::span<const char* const> callbackNames,
+                                 std::span<script::Reference* const> callbacks) {
   script::detail::StackGuard guard(L_);
-  script::detail::EnsureStack(L_, 2);
+  script::detail::EnsureStack(L_, 3);
   scriptEnv.Push(L_);
   for (Hook hook : kHookLookupOrder) {
     const auto i = static_cast<std::size_t>(hook);
-    if (!(wanted_ & (1u << i)) || !Callable(scriptEnv, kHookNames[i])) continue;
-    lua_pushstring(L_, kHookNames[i]);
-    lua_rawget(L_, -2);
+    if (!(wanted_ & (1u << i)) || !PushCallable(kHookNames[i])) continue;
     hooks_[i] = luaL_ref(L_, LUA_REGISTRYINDEX);
+  }
+  for (std::size_t i = 0; i < callbackNames.size(); ++i) {
+    if (!PushCallable(callbackNames[i])) {
+      callbacks[i]->Reset();
+      continue;
+    }
+    *callbacks[i] = script::Reference(L_, -1);
+    lua_pop(L_, 1);
   }
 }
 
-bool ScriptCore::Callable(const script::Table& scriptEnv, const char* name) const {
-  script::detail::StackGuard guard(L_);
-  script::detail::EnsureStack(L_, 2);
-  scriptEnv.Push(L_);
+bool ScriptCore::PushCallable(const char* name) const {
   lua_pushstring(L_, name);
   const int type = lua_rawget(L_, -2);
-  if (type == LUA_TNIL) return false;
+  if (type == LUA_TNIL) {
+    lua_pop(L_, 1);
+    return false;
+  }
   if (script::detail::IsCallable(L_, -1)) return true;
   engine::log::Warning("{}: '{}' is a {}, not a function; it is not called", owner_, name,
                        lua_typename(L_, type));
+  lua_pop(L_, 1);
   return false;
 }
 

@@ -34,9 +34,11 @@
 #include <initializer_list>
 #include <lua.hpp>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 
 #include "engine/component.h"
@@ -126,15 +128,17 @@ class ScriptCore {
   // Steps 1 to 4 of the binding; false when there was no script to run.
   bool Prepare(engine::Component& self, const engine::TextAssetRef& luaScript, script::Table& scriptEnv,
                const std::function<void(const script::Table&)>& inject);
-  // Step 5 for the hooks.
-  void LookUpHooks(const script::Table& scriptEnv);
-  // Whether the value under `name` can be called; a value that cannot be called is logged and answers
-  // false.
-  bool Callable(const script::Table& scriptEnv, const char* name) const;
+  // Step 5: the hooks, then the callbacks named `callbackNames` into `callbacks` (an absent one is
+  // emptied), each name read once from the table.
+  void LookUpFunctions(const script::Table& scriptEnv, std::span<const char* const> callbackNames,
+                       std::span<script::Reference* const> callbacks);
   void DropHooks();
 
  private:
   [[gnu::noinline]] void CallNested(int ref) const;
+  // Pushes the value under `name` of the table at the top of the stack and answers true when it can be
+  // called; else pushes nothing and answers false, with a warning for a value that is not nil.
+  bool PushCallable(const char* name) const;
 
   // First, at the head of the carrier's own members, which the engine's frame fetches with the
   // component's head (engine/tick_list.h): what an update call reads.
@@ -146,10 +150,28 @@ class ScriptCore {
   std::shared_ptr<script::detail::Anchor> anchor_;
 };
 
+namespace detail {
+template <class... Sigs>
+struct FirstSignature {
+  using type = void();
+};
+template <class Sig, class... Rest>
+struct FirstSignature<Sig, Rest...> {
+  using type = Sig;
+};
+}  // namespace detail
+
 // A ScriptCore with the class's extra callbacks, one of each signature in Sigs, looked up under the
-// names given at construction and reached by their index: Callback<0>() is the first.
+// names given at construction and reached by their index: Callback<0>() is the first. When every
+// callback has the same signature, Callback(i) also chooses one at run time.
 template <class... Sigs>
 class ScriptInstance : public ScriptCore {
+  using First = typename detail::FirstSignature<Sigs...>::type;
+  static constexpr bool kOneSignature = sizeof...(Sigs) > 0 && (std::is_same_v<Sigs, First> && ...);
+  // An array when the signatures are all one, so that an index known only at run time reaches them.
+  using Callbacks = std::conditional_t<kOneSignature, std::array<script::Function<First>, sizeof...(Sigs)>,
+                                       std::tuple<script::Function<Sigs>...>>;
+
  public:
   // `hooks`: the lifecycle functions the class calls (the others are not looked up); `callbackNames`:
   // the script's names of the extra callbacks, in the order of Sigs.
@@ -164,8 +186,10 @@ class ScriptInstance : public ScriptCore {
             const Lists&... injections) {
     auto inject = [&](const script::Table& table) { (SetAll(table, injections), ...); };
     if (!Prepare(self, luaScript, scriptEnv, inject)) return false;
-    LookUpHooks(scriptEnv);
-    LookUpCallbacks(scriptEnv, std::index_sequence_for<Sigs...>{});
+    std::array<script::Reference*, sizeof...(Sigs)> slots = std::apply(
+        [](auto&... callback) { return std::array<script::Reference*, sizeof...(Sigs)>{&callback...}; },
+        callbacks_);
+    LookUpFunctions(scriptEnv, callbackNames_, slots);
     return true;
   }
 
@@ -173,6 +197,10 @@ class ScriptInstance : public ScriptCore {
   template <std::size_t I>
   const auto& Callback() const {
     return std::get<I>(callbacks_);
+  }
+  // The extra callback `index`, of the one signature all of them have.
+  const script::Function<First>& Callback(std::size_t index) const requires kOneSignature {
+    return callbacks_[index];
   }
 
   // Drops every hook and callback.
@@ -194,16 +222,9 @@ class ScriptInstance : public ScriptCore {
     for (const auto& injection : list)
       table.Set(injection.name, injection.value);
   }
-  template <std::size_t... I>
-  void LookUpCallbacks(const script::Table& scriptEnv, std::index_sequence<I...>) {
-    ((std::get<I>(callbacks_) = Callable(scriptEnv, callbackNames_[I])
-                                    ? scriptEnv.Get<script::Function<Sigs>>(callbackNames_[I])
-                                    : script::Function<Sigs>()),
-     ...);
-  }
 
   std::array<const char*, sizeof...(Sigs)> callbackNames_;
-  std::tuple<script::Function<Sigs>...> callbacks_;
+  Callbacks callbacks_;
 };
 
 namespace detail {

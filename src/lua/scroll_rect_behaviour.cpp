@@ -3,27 +3,8 @@
 namespace lua {
 
 void ScrollRectBehaviour::Awake() {
-  script_.Bind(*this, luaScript, scriptEnv, injections);
-  script_.Call(Hook::Awake);
+  ScriptCarrier::Awake();
   durTime = 2.0f;
-}
-
-void ScrollRectBehaviour::Start() {
-  script_.Call(Hook::Start);
-}
-
-void ScrollRectBehaviour::Update() {
-  script_.Call(Hook::Update);
-  TickClass<ScrollRectBehaviour>();
-}
-
-void ScrollRectBehaviour::FixedUpdate() {
-  script_.Call(Hook::FixedUpdate);
-}
-
-void ScrollRectBehaviour::OnDestroy() {
-  script_.Call(Hook::OnDestroy);
-  script_.Reset(scriptEnv, injections);
 }
 
 void ScrollRectBehaviour::OnEndDrag() {

@@ -8,30 +8,25 @@
 #include "engine/registry.h"
 #include "engine/scroll_rect.h"
 #include "lua/injection.h"
-#include "lua/script_instance.h"
+#include "lua/script_carrier.h"
 #include "script/table.h"
 
 namespace lua {
 
-class ScrollRectBehaviour : public engine::Component, public engine::EndDragHandler {
+class ScrollRectBehaviour : public ScriptCarrier<ScrollRectBehaviour, engine::Component, void()>,
+                            public engine::EndDragHandler {
   ENGINE_COMPONENT(ScrollRectBehaviour)
-  ScriptInstance<void()> script_{kCommonHooks, {"onEndDrag"}};
   static constexpr std::size_t kOnEndDrag = 0;
 
  public:
-  static constexpr float GCInterval = 1.0f;
-  static inline float lastGCTime = 0.0f;  // every ScrollRectBehaviour together
-
-  engine::TextAssetRef luaScript;
   std::vector<Injection> injections;
-  script::Table scriptEnv;
   float durTime = 0.0f;  // set to 2.0 after awake
 
+  ScrollRectBehaviour() : ScriptCarrier(kCommonHooks, {"onEndDrag"}) {}
+  auto InjectionLists() { return std::tie(injections); }
+
+  // Binds and calls awake, then durTime = 2.0 (also when awake set it).
   void Awake() override;
-  void Start() override;
-  void Update() override;
-  void FixedUpdate() override;
-  void OnDestroy() override;
 
   // The scroll view's end-of-drag notification: calls the script's onEndDrag().
   void OnEndDrag() override;

@@ -21,15 +21,28 @@ std::string ErrnoText(int code) {
   return std::strerror(code);
 }
 
+bool SetTimeOut(int fd, int option, std::chrono::microseconds limit) {
+  timeval value{};
+  value.tv_sec = static_cast<time_t>(limit.count() / 1000000);
+  value.tv_usec = static_cast<suseconds_t>(limit.count() % 1000000);
+  return ::setsockopt(fd, SOL_SOCKET, option, &value, sizeof value) == 0;
+}
+
 }  // namespace
 
 BlockingSocket::BlockingSocket(BlockingSocket&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), address_(other.address_), port_(other.port_) {}
+    : fd_(std::exchange(other.fd_, -1)),
+      deadline_(other.deadline_),
+      received_(other.received_),
+      address_(other.address_),
+      port_(other.port_) {}
 
 BlockingSocket& BlockingSocket::operator=(BlockingSocket&& other) noexcept {
   if (this != &other) {
     Close();
     fd_ = std::exchange(other.fd_, -1);
+    deadline_ = other.deadline_;
+    received_ = other.received_;
     address_ = other.address_;
     port_ = other.port_;
   }
@@ -44,6 +57,8 @@ void BlockingSocket::Close() {
 bool BlockingSocket::Prepare(const std::string& host, std::uint16_t port, std::chrono::milliseconds timeOut,
                              std::string& error) {
   Close();
+  deadline_ = std::chrono::steady_clock::now() + timeOut;
+  received_ = false;
   fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
   if (fd_ < 0) {
     error = "socket: " + ErrnoText(errno);
@@ -63,12 +78,8 @@ bool BlockingSocket::Prepare(const std::string& host, std::uint16_t port, std::c
   ::freeaddrinfo(found);
   port_ = port;
 
-  const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(timeOut).count();
-  timeval limit{};
-  limit.tv_sec = static_cast<time_t>(micros / 1000000);
-  limit.tv_usec = static_cast<suseconds_t>(micros % 1000000);
-  if (::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) != 0 ||
-      ::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit) != 0) {
+  const auto limit = std::chrono::duration_cast<std::chrono::microseconds>(timeOut);
+  if (!SetTimeOut(fd_, SO_RCVTIMEO, limit) || !SetTimeOut(fd_, SO_SNDTIMEO, limit)) {
     error = "setsockopt: " + ErrnoText(errno);
     return false;
   }
@@ -90,6 +101,23 @@ bool BlockingSocket::Finish(std::string& error) {
   return true;
 }
 
+bool BlockingSocket::LimitToDeadline(int option, std::string& error) {
+  const auto left =
+      std::chrono::duration_cast<std::chrono::microseconds>(deadline_ - std::chrono::steady_clock::now());
+  // A time-out of zero would mean none at all.
+  if (left.count() <= 0) {
+    error = option == SO_SNDTIMEO ? "send timed out"
+            : received_           ? "no complete reply within the time-out"
+                                  : "no reply within the time-out";
+    return false;
+  }
+  if (!SetTimeOut(fd_, option, left)) {
+    error = "setsockopt: " + ErrnoText(errno);
+    return false;
+  }
+  return true;
+}
+
 bool BlockingSocket::SendAll(std::string_view bytes, std::string& error) {
   if (fd_ < 0) {
     error = "not connected";
@@ -97,6 +125,7 @@ bool BlockingSocket::SendAll(std::string_view bytes, std::string& error) {
   }
   int interruptions = 0;
   while (!bytes.empty()) {
+    if (!LimitToDeadline(SO_SNDTIMEO, error)) return false;
     const ssize_t sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
     if (sent < 0) {
       if (errno == EINTR && ++interruptions <= kMaxInterruptions) continue;
@@ -116,15 +145,19 @@ BlockingSocket::ReadResult BlockingSocket::ReadSome(std::span<std::uint8_t> buff
     return ReadResult::Failed;
   }
   for (int interruptions = 0;; ++interruptions) {
+    if (!LimitToDeadline(SO_RCVTIMEO, error)) return ReadResult::Failed;
     const ssize_t got = ::recv(fd_, buffer.data(), buffer.size(), 0);
     if (got > 0) {
       count = static_cast<std::size_t>(got);
+      received_ = true;
       return ReadResult::Data;
     }
     if (got == 0) return ReadResult::Closed;
     if (errno == EINTR && interruptions < kMaxInterruptions) continue;
-    error = errno == EAGAIN || errno == EWOULDBLOCK ? std::string("no reply within the time-out")
-                                                    : "receive: " + ErrnoText(errno);
+    const bool timedOut = errno == EAGAIN || errno == EWOULDBLOCK;
+    error = !timedOut   ? "receive: " + ErrnoText(errno)
+            : received_ ? std::string("no complete reply within the time-out")
+                        : std::string("no reply within the time-out");
     return ReadResult::Failed;
   }
 }

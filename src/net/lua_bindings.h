@@ -13,5 +13,6 @@ void BindNetMsgBehaviour();
 void BindProtocolBehaviour();
 void BindNetTool();
 void BindU3DUtil();
+void BindBot();
 
 }  // namespace net

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/log.h"
+#include "net/net_events.h"
 
 namespace net {
 namespace {
@@ -190,6 +191,8 @@ void MsgQueue::ClearCurrent(MsgQueue* queue) {
 }
 
 void QueueReceived(MsgInfo info) {
+  events::FrameReceived(static_cast<std::uint16_t>(info.moduleID), static_cast<std::uint16_t>(info.msgID),
+                        info.code, info.content.size());
   if (auto queue = MsgQueue::Current()) {
     queue->Push(std::move(info));
     return;
@@ -199,6 +202,7 @@ void QueueReceived(MsgInfo info) {
 }
 
 void ReportNetworkError(std::string_view text) {
+  events::Error(text);
   if (auto queue = MsgQueue::Current()) {
     queue->OnNetworkError(text);
     return;

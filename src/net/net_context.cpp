@@ -3,9 +3,11 @@
 #include <charconv>
 
 #include "engine/log.h"
+#include "framework/events.h"
 #include "framework/session.h"
 #include "net/crypt/crypt.h"
 #include "net/msg_queue.h"
+#include "net/net_events.h"
 #include "net/tcp_client.h"
 
 namespace net {
@@ -36,6 +38,8 @@ void NetContext::SetEventSink(EventSink sink) {
 }
 
 void NetContext::RaiseLuaEvent(std::uint16_t id, std::string content) {
+  if (id == framework::MsgId(framework::LuaEvent::ValidateSuccess)) events::HandshakeDone();
+  if (id == framework::MsgId(framework::LuaEvent::AuthSuccess)) events::Authenticated(content);
   std::lock_guard lock(sinkMutex_);
   if (sink_) {
     sink_(id, std::move(content));

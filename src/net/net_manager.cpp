@@ -5,6 +5,7 @@
 #include "framework/lua_event_msg.h"
 #include "net/frame.h"
 #include "net/msg_queue.h"
+#include "net/net_events.h"
 #include "net/protocol_behaviour.h"
 #include "net/tcp_client.h"
 
@@ -91,6 +92,8 @@ void NetManager::SendRequest(std::string_view moduleName, std::string_view messa
                        messageName);
     return;
   }
+  events::RequestSent(moduleName, messageName, static_cast<std::uint16_t>(m & 0xFFFF),
+                      static_cast<std::uint16_t>(i & 0xFFFF), data.size());
   context_->SendBytes(std::move(*frame));
 }
 

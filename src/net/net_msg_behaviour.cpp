@@ -6,7 +6,8 @@
 
 namespace net {
 
-NetMsgBehaviour::NetMsgBehaviour() : msgList_(std::make_shared<MsgQueue>()) {}
+NetMsgBehaviour::NetMsgBehaviour()
+    : ScriptCarrier(0, kHandlerNames), msgList_(std::make_shared<MsgQueue>()) {}
 
 NetMsgBehaviour::~NetMsgBehaviour() {
   MsgQueue::ClearCurrent(msgList_.get());
@@ -16,7 +17,7 @@ NetMsgBehaviour::~NetMsgBehaviour() {
 void NetMsgBehaviour::Awake() {
   instance_ = this;
   MsgQueue::SetCurrent(msgList_);
-  script_.Bind(*this, luaScript, scriptEnv);
+  BindScript();
 }
 
 void NetMsgBehaviour::Update() {
@@ -34,9 +35,7 @@ void NetMsgBehaviour::Deliver() {
 
 const NetMsgBehaviour::ScriptHandler& NetMsgBehaviour::HandlerFor(std::int32_t code) {
   const auto handler = code == MsgInfo::kNetworkErrorCode ? kNetworkMsg : (code == 0 ? kRecvMsg : kErrorMsg);
-  const ScriptHandler& function = handler == kRecvMsg    ? script_.Callback<kRecvMsg>()
-                                  : handler == kErrorMsg ? script_.Callback<kErrorMsg>()
-                                                         : script_.Callback<kNetworkMsg>();
+  const ScriptHandler& function = script_.Callback(handler);
   if (!function && ++dropped_[handler] == 1) {
     droppedReported_[handler] = 1;
     engine::log::Warning(
@@ -61,7 +60,7 @@ void NetMsgBehaviour::ReportDrops(bool force) {
 
 void NetMsgBehaviour::OnDestroy() {
   ReportDrops(true);
-  script_.Reset(scriptEnv);
+  ReleaseScript();
   MsgQueue::ClearCurrent(msgList_.get());
   if (instance_ == this) instance_ = nullptr;
 }

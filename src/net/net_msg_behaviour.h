@@ -24,36 +24,34 @@
 
 #include "engine/component.h"
 #include "engine/registry.h"
-#include "lua/script_instance.h"
+#include "lua/script_carrier.h"
 #include "net/msg_queue.h"
 #include "script/function.h"
 #include "script/table.h"
 
 namespace net {
 
-class NetMsgBehaviour : public engine::Component {
+// recvMsg, errorMsg and networkMsg(type, module ID, message ID, content bytes).
+using NetHandlerSignature = void(std::int32_t, std::int32_t, std::int32_t, std::span<const std::uint8_t>);
+
+class NetMsgBehaviour : public lua::ScriptCarrier<NetMsgBehaviour, engine::Component, NetHandlerSignature,
+                                                  NetHandlerSignature, NetHandlerSignature> {
   ENGINE_COMPONENT(NetMsgBehaviour)
-  using HandlerSignature = void(std::int32_t, std::int32_t, std::int32_t, std::span<const std::uint8_t>);
-  using ScriptHandler = script::Function<HandlerSignature>;
+  using ScriptHandler = script::Function<NetHandlerSignature>;
   // In the order of kHandlerNames.
   enum Handler : std::size_t { kRecvMsg, kErrorMsg, kNetworkMsg, kHandlerCount };
   static constexpr std::array<const char*, kHandlerCount> kHandlerNames = {"recvMsg", "errorMsg",
                                                                            "networkMsg"};
-  lua::ScriptInstance<HandlerSignature, HandlerSignature, HandlerSignature> script_{0, kHandlerNames};
 
  public:
-  static constexpr float GCInterval = 1.0f;
-  static inline float lastGCTime = 0.0f;
-
   // The live component, or nullptr.
   static NetMsgBehaviour* Instance() { return instance_; }
 
-  engine::TextAssetRef luaScript;
-  script::Table scriptEnv;
-
   NetMsgBehaviour();
   ~NetMsgBehaviour() override;
+  auto InjectionLists() { return std::tie(); }
 
+  // Becomes the live component and the workers' queue, then binds the script (it calls no hooks).
   void Awake() override;
   void Update() override;
   void OnDestroy() override;

@@ -32,7 +32,7 @@ void NormalPacket::ResetLocked() {
   packetDataSize_ = packetDataHaveSize_ = 0;
   isWaitingData_ = false;
   rejected_ = false;
-  msgSize_ = msgType_ = moduleID_ = msgID_ = code_ = 0;
+  header_ = {};
   cmdHeaderSize_ = 0;
 }
 
@@ -61,18 +61,13 @@ bool NormalPacket::WriteData(const std::uint8_t* buffer, std::size_t offset, std
       p += take;
       if (static_cast<std::size_t>(cmdHeaderSize_) < kHeader) return true;
 
-      const FrameHeader header = DecodeFrameHeader(cmdHeaderBuffer_);
-      msgSize_ = header.length;
-      msgType_ = header.type;
-      moduleID_ = header.moduleID;
-      msgID_ = header.msgID;
-      code_ = header.code;
-      if (!AcceptableFrameTotal(header.Total())) {
+      header_ = DecodeFrameHeader(cmdHeaderBuffer_);
+      if (!AcceptableFrameTotal(header_.Total())) {
         rejected_ = true;
         return false;
       }
       isWaitingData_ = true;
-      packetDataSize_ = static_cast<std::int32_t>(header.BodySize());
+      packetDataSize_ = static_cast<std::int32_t>(header_.BodySize());
       packetDataHaveSize_ = 0;
       packetBytes_.clear();
       packetBytes_.reserve(static_cast<std::size_t>(packetDataSize_));
@@ -86,11 +81,11 @@ bool NormalPacket::WriteData(const std::uint8_t* buffer, std::size_t offset, std
     if (packetDataHaveSize_ < packetDataSize_) return true;
 
     // Complete, also for an empty body whose header ended the chunk.
-    sink_(msgType_, moduleID_, msgID_, code_, std::move(packetBytes_));
+    sink_(header_.type, header_.moduleID, header_.msgID, header_.code, std::move(packetBytes_));
     packetBytes_ = {};
     isWaitingData_ = false;
     packetDataSize_ = packetDataHaveSize_ = 0;
-    moduleID_ = msgID_ = msgSize_ = msgType_ = code_ = 0;
+    header_ = {};
     cmdHeaderSize_ = 0;
   }
   return true;

@@ -48,11 +48,7 @@ class NormalPacket {
   std::int32_t packetDataHaveSize_ = 0;
   bool isWaitingData_ = false;
   bool rejected_ = false;
-  std::int32_t msgSize_ = 0;
-  std::int32_t msgType_ = 0;
-  std::int32_t moduleID_ = 0;
-  std::int32_t msgID_ = 0;
-  std::int32_t code_ = 0;
+  FrameHeader header_;  // of the frame being assembled, once its 12 bytes are in
   std::int32_t cmdHeaderSize_ = 0;
 };
 

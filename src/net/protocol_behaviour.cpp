@@ -16,7 +16,7 @@ ProtocolBehaviour::~ProtocolBehaviour() {
 void ProtocolBehaviour::Awake() {
   instance_ = this;
   try {
-    script_.Bind(*this, luaScript, scriptEnv);
+    BindScript();
   } catch (const std::exception& e) {
     script_.DropFunctions();
     errorMsg = std::string("----------------------外层catch") + e.what() + "------------------------------";
@@ -29,7 +29,7 @@ void ProtocolBehaviour::Update() {
 }
 
 void ProtocolBehaviour::OnDestroy() {
-  script_.Reset(scriptEnv);
+  ReleaseScript();
   if (instance_ == this) instance_ = nullptr;
 }
 

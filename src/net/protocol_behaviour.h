@@ -11,32 +11,34 @@
 
 #include "engine/component.h"
 #include "engine/registry.h"
-#include "lua/script_instance.h"
+#include "lua/script_carrier.h"
 #include "script/function.h"
 #include "script/table.h"
 
 namespace net {
 
-class ProtocolBehaviour : public engine::Component {
+// getModuleID, getMsgID and getNoticeID(name).
+using NameSignature = std::int32_t(std::string);
+
+class ProtocolBehaviour : public lua::ScriptCarrier<ProtocolBehaviour, engine::Component, NameSignature,
+                                                    NameSignature, NameSignature> {
   ENGINE_COMPONENT(ProtocolBehaviour)
-  using NameFunction = script::Function<std::int32_t(std::string)>;
+  using NameFunction = script::Function<NameSignature>;
   enum NameFunctionIndex : std::size_t { kGetModuleID, kGetMsgID, kGetNoticeID };
-  lua::ScriptInstance<std::int32_t(std::string), std::int32_t(std::string), std::int32_t(std::string)>
-      script_{0, {"getModuleID", "getMsgID", "getNoticeID"}, lua::MissingScript::kThrown};
 
  public:
-  static constexpr float GCInterval = 1.0f;
-  static inline float lastGCTime = 0.0f;
-
   static ProtocolBehaviour* Instance() { return instance_; }
 
-  engine::TextAssetRef luaScript;
-  script::Table scriptEnv;
   std::string errorMsg;
 
+  ProtocolBehaviour()
+      : ScriptCarrier(0, {"getModuleID", "getMsgID", "getNoticeID"}, lua::MissingScript::kThrown) {}
   ~ProtocolBehaviour() override;
+  auto InjectionLists() { return std::tie(); }
 
+  // Becomes the live component and binds the script, keeping a failure in errorMsg.
   void Awake() override;
+  // Logs a kept failure, then the class's tick.
   void Update() override;
   void OnDestroy() override;
 

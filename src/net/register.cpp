@@ -34,6 +34,7 @@ void RegisterLuaBindings() {
   BindProtocolBehaviour();
   BindNetTool();
   BindU3DUtil();
+  BindBot();
 }
 
 }  // namespace net

@@ -14,6 +14,7 @@
 #include "net/io_threads.h"
 #include "net/msg_queue.h"
 #include "net/net_context.h"
+#include "net/net_events.h"
 #include "net/server_status.h"
 
 namespace net {
@@ -132,7 +133,9 @@ void TcpClient::socketConnected(std::error_code ec) {
         // Raised before this lock is released, so that an authentication reply completing on another
         // worker cannot overtake it.
         auto context = context_.lock();
-        if (context && context->GetServerStatus() == ServerStatus::Auth) {
+        const bool gameServer = context && context->GetServerStatus() == ServerStatus::Auth;
+        events::Connected(gameServer ? "game" : "login", serverIP_, serverPort_);
+        if (gameServer) {
           engine::log::Info("is in gate server");
           context->RaiseLuaEvent(framework::MsgId(framework::LuaEvent::ValidateSuccess), "");
         }
@@ -317,6 +320,7 @@ void TcpClient::SocketSended(std::error_code ec) {
 void TcpClient::Disconnect() {
   std::lock_guard lock(mutex_);
   if (!socket_) return;
+  if (connected_) events::Closed(serverIP_, serverPort_);
   connected_ = false;
   connecting_ = false;
   resolver_.cancel();

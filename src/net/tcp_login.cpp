@@ -14,7 +14,8 @@ constexpr std::string_view kSuccessCode = "200";
 
 }  // namespace
 
-TcpLogin::TcpLogin(const framework::Settings& settings) : settings_(settings) {}
+TcpLogin::TcpLogin(const framework::Settings& settings, std::chrono::milliseconds timeOut)
+    : settings_(settings), timeOut_(timeOut) {}
 
 std::string TcpLogin::RequestLines(std::string_view name, const std::vector<std::string_view>& fields) {
   std::string joined;
@@ -35,7 +36,7 @@ bool TcpLogin::connect(std::string& error) {
   pending_.clear();
   received_ = 0;
   const bool ok = socket_.Connect(
-      settings_.accountHost, settings_.accountPort, kTimeOut,
+      settings_.accountHost, settings_.accountPort, timeOut_,
       [&] { engine::log::Info("begin connect：{}", settings_.accountPort); }, error);
   if (!ok) {
     socket_.Close();

@@ -5,8 +5,9 @@
 // closes. The version reply arrives as RSA-encrypted Base64 chunks, decrypted with the private key named
 // by the settings and joined into the VersionInfo JSON text. docs/account.md has the formats.
 //
-// Every request is bounded: 5000 ms receive and send time-outs (the connect included), at most
-// kMaxReplyBytes of reply. A failure (no connection, a send or receive error, a time-out, the service
+// Every request is bounded: 5000 ms for the whole exchange (connect, send and every read together, so a
+// service dripping its reply a byte at a time fails the request all the same), at most kMaxReplyBytes
+// of reply. A failure (no connection, a send or receive error, a time-out, the service
 // closing early, a reply too long, a line too short to carry a status, a chunk that does not decrypt) is
 // logged and returned as Failed with its reason; the account replies are not judged otherwise. Secrets
 // (the password, the key) are never logged.
@@ -47,7 +48,8 @@ class TcpLogin {
 
   // Address, port, channel, game code, root version and the key file come from `settings`; the key file
   // is read only by the version request.
-  explicit TcpLogin(const framework::Settings& settings);
+  // `timeOut` bounds each whole request (tests shorten it).
+  explicit TcpLogin(const framework::Settings& settings, std::chrono::milliseconds timeOut = kTimeOut);
 
   // The account requests; the device identifier is U3DUtil::GetDeviceID().
   ServiceResult Login(std::string_view password);
@@ -76,6 +78,7 @@ class TcpLogin {
   ServiceResult Fail(std::string_view request, std::string reason);
 
   const framework::Settings settings_;
+  const std::chrono::milliseconds timeOut_;
   BlockingSocket socket_;
   std::string pending_;  // received, not yet handed out as lines
   std::size_t received_ = 0;

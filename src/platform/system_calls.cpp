@@ -18,8 +18,7 @@ namespace platform {
 namespace {
 
 constexpr std::size_t kCalls = static_cast<std::size_t>(SystemCall::kCount);
-constexpr std::array<std::string_view, kCalls> kNames{"renameat2", "syncfs", "sync_file_range",
-                                                      "aligned_alloc"};
+constexpr std::array<std::string_view, kCalls> kNames{"renameat2", "syncfs", "sync_file_range"};
 
 std::array<std::atomic<bool>, kCalls> forced{};
 std::once_flag environmentRead;
@@ -34,7 +33,7 @@ void ReadEnvironment() {
     if (!named) {
       std::fprintf(stderr,
                    "CLIENT_FORCE_FALLBACK names an unknown call: '%s' (known: renameat2, syncfs, "
-                   "sync_file_range, aligned_alloc, all); no fallback is forced\n",
+                   "sync_file_range, all); no fallback is forced\n",
                    value);
       return;
     }
@@ -115,14 +114,6 @@ int SyncWrittenRange(int fd) {
     if (!Refused(errno)) return errno;
   }
   return ::fdatasync(fd) == 0 ? 0 : errno;
-}
-
-void* AlignedAlloc(std::size_t alignment, std::size_t bytes) {
-#if !defined(__ANDROID__) || __ANDROID_API__ >= 28
-  if (!FallbackForced(SystemCall::kAlignedAlloc)) return ::aligned_alloc(alignment, bytes);
-#endif
-  void* storage = nullptr;
-  return ::posix_memalign(&storage, alignment, bytes) == 0 ? storage : nullptr;
 }
 
 }  // namespace platform

@@ -5,8 +5,10 @@
 //
 //   renameat2 with RENAME_EXCHANGE   30     fallback: the caller moves the old folder aside first
 //   syncfs                           28     fallback: the caller syncs each file on its own
-//   aligned_alloc                    28     fallback: posix_memalign
 //   sync_file_range                  26     fallback: fdatasync
+//
+// (aligned_alloc, also 28, is called nowhere: the path search maps its grids from zero pages and Asio is
+// built with ASIO_DISABLE_STD_ALIGNED_ALLOC.)
 //
 // Each fallback can be forced, so the tests run the code paths an old phone takes: the environment
 // variable CLIENT_FORCE_FALLBACK names the calls to treat as absent ("renameat2,syncfs", or "all"),
@@ -19,10 +21,9 @@
 
 namespace platform {
 
-enum class SystemCall { kRenameExchange, kSyncFileSystem, kSyncFileRange, kAlignedAlloc, kCount };
+enum class SystemCall { kRenameExchange, kSyncFileSystem, kSyncFileRange, kCount };
 
-// The name CLIENT_FORCE_FALLBACK uses for `call` ("renameat2", "syncfs", "sync_file_range",
-// "aligned_alloc").
+// The name CLIENT_FORCE_FALLBACK uses for `call` ("renameat2", "syncfs", "sync_file_range").
 std::string_view SystemCallName(SystemCall call);
 // The calls named in `list` (comma-separated, "all" for every one), indexed by SystemCall; nothing when
 // a name is unknown.
@@ -44,8 +45,5 @@ int SyncFileSystem(int fd);
 // Waits until the bytes of `fd` written so far are on disk, and reports a write error of them. 0 or an
 // errno. Where sync_file_range is absent or forced, fdatasync does the same for the whole file.
 int SyncWrittenRange(int fd);
-// `bytes` of memory aligned to `alignment` (a power of two; `bytes` a multiple of it), released with
-// std::free; null when there is not enough.
-void* AlignedAlloc(std::size_t alignment, std::size_t bytes);
 
 }  // namespace platform

@@ -5,6 +5,10 @@
 //
 // Rectangles are in pixels from the top-left corner; their edges are rounded to whole pixels (a pixel is
 // covered when its centre lies inside), so that the same scene gives the same bytes on every run.
+//
+// Blending is integer arithmetic on whole rows: a colour's channels are bytes, its alpha (times any
+// coverage) a weight of 0 to 256, and each channel becomes (colour × weight + under × (256 − weight) +
+// 128) / 256. A phone screen is millions of pixels a frame, so no pixel pays for floats or a call.
 
 #include <cstdint>
 #include <glm/glm.hpp>
@@ -38,6 +42,14 @@ class Canvas {
   // Blends `color` (RGBA 0..1) over the pixel at (x, y) with `coverage` (0..1) times its alpha.
   void Blend(int x, int y, glm::vec4 color, float coverage = 1.0f);
   void FillRect(const PixelRect& rect, glm::vec4 color);
+  // Blends `color` over the `width` × `height` pixels whose top-left one is (left, top), each by its
+  // byte of `coverage` (rows `stride` bytes apart; 255 is the colour's full alpha): a glyph's bitmap.
+  void BlendMask(int left, int top, int width, int height, const std::uint8_t* coverage, int stride,
+                 glm::vec4 color);
+  // Blends `color` over the pixels whose centre lies within `radius` of the segment from `a` to `b` (a
+  // disc when both ends are one point) and, when `inner` is above 0, at least `inner` away from it (a
+  // ring); points in pixels from the top-left corner, as for rectangles.
+  void FillSegment(glm::dvec2 a, glm::dvec2 b, double radius, glm::vec4 color, double inner = 0);
   // The `source` rectangle of `texture` (texture pixels, rows from the top) stretched over `target`,
   // each pixel taking its nearest texel, tinted (multiplied) by `tint`.
   void DrawTexture(const PixelRect& target, const engine::Texture& texture, engine::SpriteRect source,
@@ -46,6 +58,7 @@ class Canvas {
  private:
   // Whole-pixel bounds [x0, x1) × [y0, y1) of `rect`, clipped to the canvas; false when empty.
   bool Bounds(const PixelRect& rect, int& x0, int& y0, int& x1, int& y1) const;
+  std::uint8_t* Row(int y) { return &pixels_[static_cast<std::size_t>(y) * width_ * 4]; }
 
   int width_;
   int height_;

@@ -1,9 +1,12 @@
 #include "render/font.h"
 
-#include <stb_truetype.h>  // the implementation is in the stb library; it must not be compiled in here
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "engine/file_io.h"
@@ -12,14 +15,27 @@
 namespace render {
 
 struct Font::Impl {
-  std::vector<std::uint8_t> data;  // stb_truetype reads the font in place: kept for the font's life
-  stbtt_fontinfo info{};
+  std::vector<std::uint8_t> data;  // FreeType reads the font in place: kept for the face's life
+  FT_Library library = nullptr;
+  FT_Face face = nullptr;
+  int size = 0;  // the pixel size the face is set to, 0 before the first
+
+  ~Impl() {
+    if (face) FT_Done_Face(face);
+    if (library) FT_Done_FreeType(library);
+  }
+  // Sets the face to `pixels` per em when it is not already; false when FreeType refuses the size.
+  bool SetSize(int pixels) {
+    if (size == pixels) return true;
+    if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixels)) != 0) return false;
+    size = pixels;
+    return true;
+  }
 };
 
 namespace {
 
 constexpr int kMinSize = 1;
-constexpr int kMaxSize = 512;
 
 struct Character {
   int codepoint;
@@ -114,6 +130,48 @@ bool LooksLikeTrueType(const std::vector<std::uint8_t>& bytes) {
   return tag == std::string_view("\0\1\0\0", 4) || tag == "true" || tag == "OTTO" || tag == "ttcf";
 }
 
+std::uint32_t BigEndian(const std::vector<std::uint8_t>& bytes, std::size_t at, int count) {
+  std::uint32_t value = 0;
+  for (int i = 0; i < count; ++i)
+    value = (value << 8) | bytes[at + i];
+  return value;
+}
+
+// Why the table directory of the collection's first font (or the file's only one) names bytes the file
+// does not hold; empty when every table lies inside the file. A font cut short (a broken download) is
+// refused here, before FreeType reads its tables lazily one glyph at a time.
+std::string TableDirectoryProblem(const std::vector<std::uint8_t>& bytes) {
+  std::size_t font = 0;
+  if (std::string_view(reinterpret_cast<const char*>(bytes.data()), 4) == "ttcf") {
+    if (bytes.size() < 16 || BigEndian(bytes, 8, 4) == 0) return "its collection header is cut short";
+    font = BigEndian(bytes, 12, 4);
+    if (font > bytes.size() || bytes.size() - font < 12) return "its first font lies past the file's end";
+  }
+  const std::size_t tables = BigEndian(bytes, font + 4, 2);
+  if (tables == 0) return "it has no tables";
+  if ((bytes.size() - font - 12) / 16 < tables) return "its table directory ends past the file's end";
+  for (std::size_t i = 0; i < tables; ++i) {
+    const std::size_t record = font + 12 + 16 * i;
+    const std::uint64_t offset = BigEndian(bytes, record + 8, 4);
+    const std::uint64_t length = BigEndian(bytes, record + 12, 4);
+    if (offset + length > bytes.size()) {
+      std::string tag;
+      for (int c = 0; c < 4; ++c) {
+        const char ch = static_cast<char>(bytes[record + c]);
+        tag += ch >= 0x20 && ch < 0x7F ? ch : '?';
+      }
+      return "its table '" + tag + "' ends past the file's end (" + std::to_string(offset + length) + " of " +
+             std::to_string(bytes.size()) + " bytes)";
+    }
+  }
+  return {};
+}
+
+// 26.6 fixed point (FreeType's unit for hinted metrics) to pixels.
+float Pixels(FT_Pos value) {
+  return static_cast<float>(value) / 64.0f;
+}
+
 }  // namespace
 
 std::unique_ptr<Font> Font::Load(const std::filesystem::path& path) {
@@ -134,19 +192,36 @@ std::unique_ptr<Font> Font::Load(const std::filesystem::path& path) {
     engine::log::Error("render: the font {} cannot be read: {}", path.string(), reason);
     return nullptr;
   }
-  // stb_truetype trusts the file it is given (it is the user's own font, not outside input); the check
-  // keeps a file of another kind from reaching it.
-  if (!LooksLikeTrueType(*bytes)) {
-    engine::log::Error("render: {} is not a TrueType font", path.string());
+  return FromBytes(std::move(*bytes), path.string());
+}
+
+std::unique_ptr<Font> Font::FromBytes(std::vector<std::uint8_t> bytes, std::string_view name) {
+  if (bytes.size() > kMaxFileBytes || !LooksLikeTrueType(bytes)) {
+    engine::log::Error("render: {} is not a TrueType font", name);
     return nullptr;
   }
+  const auto damaged = [&](const std::string& why) {
+    engine::log::Error("render: the font {} is damaged: {}", name, why);
+    return nullptr;
+  };
+  if (const std::string problem = TableDirectoryProblem(bytes); !problem.empty()) return damaged(problem);
   auto impl = std::make_unique<Impl>();
-  impl->data = std::move(*bytes);
-  const int offset = stbtt_GetFontOffsetForIndex(impl->data.data(), 0);
-  if (offset < 0 || !stbtt_InitFont(&impl->info, impl->data.data(), offset)) {
-    engine::log::Error("render: {} is not a TrueType font", path.string());
+  impl->data = std::move(bytes);
+  if (FT_Init_FreeType(&impl->library) != 0) {
+    engine::log::Error("render: the font engine cannot start");
     return nullptr;
   }
+  if (const FT_Error code = FT_New_Memory_Face(impl->library, impl->data.data(),
+                                               static_cast<FT_Long>(impl->data.size()), 0, &impl->face))
+    return damaged("FreeType cannot read it (error " + std::to_string(code) + ")");
+  if (!FT_IS_SCALABLE(impl->face)) return damaged("it has no outlines");
+  if (FT_Select_Charmap(impl->face, FT_ENCODING_UNICODE) != 0)
+    return damaged("it has no Unicode character map");
+  // The missing-glyph box and a capital must load: a face whose outlines are garbage fails here, once,
+  // instead of on every text.
+  if (!impl->SetSize(16) || FT_Load_Glyph(impl->face, 0, FT_LOAD_DEFAULT) != 0 ||
+      FT_Load_Char(impl->face, 'H', FT_LOAD_DEFAULT) != 0)
+    return damaged("its glyphs cannot be loaded");
   return std::unique_ptr<Font>(new Font(std::move(impl)));
 }
 
@@ -154,48 +229,73 @@ Font::Font(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Font::~Font() = default;
 
 float Font::LineHeight(int fontSize) const {
-  int ascent, descent, lineGap;
-  stbtt_GetFontVMetrics(&impl_->info, &ascent, &descent, &lineGap);
-  const float scale = stbtt_ScaleForMappingEmToPixels(&impl_->info, std::clamp(fontSize, kMinSize, kMaxSize));
-  return static_cast<float>(ascent - descent + lineGap) * scale;
+  if (!impl_->SetSize(std::clamp(fontSize, kMinSize, kMaxSize))) return 0;
+  return Pixels(impl_->face->size->metrics.height);
 }
 
-const Font::Glyph& Font::GlyphFor(int glyphIndex, int fontSize) const {
-  if (glyphs_.size() >= kMaxCachedGlyphs && !glyphs_.contains({glyphIndex, fontSize})) glyphs_.clear();
-  auto [at, added] = glyphs_.try_emplace({glyphIndex, fontSize});
-  if (!added) return at->second;
-  const float scale = stbtt_ScaleForMappingEmToPixels(&impl_->info, fontSize);
-  Glyph& glyph = at->second;
-  unsigned char* bitmap = stbtt_GetGlyphBitmap(&impl_->info, scale, scale, glyphIndex, &glyph.width,
-                                               &glyph.height, &glyph.left, &glyph.top);
-  if (bitmap) {
-    glyph.coverage.assign(bitmap, bitmap + static_cast<std::size_t>(glyph.width) * glyph.height);
-    stbtt_FreeBitmap(bitmap, nullptr);
-  } else {
-    glyph.width = glyph.height = 0;  // a space, or a glyph without outline
+const Font::Glyph& Font::GlyphFor(unsigned glyphIndex, int fontSize) const {
+  if ((glyphs_.size() >= kMaxCachedGlyphs || cachedBytes_ >= kMaxCachedBytes) &&
+      !glyphs_.contains({glyphIndex, fontSize})) {
+    glyphs_.clear();
+    cachedBytes_ = 0;
   }
+  auto [at, added] = glyphs_.try_emplace({glyphIndex, fontSize});
+  Glyph& glyph = at->second;
+  if (!added) return glyph;
+  FT_Face face = impl_->face;
+  if (!impl_->SetSize(fontSize) || FT_Load_Glyph(face, glyphIndex, FT_LOAD_DEFAULT) != 0) return glyph;
+  FT_GlyphSlot slot = face->glyph;
+  glyph.advance = Pixels(slot->advance.x);
+  if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+    // The bitmap's size follows from the outline's box: refused before FreeType allocates it.
+    FT_BBox box;
+    FT_Outline_Get_CBox(&slot->outline, &box);
+    const long long side = std::max<long long>(static_cast<long long>(box.xMax) - box.xMin,
+                                               static_cast<long long>(box.yMax) - box.yMin);
+    if (side / 64 > kMaxGlyphSide) return glyph;
+  }
+  if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return glyph;
+  const FT_Bitmap& bitmap = slot->bitmap;
+  if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY || bitmap.width == 0 || bitmap.rows == 0 ||
+      bitmap.width > static_cast<unsigned>(kMaxGlyphSide) ||
+      bitmap.rows > static_cast<unsigned>(kMaxGlyphSide))
+    return glyph;  // a space, or nothing this renderer can show
+  glyph.width = static_cast<int>(bitmap.width);
+  glyph.height = static_cast<int>(bitmap.rows);
+  glyph.left = slot->bitmap_left;
+  glyph.top = -slot->bitmap_top;
+  glyph.coverage.resize(static_cast<std::size_t>(glyph.width) * glyph.height);
+  for (int y = 0; y < glyph.height; ++y) {
+    // A negative pitch stores the rows from the bottom.
+    const std::ptrdiff_t row = bitmap.pitch >= 0 ? y : glyph.height - 1 - y;
+    const unsigned char* from = bitmap.buffer + row * std::abs(bitmap.pitch);
+    std::copy(from, from + glyph.width,
+              glyph.coverage.begin() + static_cast<std::ptrdiff_t>(y) * glyph.width);
+  }
+  cachedBytes_ += glyph.coverage.size();
   return glyph;
 }
 
 namespace {
 
 struct PlacedGlyph {
-  int glyph;
+  unsigned glyph;
   float x;  // pen position from the line's start
   glm::vec4 color;
 };
 using Line = std::vector<PlacedGlyph>;
 
 // Breaks `characters` into lines no wider than `width` (a word longer than a line is cut where it
-// passes the edge); advances come from `advance(previousGlyph, glyph)`.
-template <class Advance>
-std::vector<Line> BreakLines(const std::vector<Character>& characters, const stbtt_fontinfo& info,
-                             float width, Advance&& advance) {
+// passes the edge); glyphs come from `glyphOf(codepoint)`, advances from `advance(glyph)` and the
+// kerning of a pair, which moves its second glyph, from `kerning(previousGlyph, glyph)`.
+template <class GlyphOf, class Advance, class Kerning>
+std::vector<Line> BreakLines(const std::vector<Character>& characters, float width, GlyphOf&& glyphOf,
+                             Advance&& advance, Kerning&& kerning) {
   std::vector<Line> lines;
   Line line;
   float pen = 0;
   int lastSpace = -1;  // index in `line` of its last space: where it may be wrapped
-  int previous = 0;
+  unsigned previous = 0;
   const auto finish = [&] {
     lines.push_back(std::move(line));
     line.clear();
@@ -210,8 +310,9 @@ std::vector<Line> BreakLines(const std::vector<Character>& characters, const stb
     }
     if (c.codepoint == '\t') c.codepoint = ' ';
     if (c.codepoint < 0x20 || c.codepoint == 0x7F) continue;  // "\r" and the other controls show nothing
-    const int glyph = stbtt_FindGlyphIndex(&info, c.codepoint);
-    const float step = advance(previous, glyph);
+    const unsigned glyph = glyphOf(c.codepoint);
+    if (previous) pen += kerning(previous, glyph);
+    const float step = advance(glyph);
     previous = glyph;
     if (c.codepoint == ' ') {
       lastSpace = static_cast<int>(line.size());
@@ -247,33 +348,39 @@ void Font::DrawText(Canvas& canvas, const PixelRect& rect, std::string_view text
                     glm::vec4 color) const {
   if (!(rect.width > 0 && rect.height > 0) || text.empty()) return;
   fontSize = std::clamp(fontSize, kMinSize, kMaxSize);
-  const stbtt_fontinfo& info = impl_->info;
-  const float scale = stbtt_ScaleForMappingEmToPixels(&info, fontSize);
-  const auto advance = [&](int previous, int glyph) {
-    int width, bearing;
-    stbtt_GetGlyphHMetrics(&info, glyph, &width, &bearing);
-    const int kern = previous ? stbtt_GetGlyphKernAdvance(&info, previous, glyph) : 0;
-    return static_cast<float>(width + kern) * scale;
+  FT_Face face = impl_->face;
+  if (!impl_->SetSize(fontSize)) return;
+  const bool kerned = FT_HAS_KERNING(face);
+  const auto glyphOf = [&](int codepoint) {
+    return FT_Get_Char_Index(face, static_cast<FT_ULong>(codepoint));
   };
-  const std::vector<Line> lines = BreakLines(Characters(text, color), info, rect.width, advance);
+  // The pen moves by each glyph's hinted advance; a kerned pair moves its second glyph by the grid-fitted
+  // amount of the font's table.
+  const auto advance = [&](unsigned glyph) { return GlyphFor(glyph, fontSize).advance; };
+  const auto kerning = [&](unsigned previous, unsigned glyph) {
+    FT_Vector kern{};
+    if (!kerned || !impl_->SetSize(fontSize) ||
+        FT_Get_Kerning(face, previous, glyph, FT_KERNING_DEFAULT, &kern) != 0)
+      return 0.0f;
+    return Pixels(kern.x);
+  };
+  const std::vector<Line> lines = BreakLines(Characters(text, color), rect.width, glyphOf, advance, kerning);
 
-  int ascent, descent, lineGap;
-  stbtt_GetFontVMetrics(&info, &ascent, &descent, &lineGap);
-  const float lineHeight = LineHeight(fontSize);
-  const float glyphHeight = static_cast<float>(ascent - descent) * scale;
+  impl_->SetSize(fontSize);
+  const float ascent = Pixels(face->size->metrics.ascender);
+  const float lineHeight = Pixels(face->size->metrics.height);
+  const float glyphHeight = ascent - Pixels(face->size->metrics.descender);
   for (std::size_t row = 0; row < lines.size(); ++row) {
     const float top = static_cast<float>(row) * lineHeight;
     if ((row > 0 && top + glyphHeight > rect.height) || rect.y + top > static_cast<float>(canvas.Height()))
       break;
-    const int baseline = static_cast<int>(std::lround(rect.y + top + static_cast<float>(ascent) * scale));
+    const long baseline = std::lround(std::clamp(rect.y + top + ascent, -1.0e6f, 1.0e6f));
     for (const PlacedGlyph& placed : lines[row]) {
       const Glyph& glyph = GlyphFor(placed.glyph, fontSize);
-      const int left = static_cast<int>(std::lround(rect.x + placed.x)) + glyph.left;
-      const int up = baseline + glyph.top;
-      for (int y = 0; y < glyph.height; ++y)
-        for (int x = 0; x < glyph.width; ++x)
-          if (const std::uint8_t c = glyph.coverage[static_cast<std::size_t>(y) * glyph.width + x])
-            canvas.Blend(left + x, up + y, placed.color, static_cast<float>(c) / 255.0f);
+      if (glyph.coverage.empty()) continue;
+      const long left = std::lround(std::clamp(rect.x + placed.x, -1.0e6f, 1.0e6f)) + glyph.left;
+      canvas.BlendMask(static_cast<int>(left), static_cast<int>(baseline + glyph.top), glyph.width,
+                       glyph.height, glyph.coverage.data(), glyph.width, placed.color);
     }
   }
 }

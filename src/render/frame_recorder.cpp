@@ -5,7 +5,6 @@
 #include <system_error>
 
 #include "engine/log.h"
-#include "render/png.h"
 #include "render/scene_renderer.h"
 
 namespace render {
@@ -54,21 +53,18 @@ std::filesystem::path FrameRecorder::FramePath(const std::filesystem::path& fold
 }
 
 void FrameRecorder::Capture(std::uint64_t frame) {
-  if (failed_ || frame <= lastDrawn_) return;
+  if (frame <= lastDrawn_ || writer_.Failed()) return;
   lastDrawn_ = frame;
   Canvas canvas(options_.width, options_.height, options_.background);
   DrawScene(engine_.Roots(), drawers_, font_.get(), canvas);
-  if (!WritePng(FramePath(options_.folder, frame), canvas)) {
-    failed_ = true;
-    engine::log::Error("render: recording stopped after {} pictures", written_);
-    return;
-  }
-  ++written_;
+  writer_.Add(FramePath(options_.folder, frame), std::move(canvas));
 }
 
 void FrameRecorder::Finish() {
   Capture(engine_.FrameCount());
-  engine::log::Info("render: {} {} in {}", written_, written_ == 1 ? "picture" : "pictures",
+  writer_.Flush();
+  const std::uint64_t written = writer_.Written();
+  engine::log::Info("render: {} {} in {}", written, written == 1 ? "picture" : "pictures",
                     options_.folder.string());
 }
 

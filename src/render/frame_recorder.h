@@ -4,7 +4,9 @@
 //
 // The picture of frame N shows the scene as frame N left it: it is drawn at the start of frame N + 1,
 // before any component runs in it (only the actions other threads posted for that frame have run), and
-// Finish() draws the frame the run ended on. Drawing runs on the main thread, inside the frame loop.
+// Finish() draws the frame the run ended on. Drawing runs on the main thread, inside the frame loop;
+// encoding and writing the file run on the recorder's writer thread (render/picture_writer.h), off the
+// frame, and Finish() waits for them.
 //
 // The first picture that cannot be written ends the recording with one error line; the run goes on.
 
@@ -16,6 +18,7 @@
 #include "engine/engine.h"
 #include "render/drawers.h"
 #include "render/font.h"
+#include "render/picture_writer.h"
 
 namespace render {
 
@@ -42,7 +45,7 @@ class FrameRecorder {
   // Draws the frame the engine is on when it was not drawn yet, and logs "render: N pictures in FOLDER" ("1
   // picture").
   void Finish();
-  std::uint64_t PicturesWritten() const { return written_; }
+  std::uint64_t PicturesWritten() const { return writer_.Written(); }
   // The file of frame `frame` in `folder`.
   static std::filesystem::path FramePath(const std::filesystem::path& folder, std::uint64_t frame);
 
@@ -57,8 +60,7 @@ class FrameRecorder {
   engine::Engine& engine_;
   engine::Engine::FrameServiceId service_ = 0;
   std::uint64_t lastDrawn_ = 0;
-  std::uint64_t written_ = 0;
-  bool failed_ = false;
+  PictureWriter writer_;  // last: its thread ends, the queued pictures written, before the rest goes
 };
 
 }  // namespace render

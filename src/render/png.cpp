@@ -26,14 +26,34 @@ std::vector<std::uint8_t> EncodePng(const Canvas& canvas) {
   return bytes;
 }
 
+namespace {
+
+bool Write(const std::filesystem::path& path, const std::vector<std::uint8_t>& png, std::string& error) {
+  return engine::WriteFileAtomically(
+      path, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()), error);
+}
+
+}  // namespace
+
+bool WritePng(const std::filesystem::path& path, const Canvas& canvas, std::string& error) {
+  const std::vector<std::uint8_t> png = EncodePng(canvas);
+  if (png.empty()) {
+    error = "the picture " + path.string() + " cannot be encoded";
+    return false;
+  }
+  return Write(path, png, error);
+}
+
 bool WritePng(const std::filesystem::path& path, const Canvas& canvas) {
   const std::vector<std::uint8_t> png = EncodePng(canvas);
   if (png.empty()) {
     engine::log::Error("render: the picture {} cannot be encoded", path.string());
     return false;
   }
-  return engine::WriteFileAtomically(path,
-                                     std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
+  std::string error;
+  if (Write(path, png, error)) return true;
+  engine::log::Error("{}", error);  // the file's name and the reason, as every atomic write says them
+  return false;
 }
 
 }  // namespace render

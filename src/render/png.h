@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "render/canvas.h"
@@ -11,7 +12,10 @@ namespace render {
 
 // The canvas as a PNG image (8-bit RGB: the canvas is opaque).
 std::vector<std::uint8_t> EncodePng(const Canvas& canvas);
-// Writes EncodePng(canvas) to `path` atomically; false with an error line when it cannot.
+// Writes EncodePng(canvas) to `path` atomically (missing folders are made); false with `error` naming
+// the file and the reason when it cannot.
+bool WritePng(const std::filesystem::path& path, const Canvas& canvas, std::string& error);
+// The same, logging the error.
 bool WritePng(const std::filesystem::path& path, const Canvas& canvas);
 
 }  // namespace render

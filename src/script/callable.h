@@ -8,10 +8,14 @@
 #include <functional>
 #include <lua.hpp>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "script/function.h"
 #include "script/native.h"
@@ -120,6 +124,81 @@ int Apply(lua_State* L, int first, Fn& fn, std::tuple<A...>*) {
 }
 
 // A free function, static function or lambda; Lua arguments start at `first`.
+template <class T>
+struct IsFunction : std::false_type {};
+template <class Sig>
+struct IsFunction<Function<Sig>> : std::true_type {};
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+template <class T>
+struct IsStdVector : std::false_type {};
+template <class T, class A>
+struct IsStdVector<std::vector<T, A>> : std::true_type {};
+template <class T>
+struct IsRefOrShared : std::false_type {};
+template <class T>
+struct IsRefOrShared<engine::Ref<T>> : std::true_type {
+  using element_type = T;
+};
+template <class T>
+struct IsRefOrShared<std::shared_ptr<T>> : std::true_type {
+  using element_type = T;
+};
+
+// The Lua type a C++ parameter or result type crosses as.
+template <class T>
+LuaType DescribeType() {
+  using D = std::remove_cvref_t<T>;
+  if constexpr (std::is_same_v<D, bool>) {
+    return {"boolean"};
+  } else if constexpr (std::is_integral_v<D>) {
+    return {"integer"};
+  } else if constexpr (std::is_floating_point_v<D>) {
+    return {"number"};
+  } else if constexpr (std::is_convertible_v<D, std::string_view> || std::is_same_v<D, Bytes> ||
+                       std::is_same_v<D, std::span<const std::uint8_t>>) {
+    return {"string"};
+  } else if constexpr (std::is_base_of_v<Reference, D>) {
+    return {IsFunction<D>::value ? "function" : "table"};  // a Function<Sig> or a Table handle
+  } else if constexpr (IsOptional<D>::value) {
+    LuaType inner = DescribeType<typename D::value_type>();
+    inner.optional = true;
+    return inner;
+  } else if constexpr (IsStdVector<D>::value && !std::is_same_v<D, std::vector<std::uint8_t>>) {
+    LuaType inner = DescribeType<typename D::value_type>();
+    inner.list = true;
+    return inner;
+  } else if constexpr (std::is_pointer_v<D>) {
+    return {"", typeid(std::remove_cv_t<std::remove_pointer_t<D>>), true};
+  } else if constexpr (IsRefOrShared<D>::value) {
+    return {"", typeid(std::remove_cv_t<typename IsRefOrShared<D>::element_type>), true};
+  } else {
+    return {"", typeid(D)};
+  }
+}
+
+template <class... A>
+std::vector<LuaType> DescribeParams(std::tuple<A...>*) {
+  std::vector<LuaType> params;
+  (
+      [&] {
+        if constexpr (!Arg<A>::kState) params.push_back(DescribeType<A>());
+      }(),
+      ...);
+  return params;
+}
+
+template <class R>
+std::vector<LuaType> DescribeResult() {
+  if constexpr (std::is_void_v<R> || std::is_same_v<R, Pushed>) {
+    return {};
+  } else {
+    return {DescribeType<R>()};
+  }
+}
+
 template <class F>
 class CallableNative final : public NativeFunction {
  public:
@@ -128,6 +207,14 @@ class CallableNative final : public NativeFunction {
   int Call(lua_State* L) override {
     using Sig = Signature<F>;
     return Apply<typename Sig::Result>(L, first_, function_, static_cast<typename Sig::Args*>(nullptr));
+  }
+  std::vector<LuaType> ParamTypes() const override {
+    std::vector<LuaType> params = DescribeParams(static_cast<typename Signature<F>::Args*>(nullptr));
+    if (SelfFirst() && !params.empty()) params.erase(params.begin());  // self, given by the ':' call
+    return params;
+  }
+  std::vector<LuaType> ResultTypes() const override {
+    return DescribeResult<typename Signature<F>::Result>();
   }
 
  private:
@@ -149,6 +236,12 @@ class MemberNative final : public NativeFunction {
       return (self.*member_)(std::forward<decltype(args)>(args)...);
     };
     return Apply<typename Sig::Result>(L, 2, call, static_cast<typename Sig::Args*>(nullptr));
+  }
+  std::vector<LuaType> ParamTypes() const override {
+    return DescribeParams(static_cast<typename Signature<F>::Args*>(nullptr));
+  }
+  std::vector<LuaType> ResultTypes() const override {
+    return DescribeResult<typename Signature<F>::Result>();
   }
 
  private:

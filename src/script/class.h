@@ -216,6 +216,14 @@ class Class {
           write_(write) {
       SetSelfFirst(true);
     }
+    std::vector<detail::LuaType> ParamTypes() const override {
+      if (!write_) return {};
+      return {{"", conversion_->type}};
+    }
+    std::vector<detail::LuaType> ResultTypes() const override {
+      if (write_) return {};
+      return {{"", conversion_->type}};
+    }
     int Call(lua_State* L) override {
       void* value = address_(detail::GetReference<T>(L, 1));
       if (!value) throw Error("field '" + Name() + "' is not one of this object's class");

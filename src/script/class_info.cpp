@@ -14,7 +14,8 @@ namespace script::detail {
 namespace {
 
 // Registry keys (their addresses are what matters).
-char kObjectCacheKey;  // the registry's weak table of engine-object userdata
+char kObjectCacheKey;    // the registry's weak table of engine-object userdata
+char kWarnedMembersKey;  // the registry's set of "Class.name" already warned about
 
 lua_Integer CacheKey(engine::Handle handle) {
   return static_cast<lua_Integer>((static_cast<std::uint64_t>(handle.slot) << 32) | handle.generation);
@@ -61,15 +62,46 @@ int BoxToString(lua_State* L) {
   return 1;
 }
 
-// __index of an instance: a method, else a property's getter called with the object, else nil.
-// Upvalues: the methods table and the getters table (each chained to its base's through __index).
+// A script read the member named at index 2, which the class (upvalue 3 of the __index) lacks: a typo
+// reads as nil, so it is said once per class and name in this state, with the reading script's place.
+void WarnMissingMember(lua_State* L) {
+  if (lua_type(L, 2) != LUA_TSTRING) return;
+  if (lua_rawgetp(L, LUA_REGISTRYINDEX, &kWarnedMembersKey) != LUA_TTABLE) {
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_pushvalue(L, -1);
+    lua_rawsetp(L, LUA_REGISTRYINDEX, &kWarnedMembersKey);
+  }
+  const int warned = lua_gettop(L);
+  lua_pushfstring(L, "%s.%s", lua_tostring(L, lua_upvalueindex(3)), lua_tostring(L, 2));
+  lua_pushvalue(L, -1);
+  if (lua_rawget(L, warned) != LUA_TNIL) {
+    lua_settop(L, warned - 1);
+    return;
+  }
+  lua_pop(L, 1);
+  lua_pushboolean(L, 1);
+  lua_rawset(L, warned);
+  luaL_where(L, 1);  // "FILE:LINE: " of the reading script, or "" when C++ read it
+  lua_pushfstring(L, "%s has no member '%s'", lua_tostring(L, lua_upvalueindex(3)), lua_tostring(L, 2));
+  lua_concat(L, 2);
+  engine::log::Warning(std::string_view(lua_tostring(L, -1)));
+  lua_settop(L, warned - 1);
+}
+
+// __index of an instance: a method, else a property's getter called with the object, else nil (with a
+// warning, once). Upvalues: the methods table and the getters table (each chained to its base's through
+// __index), and the class name.
 int IndexMember(lua_State* L) {
   lua_settop(L, 2);
   lua_pushvalue(L, 2);
   if (lua_gettable(L, lua_upvalueindex(1)) != LUA_TNIL) return 1;
   lua_pop(L, 1);
   lua_pushvalue(L, 2);
-  if (lua_gettable(L, lua_upvalueindex(2)) == LUA_TNIL) return 1;
+  if (lua_gettable(L, lua_upvalueindex(2)) == LUA_TNIL) {
+    WarnMissingMember(L);
+    return 1;
+  }
   lua_pushvalue(L, 1);
   lua_call(L, 1, 1);
   return 1;
@@ -129,7 +161,8 @@ void PushMetatable(lua_State* L, const ClassInfo& info) {
   lua_newtable(L);
   lua_pushvalue(L, -1);
   lua_setfield(L, meta, "__getters");
-  lua_pushcclosure(L, IndexMember, 2);
+  lua_pushstring(L, info.name.c_str());
+  lua_pushcclosure(L, IndexMember, 3);
   lua_setfield(L, meta, "__index");
   lua_newtable(L);
   lua_pushvalue(L, -1);

@@ -68,6 +68,8 @@ class ClassRegistry {
   // (the same name and kind), and installs them into every open environment.
   void Extend(std::type_index type, std::vector<Member> members);
   bool Has(std::type_index type) const { return byType_.count(type) != 0; }
+  // Every exposed class, in the order exposed.
+  const std::vector<std::unique_ptr<ClassInfo>>& Classes() const { return classes_; }
   const ClassInfo* Find(std::type_index type) const;
   const ClassInfo* FindByName(std::string_view name) const;
 

@@ -11,12 +11,19 @@ void RegisterEngineBindings() {
   BindObject();
   BindComponent();
   BindGameObject();
+  // The value classes come before the components whose registry fields they carry.
+  BindVector2();
   BindVector3();
+  BindColor();
   BindText();
   BindTextAsset();
   BindDebug();
   BindTime();
   BindApplication();
+  BindRectTransform();
+  BindImage();
+  BindPrefs();
+  BindJson();
 }
 
 }  // namespace script

@@ -1,11 +1,14 @@
 #include "script/lua_env.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 
 #include "engine/log.h"
 #include "engine/object.h"
+#include "engine/run_faults.h"
 #include "script/call.h"
+#include "script/call_limit.h"
 #include "script/callable.h"
 #include "script/class_info.h"
 #include "script/error.h"
@@ -23,7 +26,9 @@ constexpr int kGcStepSizeLog2 = 10;
 // broken invariant, and nothing sane can follow it.
 int Panic(lua_State* L) {
   const char* message = lua_tostring(L, -1);
-  engine::log::Error(std::string("unprotected Lua error: ") + (message ? message : "(not a string)"));
+  engine::ReportFault(
+      engine::FaultKind::Error, engine::LogLevel::Error,
+      std::string_view(std::string("unprotected Lua error: ") + (message ? message : "(not a string)")));
   std::abort();
 }
 
@@ -86,6 +91,7 @@ LuaEnv::LuaEnv() : anchor_(std::make_shared<detail::Anchor>()) {
   lua_atpanic(L_, Panic);
   luaL_openlibs(L_);
   detail::InstallSandbox(L_);
+  detail::InstallCallLimit(L_);
   lua_pushcfunction(L_, Print);
   lua_setglobal(L_, "print");
   anchor_->L = L_;
@@ -140,6 +146,7 @@ void LuaEnv::Run(std::string_view code, std::string_view chunkName, const Table&
 }
 
 void LuaEnv::AddLoader(ModuleLoader loader) {
+  loaders_.push_back(loader);
   auto searcher = [loader = std::move(loader)](lua_State* L, std::string name) -> Pushed {
     std::optional<Module> module = loader(name);
     if (!module) {
@@ -170,6 +177,34 @@ void LuaEnv::AddLoader(ModuleLoader loader) {
   }
   detail::PushNative(L_, detail::MakeCallable("module searcher", std::move(searcher)));
   lua_rawseti(L_, searchers, count >= 1 ? 2 : 1);
+}
+
+bool LuaEnv::PushModuleChunk(lua_State* L, const std::string& name) const {
+  for (auto loader = loaders_.rbegin(); loader != loaders_.rend(); ++loader) {
+    std::optional<Module> module = (*loader)(name);
+    if (!module) continue;
+    if (LoadText(L, module->code, ChunkName(module->chunkName)) == LUA_OK) return true;
+    const char* message = lua_tostring(L, -1);
+    std::string text = "error loading module '" + name + "' from the script cache:\n\t" +
+                       (message ? message : "(no message)");
+    lua_pop(L, 1);
+    lua_pushlstring(L, text.data(), text.size());
+    return false;
+  }
+  lua_pushfstring(L, "no cached script for module '%s'", name.c_str());
+  return false;
+}
+
+bool LuaEnv::ReserveStored(std::size_t bytes) {
+  auto fits = [&] { return bytes <= budget_.limit && budget_.inUse <= budget_.limit - bytes; };
+  if (!fits()) lua_gc(L_, LUA_GCCOLLECT);
+  if (!fits()) return false;
+  budget_.inUse += bytes;
+  return true;
+}
+
+void LuaEnv::ReleaseStored(std::size_t bytes) {
+  budget_.inUse -= std::min(bytes, budget_.inUse);
 }
 
 void LuaEnv::Tick() {

@@ -10,7 +10,9 @@
 //
 // The scripts live within a memory budget (memory_budget.h; the setting scriptMemoryMiB): past it a
 // script's allocation fails with Lua's "not enough memory" error, which ends the step in progress like
-// any other script error (a LuaError to the C++ caller), and the environment stays usable.
+// any other script error (a LuaError to the C++ caller), and the environment stays usable. The texts the
+// client stores for the scripts count against it too (ReserveStored). Every call into the scripts has a
+// time limit (call_limit.h; the setting scriptCallSeconds).
 
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "script/function.h"
 #include "script/memory_budget.h"
@@ -50,7 +53,16 @@ class LuaEnv {
   // the scripts make until garbage collection brings the use back under it.
   void SetMemoryLimit(std::size_t bytes) { budget_.limit = bytes; }
   std::size_t MemoryLimit() const { return budget_.limit; }
+  // What the scripts hold: the environment's own memory and what the client stores on their behalf.
   std::size_t MemoryInUse() const { return budget_.inUse; }
+
+  // The texts the client keeps for the scripts (the script cache) count against the same budget, or a
+  // script could store past it through the client. Reserves `bytes` and returns true when they fit, after
+  // one full collection if they did not at first; false changes nothing. Main thread, not from inside an
+  // allocation.
+  bool ReserveStored(std::size_t bytes);
+  // Gives back what ReserveStored took, when the text is dropped or replaced.
+  void ReleaseStored(std::size_t bytes);
 
   Table Globals() const;
   Table NewTable() const;
@@ -73,8 +85,12 @@ class LuaEnv {
   };
   // Given the name passed to `require`, the module, or none to let the next searcher try.
   using ModuleLoader = std::function<std::optional<Module>(const std::string& name)>;
-  // Adds a searcher to package.searchers, right after the preload searcher (before the file system).
+  // Adds a searcher to package.searchers, right after the preload searcher: the loaders added last are
+  // asked first. Scripts reach no module by any other way (sandbox.h).
   void AddLoader(ModuleLoader loader);
+  // For loadfile and dofile: asks the loaders as require does and pushes the compiled chunk (true), or
+  // pushes a message saying why there is none (false): no loader has `name`, or it does not compile.
+  bool PushModuleChunk(lua_State* L, const std::string& name) const;
 
   // The periodic clean-up: one incremental collection step, then the userdata cache entries of engine
   // objects that are gone are released.
@@ -93,7 +109,8 @@ class LuaEnv {
   // The cache sweep and the count of a tick.
   void Sweep();
 
-  detail::MemoryBudget budget_;  // the allocator's user data: declared before L_, which it outlives
+  std::vector<ModuleLoader> loaders_;  // in the order added
+  detail::MemoryBudget budget_;        // the allocator's user data: declared before L_, which it outlives
   lua_State* L_ = nullptr;
   std::shared_ptr<detail::Anchor> anchor_;
   std::uint64_t ticks_ = 0;

@@ -44,10 +44,18 @@ NativeFunction* FunctionOf(lua_State* L) {
   return *static_cast<NativeFunction**>(lua_touserdata(L, upvalue));
 }
 
+// The state of the innermost native call in progress, for CallerPlace (main thread only).
+lua_State* callingState = nullptr;
+
 // Every C++ object of the call lives and dies inside this function. Returns the number of results, or
 // -1 with `*error` set to a malloc'ed message.
 int Invoke(lua_State* L, char** error) noexcept {
   NativeScope depth;
+  struct Calling {
+    lua_State* saved = callingState;
+    explicit Calling(lua_State* L) { callingState = L; }
+    ~Calling() { callingState = saved; }
+  } calling(L);
   NativeFunction* function = FunctionOf(L);
   try {
     return function->Call(L);
@@ -84,6 +92,15 @@ void PushWhere(lua_State* L) {
 }
 
 }  // namespace
+
+std::string CallerPlace() {
+  lua_State* L = callingState;
+  lua_Debug ar;
+  // Level 0 is the trampoline; level 1 made the call. lua_getinfo with "Sl" pushes nothing and cannot
+  // raise an error, so this is safe between C++ objects.
+  if (!L || !lua_getstack(L, 1, &ar) || !lua_getinfo(L, "Sl", &ar) || ar.currentline < 0) return {};
+  return std::string(ar.short_src) + ":" + std::to_string(ar.currentline);
+}
 
 int Trampoline(lua_State* L) {
   char* error = nullptr;

@@ -4,11 +4,24 @@
 // results, the exception itself) are destroyed: the Lua 5.4 C library raises errors with longjmp, and
 // that jump must never cross a live C++ destructor.
 
+#include <cstdint>
 #include <lua.hpp>
 #include <memory>
 #include <string>
+#include <typeindex>
+#include <vector>
 
 namespace script::detail {
+
+// The Lua type of a parameter or result, for the editors' annotations (script/lua_ls.h): a Lua name
+// ("integer", "string"), or a C++ type resolved to its exposed class's name when the annotations are
+// written (classes may be exposed after the function that names them).
+struct LuaType {
+  std::string lua;  // empty: resolve `type`
+  std::type_index type = typeid(void);
+  bool optional = false;
+  bool list = false;
+};
 
 class NativeFunction {
  public:
@@ -17,6 +30,9 @@ class NativeFunction {
 
   // Reads the arguments from L's stack, runs, pushes the results and returns how many. May throw.
   virtual int Call(lua_State* L) = 0;
+  // What Call reads (without self) and pushes, as far as the C++ signature tells; nothing for "any".
+  virtual std::vector<LuaType> ParamTypes() const { return {}; }
+  virtual std::vector<LuaType> ResultTypes() const { return {}; }
 
   const std::string& Name() const { return name_; }
   // How error messages count arguments: for a member called with ':' stack index 1 is self, and Lua
@@ -44,10 +60,17 @@ inline int nativeDepth = 0;
 // and the next allocation of the script fails instead.
 inline int refusableDepth = -1;
 
+// Counts the calls from the client into Lua: each outermost protected region (one that opens while no
+// other is open) is a new call, whose time limit starts afresh (call_limit.h). Main thread only.
+inline std::uint64_t callSerial = 0;
+
 // Marks the protected region it spans (main thread only).
 class RefusableRegion {
  public:
-  RefusableRegion() : saved_(refusableDepth) { refusableDepth = nativeDepth; }
+  RefusableRegion() : saved_(refusableDepth) {
+    if (saved_ < 0) ++callSerial;
+    refusableDepth = nativeDepth;
+  }
   ~RefusableRegion() { refusableDepth = saved_; }
   RefusableRegion(const RefusableRegion&) = delete;
   RefusableRegion& operator=(const RefusableRegion&) = delete;
@@ -69,6 +92,10 @@ class NativeScope {
   NativeScope(const NativeScope&) = delete;
   NativeScope& operator=(const NativeScope&) = delete;
 };
+
+// "FILE:LINE" of the script line whose call into C++ is running (the innermost), or "" when none is or
+// the caller is no Lua function: for warnings that name the script's mistake (script/native.cpp).
+std::string CallerPlace();
 
 // The lua_CFunction of every native closure; upvalue 1 holds the NativeFunction.
 int Trampoline(lua_State* L);

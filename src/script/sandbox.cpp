@@ -1,67 +1,68 @@
 #include "script/sandbox.h"
 
 #include <cstdlib>
+#include <string>
 
 #include "engine/application.h"
 #include "script/callable.h"
+#include "script/lua_env.h"
 #include "script/native.h"
 
 namespace script::detail {
 
 namespace {
 
-// load(chunk, name, mode, env) and loadfile(name, mode, env) with the mode always "t". Upvalues: the
-// library's function and the stack index of its mode argument. Arguments after the mode keep whether
-// they were given (load and loadfile tell "no environment" from an explicit nil).
+// load(chunk, name, mode, env) with the mode always "t". Arguments after the mode keep whether they
+// were given (load tells "no environment" from an explicit nil). Upvalue: the library's load.
 int LoadTextOnly(lua_State* L) {
-  const auto modeIndex = static_cast<int>(lua_tointeger(L, lua_upvalueindex(2)));
-  if (lua_gettop(L) < modeIndex) lua_settop(L, modeIndex);
+  constexpr int kModeIndex = 3;
+  if (lua_gettop(L) < kModeIndex) lua_settop(L, kModeIndex);
   lua_pushliteral(L, "t");
-  lua_replace(L, modeIndex);
+  lua_replace(L, kModeIndex);
   lua_pushvalue(L, lua_upvalueindex(1));
   lua_insert(L, 1);
   lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
   return lua_gettop(L);
 }
 
-void WrapLoader(lua_State* L, int table, const char* name, int modeIndex) {
-  lua_getfield(L, table, name);
-  lua_pushinteger(L, modeIndex);
-  lua_pushcclosure(L, LoadTextOnly, 2);
-  lua_setfield(L, table, name);
+// loadfile(name [, mode [, env]]): the chunk of the module `name` (the name require takes) from the
+// client's loaders, as text whatever the mode; nil and a message when no loader has it. An environment
+// given, even nil, becomes the chunk's _ENV, as with the library's loadfile.
+Pushed LoadModule(lua_State* L, const std::string& name) {
+  const bool envGiven = lua_gettop(L) >= 3;
+  if (LuaEnv::From(L).PushModuleChunk(L, name)) {
+    if (envGiven) {
+      lua_pushvalue(L, 3);
+      if (!lua_setupvalue(L, -2, 1)) lua_pop(L, 1);
+    }
+    return {1};
+  }
+  lua_pushnil(L);
+  lua_insert(L, -2);
+  return {2};
 }
 
-// dofile(name): runs a text file (standard input without a name) and returns what it returns.
-int DoTextFile(lua_State* L) {
-  const char* name = luaL_optstring(L, 1, nullptr);
+// dofile(name): runs the module `name` as loadfile finds it and returns what it returns. Upvalue: the
+// sandbox's loadfile.
+int DoModule(lua_State* L) {
+  luaL_checkstring(L, 1);
   lua_settop(L, 1);
-  if (luaL_loadfilex(L, name, "t") != LUA_OK) return lua_error(L);
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_pushvalue(L, 1);
+  lua_call(L, 1, 2);
+  if (lua_isnil(L, -2)) return lua_error(L);
+  lua_pop(L, 1);
   lua_call(L, 0, LUA_MULTRET);
   return lua_gettop(L) - 1;
 }
 
-// The searcher of Lua files along package.path, loading text only. Upvalues: the package table and the
-// library's package.searchpath (kept, so that a script replacing the field does not change the search).
-int SearchTextFile(lua_State* L) {
-  const char* name = luaL_checkstring(L, 1);
-  lua_pushvalue(L, lua_upvalueindex(2));
-  lua_pushvalue(L, 1);
-  if (lua_getfield(L, lua_upvalueindex(1), "path") != LUA_TSTRING)
-    return luaL_error(L, "'package.path' must be a string");
-  lua_call(L, 2, 2);
-  if (lua_isnil(L, -2)) return 1;  // the list of files tried
-  const char* file = lua_tostring(L, -2);
-  if (luaL_loadfilex(L, file, "t") != LUA_OK) {
-    return luaL_error(L, "error loading module '%s' from file '%s':\n\t%s", name, file, lua_tostring(L, -1));
+// package.searchers becomes the preload table alone, until the client adds its loaders; nothing of the
+// package library looks at files any more.
+void NarrowPackage(lua_State* L, int package) {
+  for (const char* name : {"loadlib", "searchpath", "path"}) {
+    lua_pushnil(L);
+    lua_setfield(L, package, name);
   }
-  lua_pushstring(L, file);
-  return 2;
-}
-
-// package.searchers becomes: the preload table, then Lua files as text.
-void NarrowSearchers(lua_State* L, int package) {
-  lua_pushnil(L);
-  lua_setfield(L, package, "loadlib");
   lua_pushliteral(L, "");
   lua_setfield(L, package, "cpath");
   lua_getfield(L, package, "searchers");
@@ -70,10 +71,6 @@ void NarrowSearchers(lua_State* L, int package) {
     lua_pushnil(L);
     lua_rawseti(L, searchers, i);
   }
-  lua_pushvalue(L, package);
-  lua_getfield(L, package, "searchpath");
-  lua_pushcclosure(L, SearchTextFile, 2);
-  lua_rawseti(L, searchers, 2);
   lua_pop(L, 1);
 }
 
@@ -103,6 +100,23 @@ void Exit(lua_State* L) {
   engine::QuitApplication(code);
 }
 
+// The os table keeps the clock and the calendar, and its exit becomes the orderly quit.
+void NarrowOs(lua_State* L, int loaded, int globals) {
+  lua_getfield(L, loaded, "os");
+  int full = lua_gettop(L);
+  lua_createtable(L, 0, 5);
+  for (const char* kept : {"clock", "time", "date", "difftime"}) {
+    lua_getfield(L, full, kept);
+    lua_setfield(L, -2, kept);
+  }
+  PushNative(L, MakeCallable("exit", Exit));
+  lua_setfield(L, -2, "exit");
+  lua_pushvalue(L, -1);
+  lua_setfield(L, loaded, "os");
+  lua_setfield(L, globals, "os");
+  lua_pop(L, 1);
+}
+
 void Remove(lua_State* L, int table, const char* name) {
   lua_pushnil(L);
   lua_setfield(L, table, name);
@@ -118,22 +132,20 @@ void InstallSandbox(lua_State* L) {
 
   lua_pushglobaltable(L);
   int globals = lua_gettop(L);
-  WrapLoader(L, globals, "load", 3);
-  WrapLoader(L, globals, "loadfile", 2);
-  lua_pushcfunction(L, DoTextFile);
+  lua_getfield(L, globals, "load");
+  lua_pushcclosure(L, LoadTextOnly, 1);
+  lua_setfield(L, globals, "load");
+  PushNative(L, MakeCallable("loadfile", LoadModule));
+  lua_pushvalue(L, -1);
+  lua_setfield(L, globals, "loadfile");
+  lua_pushcclosure(L, DoModule, 1);
   lua_setfield(L, globals, "dofile");
 
   lua_getfield(L, loaded, "package");
-  NarrowSearchers(L, lua_gettop(L));
-
-  lua_getfield(L, loaded, "os");
-  int os = lua_gettop(L);
-  Remove(L, os, "execute");
-  PushNative(L, MakeCallable("exit", Exit));
-  lua_setfield(L, os, "exit");
-
-  lua_getfield(L, loaded, "io");
-  Remove(L, lua_gettop(L), "popen");
+  NarrowPackage(L, lua_gettop(L));
+  NarrowOs(L, loaded, globals);
+  Remove(L, loaded, "io");
+  Remove(L, globals, "io");
   lua_settop(L, top);
 }
 

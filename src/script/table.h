@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <lua.hpp>
 #include <string>
+#include <string_view>
 
 #include "script/call.h"
 #include "script/reference.h"
@@ -66,6 +67,26 @@ class Table : public Reference {
   template <class K>
   bool Has(const K& key) const {
     return TypeOf(key) != LUA_TNIL;
+  }
+
+  // Calls visit(key, value) with every entry whose key and value are both strings (numbers are not taken
+  // for strings), raw, in Lua's order, which is none in particular. The views live for the call only.
+  template <class Visit>
+  void ForEachString(Visit&& visit) const {
+    lua_State* L = RequireState("table walk");
+    detail::StackGuard guard(L);
+    detail::EnsureStack(L, 3);
+    Push(L);
+    lua_pushnil(L);
+    while (lua_next(L, -2) != 0) {
+      if (lua_type(L, -2) == LUA_TSTRING && lua_type(L, -1) == LUA_TSTRING) {
+        std::size_t keyLength = 0, valueLength = 0;
+        const char* key = lua_tolstring(L, -2, &keyLength);
+        const char* value = lua_tolstring(L, -1, &valueLength);
+        visit(std::string_view(key, keyLength), std::string_view(value, valueLength));
+      }
+      lua_pop(L, 1);
+    }
   }
 
   // Attaches `metatable` (an empty handle removes the metatable).

@@ -5,7 +5,7 @@
 namespace script {
 
 void BindText() {
-  // text and fontSize come from the registry; the colour (a glm::vec4) has no Lua form.
+  // text, color (a Color) and fontSize come from the registry.
   Class<engine::Text>("Text");
 }
 

@@ -26,7 +26,7 @@ Table& Types() {
     // long and long long are distinct types of one width; a field may use either.
     AddWithVectors<bool, signed char, unsigned char, short, unsigned short, int, unsigned, long,
                    unsigned long, long long, unsigned long long, float, double, std::string,
-                   engine::TextAssetRef, glm::vec3>(builtIn);
+                   engine::TextAssetRef, glm::vec2, glm::vec3, glm::vec4>(builtIn);
     return builtIn;
   }();
   return table;

@@ -4,10 +4,11 @@
 // the Stack<V> conversion that a field of that type crosses with.
 //
 // Known from the start: bool, the integer types, float, double, std::string, text assets
-// (engine::TextAssetRef), glm::vec3 (Vector3), and std::vector of each. Exposed classes add theirs when
+// (engine::TextAssetRef), glm::vec2 (Vector2), glm::vec3 (Vector3), glm::vec4 (Color), and std::vector
+// of each. Exposed classes add theirs when
 // they are exposed (script/class.h): a plain struct S (an aggregate, as the structs registered with
 // RegisterStruct are) adds S and std::vector<S>; an engine object class T adds engine::Ref<T> and
-// std::vector<engine::Ref<T>>. A field of any other type (glm::vec2 and glm::vec4, for example) has no Lua
+// std::vector<engine::Ref<T>>. A field of any other type (glm::quat, for example) has no Lua
 // form and stays a scene field only; so does an enumeration until AddValueType<E>() names it. Main thread
 // only.
 
@@ -19,6 +20,7 @@
 namespace script::detail {
 
 struct ValueType {
+  std::type_index type = typeid(void);  // the C++ type it converts, for the editors' annotations
   void (*push)(lua_State* L, const void* value);
   // Reads the Lua value at `index` completely, then assigns it; a value of the wrong kind throws ArgError
   // and leaves `value` as it was.
@@ -32,7 +34,7 @@ void AddValueType(std::type_index type, ValueType conversion);
 template <class V>
 ValueType MakeValueType() {
   return ValueType{
-      [](lua_State* L, const void* value) { PushValue(L, *static_cast<const V*>(value)); },
+      typeid(V), [](lua_State* L, const void* value) { PushValue(L, *static_cast<const V*>(value)); },
       [](lua_State* L, int index, void* value) { *static_cast<V*>(value) = Stack<V>::Get(L, index); }};
 }
 

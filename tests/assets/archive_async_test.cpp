@@ -88,7 +88,7 @@ TEST_F(ArchiveAsyncTest, OpensCompleteInTheOrderStartedAndFailuresCarryTheirReas
   EXPECT_TRUE(second->GetArchive());
   EXPECT_NE(first->GetArchive(), second->GetArchive());
   EXPECT_EQ(missing->GetArchive(), nullptr);
-  EXPECT_EQ(missing->Error(), "cannot open the file");
+  EXPECT_EQ(missing->Error(), "cannot open the file: No such file or directory");
   EXPECT_EQ(missing->Progress(), 1.0f);
 }
 

@@ -7,6 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "assets/crafted_zip.h"
 #include "engine/assets.h"
@@ -123,7 +127,7 @@ TEST_P(BrokenArchiveTest, IsRefusedWithAReason) {
   auto path = dir_ / "broken.ab";
   testsupport::WriteZip(path, GetParam().entries);
   std::string error;
-  EXPECT_EQ(engine::Archive::LoadFromFile(path.string(), &error), nullptr);
+  EXPECT_EQ(engine::Archive::LoadFromFile(path.string(), error), nullptr);
   EXPECT_THAT(error, HasSubstr(GetParam().error));
 }
 
@@ -218,7 +222,7 @@ TEST_P(LyingArchiveTest, IsRefusedBeforeAnythingIsAllocatedForTheLie) {
   ASSERT_TRUE(assetstest::DeclareSizes(bytes, GetParam().entry, GetParam().sizes));
   std::ofstream(path_, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   std::string error;
-  EXPECT_EQ(engine::Archive::LoadFromFile(path_, &error), nullptr);
+  EXPECT_EQ(engine::Archive::LoadFromFile(path_, error), nullptr);
   EXPECT_THAT(error, HasSubstr(GetParam().error));
 }
 
@@ -248,15 +252,49 @@ TEST_F(ArchiveTest, EntriesThatTogetherClaimMoreThanTheFileAreRefused) {
   ASSERT_TRUE(assetstest::DeclareSizes(bytes, "assets/00001", {{}, share}));     // deflated
   std::ofstream(path_, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   std::string error;
-  EXPECT_EQ(engine::Archive::LoadFromFile(path_, &error), nullptr);
+  EXPECT_EQ(engine::Archive::LoadFromFile(path_, error), nullptr);
   EXPECT_EQ(error, fmt::format("entries declare more compressed bytes than the file's {}", bytes.size()));
+}
+
+// A deflated entry whose bytes do not match what its headers declare opens (the headers are plausible)
+// but does not load: a CRC that differs, and sizes one byte short or long of what inflates.
+TEST_F(ArchiveTest, ADeflatedEntryThatDoesNotInflateToWhatItDeclaresIsNotLoaded) {
+  const std::string original = testsupport::ReadFile(path_);
+  auto declared = assetstest::DeclareSizes(*std::make_unique<std::string>(original), "assets/00001", {});
+  ASSERT_TRUE(declared && declared->size);
+  const std::uint32_t size = *declared->size;
+  const std::vector<std::pair<std::string, std::function<bool(std::string&)>>> lies = {
+      {"crc", [](std::string& zip) { return assetstest::DeclareCrc(zip, "assets/00001", 0x12345678u); }},
+      {"short",
+       [&](std::string& zip) {
+         return assetstest::DeclareSizes(zip, "assets/00001", {size - 1, {}}).has_value();
+       }},
+      {"long",
+       [&](std::string& zip) {
+         return assetstest::DeclareSizes(zip, "assets/00001", {size + 1, {}}).has_value();
+       }},
+  };
+  for (const auto& [what, lie] : lies) {
+    std::string bytes = original;
+    ASSERT_TRUE(lie(bytes)) << what;
+    std::ofstream(path_, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    engine::LogCapture capture;
+    auto archive = engine::Archive::LoadFromFile(path_);
+    ASSERT_NE(archive, nullptr) << what;
+    EXPECT_EQ(archive->LoadAsset("beep.wav"), nullptr) << what;
+    EXPECT_TRUE(
+        capture.Contains(engine::LogLevel::Error, "archive " + path_ + ": cannot read asset beep.wav"))
+        << what;
+    EXPECT_NE(archive->LoadAsset("hello.txt"), nullptr) << what;  // the other entries still load
+    engine::Assets::Clear();
+  }
 }
 
 TEST(ArchiveFileTest, MissingTruncatedAndForeignFilesAreRefused) {
   testsupport::TempDir dir;
   std::string error;
-  EXPECT_EQ(engine::Archive::LoadFromFile((dir / "none.ab").string(), &error), nullptr);
-  EXPECT_EQ(error, "cannot open the file");
+  EXPECT_EQ(engine::Archive::LoadFromFile((dir / "none.ab").string(), error), nullptr);
+  EXPECT_EQ(error, "cannot open the file: No such file or directory");
 
   testsupport::Content content;
   content.Write("m/a.txt", "some text that is long enough to be cut in half");
@@ -267,7 +305,7 @@ TEST(ArchiveFileTest, MissingTruncatedAndForeignFilesAreRefused) {
        {std::pair{std::size_t{0}, "entry 'archive.json' is missing"},
         std::pair{bytes.size() / 2, "not a ZIP archive"}, std::pair{bytes.size() - 1, "not a ZIP archive"}}) {
     std::ofstream(dir / "cut.ab", std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(keep));
-    EXPECT_EQ(engine::Archive::LoadFromFile((dir / "cut.ab").string(), &error), nullptr) << keep;
+    EXPECT_EQ(engine::Archive::LoadFromFile((dir / "cut.ab").string(), error), nullptr) << keep;
     EXPECT_THAT(error, HasSubstr(reason)) << keep;
   }
 }

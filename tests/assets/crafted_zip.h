@@ -51,4 +51,19 @@ inline std::optional<DeclaredSizes> DeclareSizes(std::string& zip, std::string_v
   return std::nullopt;
 }
 
+// Rewrites the CRC-32 `entry` declares, in both headers. False when the ZIP has no entry of that name.
+inline bool DeclareCrc(std::string& zip, std::string_view entry, std::uint32_t crc) {
+  constexpr std::string_view kCentral("PK\1\2", 4);
+  for (std::size_t at = zip.find(kCentral); at != std::string::npos; at = zip.find(kCentral, at + 4)) {
+    if (at + 46 > zip.size()) return false;
+    std::size_t nameLength = LittleEndian(zip, at + 28, 2);
+    if (std::string_view(zip).substr(at + 46, nameLength) != entry) continue;
+    std::size_t local = LittleEndian(zip, at + 42, 4);
+    PutLittleEndian32(zip, at + 16, crc);
+    PutLittleEndian32(zip, local + 14, crc);
+    return true;
+  }
+  return false;
+}
+
 }  // namespace assetstest

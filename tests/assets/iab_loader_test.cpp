@@ -70,7 +70,7 @@ TEST_F(IABLoaderTest, AFailedOpenLogsAndCompletesWithoutReader) {
   EXPECT_FALSE(loader->HasReader());
   EXPECT_TRUE(capture.Contains(
       engine::LogLevel::Error,
-      "bundle missing failed to open: " + (Root() / "missing").string() + ": cannot open the file"));
+      "bundle missing failed to open: " + (Root() / "missing").string() + ": cannot open the file: No such file or directory"));
 }
 
 TEST_F(IABLoaderTest, DisposingWhileLoadingDropsTheResult) {
@@ -136,7 +136,7 @@ TEST_F(IABLoaderTest, AMissingManifestLeavesEmptyListsWithALogLine) {
   EXPECT_TRUE(manifest.IsLoadFinish());
   EXPECT_TRUE(manifest.GetDependence("A").empty());
   EXPECT_TRUE(capture.Contains(engine::LogLevel::Error, "manifest " + (Root() / "Android").string() +
-                                                            " cannot be opened: cannot open the file"));
+                                                            " cannot be opened: cannot open the file: No such file or directory"));
 }
 
 }  // namespace

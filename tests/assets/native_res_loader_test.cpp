@@ -176,7 +176,7 @@ TEST_F(NativeResLoaderTest, AFailedOpenAnswersItsRequestsWithEmptyValues) {
   EXPECT_EQ(recorder_->replies[0].value.at(0), nullptr);
   EXPECT_TRUE(
       capture.Contains(engine::LogLevel::Error,
-                       "bundle C failed to open: " + (Root() / "C").string() + ": cannot open the file"));
+                       "bundle C failed to open: " + (Root() / "C").string() + ": cannot open the file: No such file or directory"));
   Request("A", "c", "c.txt", true, "later");  // answered at once, not queued for an archive that never comes
   ASSERT_EQ(recorder_->replies.size(), 2u);
   EXPECT_EQ(recorder_->replies[1].value.at(0), nullptr);

@@ -4,6 +4,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
 #include <signal.h>
 #include <sys/resource.h>
 
@@ -17,6 +19,7 @@
 #include "engine/assets.h"
 #include "engine/registry_builder.h"
 #include "engine/text_asset.h"
+#include "hotupdate/version_signature.h"
 #include "support/packing/pack_fixture.h"
 #include "support/temp_dir.h"
 
@@ -258,8 +261,8 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST_F(PackerTest, BareScriptNamesMustSitAtTheFolderTop) {
-  content_.Write("s/top.lua.txt", "1");
-  content_.Write("s/deep/inner.lua.txt", "2");
+  content_.Write("s/top.lua.txt", "return 1");
+  content_.Write("s/deep/inner.lua.txt", "return 2");
   auto result = content_.Pack(R"({"archives": [{"name": "p", "folder": "s"}],
                                   "scenes": {"LuaScript": {"LuaScript": "p"}},
                                   "scripts": [{"bundle": "LuaScript", "bare": true}]})",
@@ -269,9 +272,9 @@ TEST_F(PackerTest, BareScriptNamesMustSitAtTheFolderTop) {
 }
 
 TEST_F(PackerTest, ScriptEntriesKeepTheirFolderBelowTheLogicalName) {
-  content_.Write("s/top.lua.txt", "1");
-  content_.Write("s/ui/login.lua.txt", "2");
-  content_.Write("s/.hidden.lua.txt", "3");
+  content_.Write("s/top.lua.txt", "return 1");
+  content_.Write("s/ui/login.lua.txt", "return 2");
+  content_.Write("s/.hidden.lua.txt", "return 3");
   auto result = content_.Pack(R"({"archives": [{"name": "lua/common.ab", "folder": "s"}],
                                   "scenes": {"LuaScript": {"Common": "lua/common.ab"}},
                                   "scripts": ["Common"]})",
@@ -388,6 +391,53 @@ TEST_F(PackerTest, AFailedWriteNamesTheFileAndLeavesTheOldRoot) {
               HasSubstr("/big/noise.ab': File too large; '" + out_.String() + "' is left as it was"));
   EXPECT_EQ(Tree(out_.Path()), before);
   EXPECT_TRUE(Leftovers(out_.Path()).empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A signed pack numbers its statement one above the root's previous one, or as told.
+TEST_F(PackerTest, ASignedPackCoversTheListAndThePlatformFilesAndNumbersEachPackHigher) {
+  testsupport::TempDir keys;
+  EVP_PKEY* key = EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519");
+  BIO* bio = BIO_new_file((keys / "private.pem").c_str(), "w");
+  PEM_write_bio_PrivateKey(bio, key, nullptr, nullptr, 0, nullptr, nullptr);
+  BIO_free(bio);
+  bio = BIO_new_file((keys / "public.pem").c_str(), "w");
+  PEM_write_bio_PUBKEY(bio, key);
+  BIO_free(bio);
+  EVP_PKEY_free(key);
+  std::string error;
+  auto description = assets::ParsePackDescription(kDescription, error);
+  ASSERT_TRUE(description) << error;
+  auto pack = [&](std::optional<std::uint64_t> sequence) {
+    assets::PackOptions options{content_.Root(), out_.Path(), "Android", {}, keys / "private.pem", sequence};
+    auto result = assets::Pack(*description, options);
+    EXPECT_TRUE(result.ok) << result.error;
+    auto statement = hotupdate::VerifyVersionSignature(keys / "public.pem",
+                                                       ReadFile(out_.Path() / "Versions.txt.sig"), error);
+    EXPECT_TRUE(statement) << error;
+    return statement.value_or(hotupdate::VersionStatement{});
+  };
+  auto first = pack(std::nullopt);
+  EXPECT_EQ(first.sequence, 1u);
+  ASSERT_EQ(first.files.size(), 3u);
+  for (const char* name : {"Versions.txt", "Android", "Android.manifest"}) {
+    const std::string bytes = ReadFile(out_.Path() / name);
+    EXPECT_TRUE(first.Covers(name, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}))
+        << name;
+  }
+  EXPECT_EQ(pack(std::nullopt).sequence, 2u);
+  EXPECT_EQ(pack(40).sequence, 40u);
+  EXPECT_EQ(pack(std::nullopt).sequence, 41u);
+
+  std::ofstream(out_.Path() / "Versions.txt.sig", std::ios::binary | std::ios::trunc)
+      << "not a signature file\n";
+  auto refused =
+      assets::Pack(*description, {content_.Root(), out_.Path(), "Android", {}, keys / "private.pem"});
+  EXPECT_FALSE(refused.ok);
+  EXPECT_THAT(refused.error, HasSubstr("gives no sequence to follow"));
 }
 
 }  // namespace

@@ -57,17 +57,17 @@ TEST_F(ScriptCacheRunTest, APackedScriptListFillsAllThreeCachesAndStartsTheGameO
   tool->CheckInit();
   ASSERT_NE(main_->GetComponent("NativeResLoader"), nullptr);
   tool->CacheLuaScript();
-  EXPECT_FALSE(tool->IsLuaCacheFinished());
-  for (int i = 0; i < 100 && !tool->IsLuaCacheFinished(); ++i) {
+  EXPECT_FALSE(tool->GetScriptCache().IsLuaCacheFinished());
+  for (int i = 0; i < 100 && !tool->GetScriptCache().IsLuaCacheFinished(); ++i) {
     ASSERT_TRUE(engine::Archive::FlushAsyncOpens(10.0));
     engine_.Step();
   }
-  ASSERT_TRUE(tool->IsLuaCacheFinished());
+  ASSERT_TRUE(tool->GetScriptCache().IsLuaCacheFinished());
   EXPECT_EQ(host->scriptEnv.Get<int>("starts"), 1);
-  EXPECT_EQ(tool->GetConfigContent("Config/items.json"), "[1, 2, 3]");
-  EXPECT_EQ(tool->GetPbContent("Protobuf/login.txt"), "message Login {}");
+  EXPECT_EQ(tool->GetScriptCache().GetConfigContent("Config/items.json"), "[1, 2, 3]");
+  EXPECT_EQ(tool->GetScriptCache().GetPbContent("Protobuf/login.txt"), "message Login {}");
   std::string main = "return 'main'";
-  EXPECT_EQ(tool->GetLuaScriptContent("main.lua.txt"), script::Bytes(main.begin(), main.end()));
+  EXPECT_EQ(tool->GetScriptCache().GetLuaScriptContent("main.lua.txt"), script::Bytes(main.begin(), main.end()));
   // Modules load synchronously from the cache now.
   auto& env = script::MainEnv::Get();
   EXPECT_EQ(env.Evaluate<std::string>("return require('Lua/ui/login').name"), "login");

@@ -132,7 +132,7 @@ TEST(AudioRun, TheWavOfARunShowsTheMusicAndItsFade) {
 TEST(AudioRun, AnAudioOutFileThatCannotBeWrittenEndsTheRunBeforeItStarts) {
   AudioRun client;
   ClientRun run = client.Run("", 3, {"--audio-out", client.Path("missing/run.wav").string()});
-  EXPECT_EQ(run.code, 2) << Joined(run.lines);
+  EXPECT_EQ(run.code, 1) << Joined(run.lines);
 }
 
 }  // namespace

@@ -224,6 +224,22 @@ int ClosedPort() {
   return ntohs(address.sin_port);
 }
 
+// Over https: nginx with a certificate made for the run, the client trusting that one certificate and
+// refusing plain http, so every file of the update (server choice, platform files, list, archives) came
+// through a verified TLS connection.
+TEST(DemoRun, RunsOverHttpsTrustingOnlyTheRunsOwnCertificate) {
+  if (const std::string missing = ContentServerMissing(); !missing.empty()) GTEST_SKIP() << missing;
+  testsupport::TempDir data, logs;
+  DemoRun run = RunDemo(logs, {"--clean", "--https", "--data-dir", (data / "demo").string()});
+  ASSERT_EQ(run.code, 0) << Joined(run.lines);
+  EXPECT_NE(run.serveLog.find("serve: content server https://127.0.0.1:"), std::string::npos) << run.serveLog;
+  const std::string log = Joined(run.lines);
+  EXPECT_NE(log.find("[info] setting requireHttps: true"), std::string::npos);
+  EXPECT_NE(log.find("platform manifest of https://127.0.0.1:"), std::string::npos) << log;
+  EXPECT_NE(log.find("7 of 7 archives fetched, 0 current"), std::string::npos) << log;
+  ExpectServersStopped(run);
+}
+
 TEST(DemoRun, AFailingStepEndsTheRunWithExitCodeOneNamingTheStep) {
   if (const std::string missing = ContentServerMissing(); !missing.empty()) GTEST_SKIP() << missing;
   struct Case {
@@ -334,6 +350,29 @@ TEST(DemoRun, AServerKilledMidRunFailsTheStepThatWasRunning) {
   EXPECT_TRUE(InOrder(lines, {"[error] demo: stopped at step 'requests' (11 of 15); exit code 1",
                               "[info] application quit, exit code 1"}))
       << Joined(lines);
+}
+
+// A run cut short ends with exit code 0 but no summary: the demo judges it by the summary, names the
+// step it was at and fails.
+TEST(DemoRun, ARunCutShortIsAFailureNamingTheStepItWasAt) {
+  if (const std::string missing = ContentServerMissing(); !missing.empty()) GTEST_SKIP() << missing;
+  testsupport::TempDir data, logs;
+  DemoRun run = RunDemo(logs, {"--clean", "--data-dir", (data / "demo").string(), "--frames", "40"});
+  EXPECT_EQ(run.code, 1) << Joined(run.lines);
+  EXPECT_EQ(Starting(run.lines, "demo: finished"), std::vector<std::string>{}) << Joined(run.lines);
+  const std::vector<std::string> begun = Starting(run.lines, "[info] demo: step '");
+  ASSERT_FALSE(begun.empty()) << Joined(run.lines);
+  // "[info] demo: step 'map' begins (13 of 15)": the name and its place.
+  const std::string& last = begun.back();
+  const std::size_t nameEnd = last.find('\'', 19);
+  const std::string name = last.substr(19, nameEnd - 19);
+  const std::string place = last.substr(last.find('(') + 1, last.find(')') - last.find('(') - 1);
+  EXPECT_NE(std::find(kSteps.begin(), kSteps.end(), name), kSteps.end()) << last;
+  EXPECT_EQ(run.lines.back(), "demo: step '" + name +
+                                  "' failed: the client ended with exit code 0 before step " + place +
+                                  " was done, with no summary (log: " + (logs / "client.log").string() + ")")
+      << Joined(run.lines);
+  ExpectServersStopped(run);
 }
 
 TEST(DemoRun, AClientProgramThatIsMissingIsNamedAsTheBuildStep) {

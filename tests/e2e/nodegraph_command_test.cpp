@@ -76,7 +76,7 @@ TEST(NodeGraphCommand, WritesNothingForAMissingCanvas) {
                                         {"nodegraph", (in / "none.xml").string(), "--out", out.String()});
   EXPECT_EQ(result.code, 1);
   EXPECT_EQ(result.err,
-            "nodegraph: Cannot read canvas file " + (in / "none.xml").string() + ": cannot open the file!\n");
+            "nodegraph: Cannot read canvas file " + (in / "none.xml").string() + ": cannot open the file: No such file or directory!\n");
   EXPECT_TRUE(fs::is_empty(out.Path()));
 }
 

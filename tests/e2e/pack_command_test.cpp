@@ -150,3 +150,39 @@ TEST(PackCommand, ANameClashIsRefusedBeforeAnythingIsWritten) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every Lua text is compiled as the client loads it: one broken text refuses the whole pack, naming each
+// broken text by its path below the content folder and its line, and the old root stays as it was.
+TEST(PackCommand, RefusesLuaTextsThatDoNotCompileAndWritesNothing) {
+  testsupport::TempDir content, out;
+  Write(content / "lua/main.lua.txt", "print('hi')");
+  Write(content / "lua/ui/login.lua.txt", "local a = 1\nfunction open(\n  return a\nend\n");
+  Write(content / "lua/ui/fine.lua.txt", "return {}");
+  Write(content / "cfg/items.txt", "not = lua = at all");  // configuration, not a script
+  Write(content / "art/hud.lua", "x = = 2");                // a Lua text outside the script bundles
+  Write(content / "pack.json",
+        R"({"archives": [{"name": "lua/lua.ab", "folder": "lua"}, {"name": "config.ab", "folder": "cfg"},
+                         {"name": "art.ab", "folder": "art"}],
+            "scenes": {"LuaScript": {"Game": "lua/lua.ab", "Config": "config.ab"}},
+            "scripts": ["Game", "Config"]})");
+  const auto root = out / "AssetBundles/Android";
+  Write(root / "Versions.txt", "");  // an older root, which must survive the refusal
+  auto result =
+      testsupport::RunProgram(CLIENT_PROGRAM, {"pack", "--content", content.String(), "--out", root.string()});
+  EXPECT_EQ(result.code, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err,
+            "lua/ui/login.lua.txt:3: <name> or '...' expected near 'return'\n"
+            "art/hud.lua:1: unexpected symbol near '='\n"
+            "pack: 2 Lua texts do not compile; nothing was written\n");
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(out.Path()))
+    left.push_back(entry.path().lexically_relative(out.Path()).generic_string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"AssetBundles", "AssetBundles/Android",
+                                            "AssetBundles/Android/Versions.txt"}));
+}
+
+}  // namespace

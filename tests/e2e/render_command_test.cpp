@@ -107,6 +107,20 @@ TEST_F(RenderCommand, RefusedPictureOptionsEndTheRunBeforeItStarts) {
   EXPECT_TRUE(InOrder(noFont.lines, {"[error] render: the font " + font + " is missing"}))
       << Joined(noFont.lines);
 
+  // A font cut short (a broken download) is a clear error too, not a crash inside the font reader.
+  std::string error;
+  const auto whole =
+      engine::ReadFileBounded("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 64 << 20, error);
+  ASSERT_TRUE(whole) << error;
+  const std::string cut = (dir_ / "cut.ttf").string();
+  std::ofstream(cut, std::ios::binary) << whole->substr(0, 20000);
+  e2etest::ClientRun damaged = Render(frames, "160x90", {"--render-font", cut});
+  EXPECT_EQ(damaged.code, 2);
+  EXPECT_TRUE(InOrder(damaged.lines, {"[error] render: the font " + cut +
+                                      " is damaged: its table 'GPOS' ends past the file's end (41606 of "
+                                      "20000 bytes)"}))
+      << Joined(damaged.lines);
+
   e2etest::ClientRun badSize = Render(frames, "wide");
   EXPECT_EQ(badSize.code, 2);
   EXPECT_TRUE(InOrder(badSize.lines, {"[error] --render-size wide: WIDTHxHEIGHT expected, e.g. 960x540"}))

@@ -1,14 +1,17 @@
 // Scripts ending the real program: Application.Quit and os.exit end the frame loop in order (the
 // script's ondestroy runs, the log is complete) and the program exits with their code; a script that
-// runs out of its memory budget fails its step and the program goes on to quit normally.
+// runs out of its memory budget or its time fails its step and the program goes on to quit normally;
+// SIGTERM and SIGINT end the program even while a script loops without end.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "e2e/client_run.h"
+#include "support/program.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -93,6 +96,59 @@ TEST(ScriptQuit, TheMemoryBudgetSettingIsChecked) {
   EXPECT_TRUE(
       InOrder(run.lines, {"[error] settings: scriptMemoryMiB: a size in MiB from 1 to 1048576 is expected"}))
       << Joined(run.lines);
+}
+
+TEST(ScriptQuit, AScriptPastItsTimeLimitFailsItsStepAndTheRunGoesOn) {
+  ClientRun run = RunScene(MainScript("if n == 1 then while true do end end\n"
+                                      "if n == 3 then Application.Quit(5) end"),
+                           {"--set", "scriptCallSeconds=1"});
+  EXPECT_EQ(run.code, 5) << Joined(run.lines);
+  EXPECT_TRUE(InOrder(run.lines, {"[info] setting scriptCallSeconds: 1",
+                                  "[info] application quit, exit code 5", "[info] ran 3 frames at 40 fps",
+                                  "[info] main script: ondestroy after 3 frames", "[info] exit code 5"}))
+      << Joined(run.lines);
+  std::vector<std::string> errors = Errors(run.lines);
+  ASSERT_EQ(errors.size(), 1u) << Joined(run.lines);
+  EXPECT_NE(errors[0].find("main.lua:3: script call ran past its time limit of 1 s"), std::string::npos)
+      << errors[0];
+}
+
+// The script loops in start, with the default limit of 10 s; the signal ends the run within a second or
+// two, in order.
+TEST(ScriptQuit, AStopSignalEndsTheRunWhileAScriptLoops) {
+  for (bool interrupt : {false, true}) {
+    SCOPED_TRACE(interrupt ? "SIGINT" : "SIGTERM");
+    testsupport::TempDir dir;
+    std::ofstream(dir / "scene.json") << kScene;
+    std::ofstream(dir / "main.lua") << "function start()\n"
+                                       "  Debug.Log('main script: looping')\n"
+                                       "  while true do end\n"
+                                       "end\n"
+                                       "function ondestroy() Debug.Log('main script: ondestroy') end\n";
+    testsupport::RunningProgram client(
+        CLIENT_PROGRAM,
+        {"run", "--scene", (dir / "scene.json").string(), "--data-dir", (dir / "data").string()},
+        {.mergeErrors = true, .timeLimit = std::chrono::seconds(8)});
+    std::vector<std::string> lines;
+    for (std::string line = client.Line(); !line.empty(); line = client.Line()) {
+      lines.push_back(line);
+      if (line == "[info] main script: looping") break;
+    }
+    ASSERT_EQ(lines.empty() ? "" : lines.back(), "[info] main script: looping") << Joined(lines);
+    const auto signalled = std::chrono::steady_clock::now();
+    interrupt ? client.Interrupt() : client.Terminate();
+    testsupport::ProgramResult result = client.Wait();
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(5));
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.code, 0) << result.out;
+    std::vector<std::string> rest = result.OutLines();
+    EXPECT_TRUE(InOrder(rest, {"[info] main script: ondestroy"})) << result.out;
+    std::vector<std::string> errors = Errors(rest);
+    ASSERT_EQ(errors.size(), 1u) << result.out;
+    EXPECT_NE(errors[0].find("main.lua:3: script call interrupted: the client is stopping"),
+              std::string::npos)
+        << errors[0];
+  }
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <chrono>
 #include <fstream>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "engine/log.h"
 #include "support/temp_dir.h"
@@ -41,7 +43,7 @@ TEST(FileIoTest, BoundedReadTakesOnlyRegularFilesWithinTheLimit) {
            Case{dir / "pipe", 100, std::nullopt, "is a FIFO, not a regular file"},
            Case{dir / "folder", 100, std::nullopt, "is a folder, not a regular file"},
            Case{"/dev/zero", 100, std::nullopt, "is a device, not a regular file"},
-           Case{dir / "missing", 100, std::nullopt, "cannot open the file"},
+           Case{dir / "missing", 100, std::nullopt, "cannot open the file: No such file or directory"},
        }) {
     std::string error;
     auto started = std::chrono::steady_clock::now();
@@ -181,6 +183,32 @@ TEST(FileIoTest, AThousandStagedFilesCommitTogetherWithEveryByteInPlace) {
     names.insert(name);
   }
   EXPECT_TRUE(Leftovers(dir.Path(), names).empty());
+}
+
+TEST(FileIoTest, FilesSyncedTogetherHoldTheirBytesAndAFailureNamesItsFile) {
+  // Below StagedFiles::kManyFiles each file is synced alone, from there on the file system once; both
+  // ways every byte is in place, and a file that cannot be written is named by its index.
+  for (const std::size_t count : {std::size_t{3}, engine::StagedFiles::kManyFiles, std::size_t{200}}) {
+    testsupport::TempDir dir;
+    fs::create_directories(dir / "stage");
+    WriteText(dir / "stage/plain", "x");
+    std::vector<std::string> texts(count);
+    std::vector<engine::FileBytes> files;
+    for (std::size_t i = 0; i < count; ++i) {
+      texts[i] = std::string(i % 70, 'y') + std::to_string(i);
+      files.push_back({dir / "stage" / ("f" + std::to_string(i)), texts[i]});
+    }
+    std::string error;
+    std::size_t failed = 99;
+    ASSERT_TRUE(engine::WriteFilesSynced(files, error, failed)) << error;
+    EXPECT_EQ(failed, count);
+    for (std::size_t i = 0; i < count; ++i)
+      EXPECT_EQ(ReadText(files[i].path), texts[i]) << count << " files, file " << i;
+    files[count - 2].path = dir / "stage/plain/inner";  // a folder that a file holds the name of
+    EXPECT_FALSE(engine::WriteFilesSynced(files, error, failed));
+    EXPECT_EQ(failed, count - 2);
+    EXPECT_EQ(error, "cannot write '" + (dir / "stage/plain/inner").string() + "': Not a directory");
+  }
 }
 
 TEST(FileIoTest, TemporariesOfWritersThatDiedAreRemovedAndAllElseStays) {

@@ -128,25 +128,24 @@ TEST_F(WebRequestTest, BodyIsBoundedWithOrWithoutAnAnnouncedLength) {
   }
 }
 
-TEST_F(WebRequestTest, FileUrls) {
+TEST_F(WebRequestTest, OnlyHttpAndHttpsAreSpokenSoNoLocalFileIsRead) {
   testsupport::TempDir dir;
   std::ofstream(dir / "present.bin", std::ios::binary) << "local\nbytes";
-  auto present = WebRequest::Get("file://" + (dir / "present.bin").string());
-  auto missing = WebRequest::Get("file://" + (dir / "missing.bin").string());
-  ASSERT_TRUE(StepUntilDone(*present));
-  ASSERT_TRUE(StepUntilDone(*missing));
-  EXPECT_EQ(present->Result(), WebRequestResult::Success) << present->Error();
-  EXPECT_EQ(present->Text(), "local\nbytes");
-  EXPECT_EQ(present->ResponseCode(), 0);
-  EXPECT_EQ(missing->Result(), WebRequestResult::ConnectionError);
-  EXPECT_FALSE(missing->Error().empty());
+  for (const std::string& url :
+       {"file://" + (dir / "present.bin").string(), std::string("FILE:///etc/hostname"),
+        std::string("ftp://127.0.0.1/x"), std::string("dict://127.0.0.1/x")}) {
+    auto request = WebRequest::Get(url, 4.0);
+    ASSERT_TRUE(StepUntilDone(*request)) << url;
+    EXPECT_EQ(request->Result(), WebRequestResult::ConnectionError) << url;
+    EXPECT_TRUE(request->Bytes().empty()) << url;
+    EXPECT_FALSE(request->Error().empty()) << url;
+  }
 }
 
 TEST_F(WebRequestTest, ATimeLimitBeyondAnyClockIsTheLongestOne) {
-  testsupport::TempDir dir;
-  std::ofstream(dir / "present.bin", std::ios::binary) << "bytes";
+  server.Serve("/present.bin", 200, "bytes");
   for (double limit : {1e300, 1e17, std::numeric_limits<double>::infinity()}) {
-    auto request = WebRequest::Get("file://" + (dir / "present.bin").string(), limit);
+    auto request = WebRequest::Get(server.Url("/present.bin"), limit);
     ASSERT_TRUE(StepUntilDone(*request));
     EXPECT_EQ(request->Result(), WebRequestResult::Success) << limit << ": " << request->Error();
   }
@@ -223,6 +222,32 @@ TEST_F(WebRequestTest, AFrameRoutineAwaitsARequest) {
   }
   EXPECT_EQ(downloader->result, "awaited");
   EXPECT_EQ(server.RequestCount("/routine"), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WebRequestTest, ASinkTakesTheBodyPieceByPieceAndARefusingOneStopsTheTransfer) {
+  const std::string body(300000, 'x');
+  server.Serve("/large", 200, body);
+  std::string sunk;
+  auto kept = WebRequest::Get(server.Url("/large"), 4.0, WebRequest::kDefaultMaxBodyBytes,
+                              [&](std::span<const std::uint8_t> piece) {
+                                sunk.append(reinterpret_cast<const char*>(piece.data()), piece.size());
+                                return true;
+                              });
+  ASSERT_TRUE(StepUntilDone(*kept));
+  EXPECT_EQ(kept->Result(), WebRequestResult::Success) << kept->Error();
+  EXPECT_EQ(sunk, body);
+  EXPECT_TRUE(kept->Bytes().empty());
+  EXPECT_EQ(kept->ReceivedBytes(), body.size());
+
+  auto refused = WebRequest::Get(server.Url("/large"), 4.0, WebRequest::kDefaultMaxBodyBytes,
+                                 [](std::span<const std::uint8_t>) { return false; });
+  ASSERT_TRUE(StepUntilDone(*refused));
+  EXPECT_EQ(refused->Result(), WebRequestResult::ConnectionError);
+  EXPECT_EQ(refused->Error(), "the body could not be stored");
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
-// The scripts' memory budget as a setting: its default, its bounds, and its way onto the environments
-// made after the settings were applied.
+// The scripts' memory budget and call time limit as settings: their defaults, their bounds, and their
+// way onto the environments made after the settings were applied.
 #include <gtest/gtest.h>
 
 #include "engine/log.h"
 #include "framework/settings.h"
+#include "script/call_limit.h"
 #include "script/lua_env.h"
 
 namespace framework {
@@ -43,6 +44,26 @@ TEST(ScriptMemorySettingTest, SizesOutOfRangeAreRefused) {
                                 "settings t: scriptMemoryMiB: a size in MiB from 1 to 1048576 is expected"}));
   EXPECT_TRUE(s.Set("scriptMemoryMiB", "1"));
   EXPECT_TRUE(s.Set("scriptMemoryMiB", "1048576"));
+}
+
+TEST(ScriptCallSecondsSettingTest, DefaultsTo10SecondsIsBoundedAndReachesTheScripts) {
+  Settings s;
+  EXPECT_EQ(s.scriptCallSeconds, 10u);
+  EXPECT_EQ(std::chrono::seconds(s.scriptCallSeconds), script::kDefaultCallTimeLimit);
+  {
+    engine::LogCapture capture;
+    for (const char* value : {"0", "3601", "x"})
+      EXPECT_FALSE(s.Set("scriptCallSeconds", value)) << value;
+    EXPECT_EQ(
+        capture.Texts(engine::LogLevel::Error),
+        (std::vector<std::string>{"settings: scriptCallSeconds: a time in seconds from 1 to 3600 is expected",
+                                  "settings: scriptCallSeconds: a time in seconds from 1 to 3600 is expected",
+                                  "settings: scriptCallSeconds: an integer is expected"}));
+  }
+  ASSERT_TRUE(s.Set("scriptCallSeconds", "3"));
+  s.ApplyToScripts();
+  EXPECT_EQ(script::CallTimeLimit(), std::chrono::seconds(3));
+  script::SetCallTimeLimit(script::kDefaultCallTimeLimit);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <openssl/pem.h>
 
 #include <fstream>
+#include <iostream>
 
 #include "download_fixture.h"
 #include "framework/settings.h"
@@ -284,6 +285,29 @@ TEST_F(BundleDownloadTest, WriteVersionsWritesAByteOrderMarkAndReadFileSkipsIt) 
   EXPECT_THAT(tool_->loadTxtFile("Versions"), IsEmpty());
 }
 
+// readFile takes a path, which a script must not point outside the client's folders: a relative path is
+// a name in the bundle root, an absolute one must lie inside the data folders.
+TEST_F(BundleDownloadTest, ReadFileReadsInsideTheClientsFoldersOnly) {
+  std::filesystem::create_directories(Root());
+  std::ofstream(Root() / "notes.txt") << "in the root\n";
+  std::ofstream(data_.Path() / "top.txt") << "in the data folder\n";
+  testsupport::TempDir outside;
+  std::ofstream(outside / "secret.txt") << "secret\n";
+  std::filesystem::create_directory_symlink(outside.Path(), data_.Path() / "link");
+  EXPECT_THAT(tool_->readFile("notes.txt"), ElementsAre("in the root"));
+  EXPECT_THAT(tool_->readFile((Root() / "notes.txt").string()), ElementsAre("in the root"));
+  EXPECT_THAT(tool_->readFile((data_.Path() / "top.txt").string()), ElementsAre("in the data folder"));
+  engine::LogCapture capture;
+  for (const std::string& path :
+       {std::string("/etc/passwd"), std::string("/proc/self/environ"), (outside / "secret.txt").string(),
+        (data_.Path() / ".." / outside.Path().filename() / "secret.txt").string(),
+        (data_.Path() / "link" / "secret.txt").string(), std::string("../../top.txt")})
+    EXPECT_THAT(tool_->readFile(path), IsEmpty()) << path;
+  EXPECT_EQ(capture.Texts(engine::LogLevel::Error).size(), 6u);
+  EXPECT_EQ(capture.Texts(engine::LogLevel::Error)[0],
+            "hot update: readFile: /etc/passwd refused: it is not inside the client's data folders");
+}
+
 }  // namespace
 
 namespace {
@@ -308,11 +332,23 @@ class SignedListTest : public BundleDownloadTest {
       PEM_write_bio_PUBKEY(bio, key);
     BIO_free(bio);
   }
-  std::string Sign(const std::string& list) {
+  // The signature file of a root whose list is `list` and whose platform files are the ones Platform()
+  // serves (or `manifest` for the archive).
+  std::string Sign(const std::string& list, std::uint64_t sequence = 1,
+                   const std::string& manifest = "manifest archive") {
+    hotupdate::VersionStatement statement{sequence,
+                                          {{"Versions.txt", Sha(list)},
+                                           {"Android", Sha(manifest)},
+                                           {"Android.manifest", Sha("manifest text")}}};
     std::string error;
-    auto signature = hotupdate::SignVersionList(keys_ / "private.pem", list, error);
+    auto signature = hotupdate::SignVersionStatement(keys_ / "private.pem", statement, error);
     EXPECT_TRUE(signature) << error;
     return signature.value_or("");
+  }
+  // The platform step, under a signature file of `sequence` for the list "a.ab#1\n".
+  void Platform(std::uint64_t sequence = 1) {
+    ServeFile("Versions.txt.sig", Sign("a.ab#1\n", sequence));
+    BundleDownloadTest::Platform();
   }
 
   testsupport::TempDir keys_;
@@ -328,18 +364,39 @@ TEST_F(SignedListTest, AListWithAGoodSignatureIsUsed) {
   EXPECT_EQ(ReadFile(Root() / "a.ab"), "a");
 }
 
+enum class Served { Nothing, Tampered, OtherList, Older, OtherPlatformFiles };
+
 struct RefusalCase {
   const char* name;
-  const char* signedText;  // nullptr: no signature file
+  Served signature;  // what Versions.txt.sig holds when the bundle download asks for it
   const char* logLine;
 };
 
 class SignedListRefusalTest : public SignedListTest, public ::testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(SignedListRefusalTest, IsRefusedAndNoArchiveIsFetched) {
-  Platform();
+  Platform(5);
   ServeFile("Versions.txt", "a.ab#1\n");
-  if (GetParam().signedText) ServeFile("Versions.txt.sig", Sign(GetParam().signedText));
+  switch (GetParam().signature) {
+    case Served::Nothing:
+      server_.Serve("/AssetBundles/Android/Versions.txt.sig", 404, "none");
+      break;
+    case Served::Tampered: {
+      std::string signature = Sign("a.ab#1\n", 5);
+      signature[signature.size() - 2] = signature[signature.size() - 2] == '0' ? '1' : '0';
+      ServeFile("Versions.txt.sig", signature);
+      break;
+    }
+    case Served::OtherList:
+      ServeFile("Versions.txt.sig", Sign("a.ab#2\n", 5));
+      break;
+    case Served::Older:
+      ServeFile("Versions.txt.sig", Sign("a.ab#1\n", 4));
+      break;
+    case Served::OtherPlatformFiles:
+      ServeFile("Versions.txt.sig", Sign("a.ab#1\n", 6, "another manifest"));
+      break;
+  }
   ServeFile("a.ab", "a");
   tool_->DownLoadAssetBundle({}, {}, 15003, "x");
   ASSERT_TRUE(DownloadEnds());
@@ -354,12 +411,60 @@ TEST_P(SignedListRefusalTest, IsRefusedAndNoArchiveIsFetched) {
 INSTANTIATE_TEST_SUITE_P(
     Lists, SignedListRefusalTest,
     ::testing::Values(
-        RefusalCase{"Unsigned", nullptr,
+        RefusalCase{"Unsigned", Served::Nothing,
                     "hot update: the server's version list is refused: it is not signed"},
-        RefusalCase{"SignatureOfAnotherList", "a.ab#2\n",
+        RefusalCase{"SignatureOfAnotherList", Served::Tampered,
                     "hot update: the server's version list is refused: the signature does not verify; no "
-                    "archive is fetched"}),
+                    "archive is fetched"},
+        RefusalCase{"ListNotCovered", Served::OtherList,
+                    "hot update: the server's version list is refused: the signature does not cover it; no "
+                    "archive is fetched"},
+        RefusalCase{"OlderThanApplied", Served::Older,
+                    "hot update: the server's version list is refused: it is older than the one applied last "
+                    "(sequence 4, applied 5); no archive is fetched"},
+        RefusalCase{"PlatformFilesOfAnotherRoot", Served::OtherPlatformFiles,
+                    "hot update: the server's version list is refused: its platform files are not the ones "
+                    "saved; the platform step must run again; no archive is fetched"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A server that replays an older signed root with its files after a newer one was applied.
+TEST_F(SignedListTest, AnOlderSignedRootReplayedAfterANewerOneIsRefusedAndChangesNothing) {
+  auto restart = [this] {
+    tool_->GetGameObject()->SetActive(false);
+    tool_ = tool_->GetGameObject()->AddComponent<hotupdate::HotUpdateTool>();
+    tool_->GetGameObject()->SetActive(true);
+    engine_.Step();
+  };
+  auto serveRoot = [this](std::uint64_t sequence, const std::string& manifest, const std::string& archive) {
+    const std::string list = "a.ab#" + Sha(archive) + "\n";
+    ServeFile("Android", manifest);
+    ServeFile("Android.manifest", "manifest text");
+    ServeFile("Versions.txt", list);
+    ServeFile("Versions.txt.sig", Sign(list, sequence, manifest));
+    ServeFile("a.ab", archive);
+  };
+  for (std::uint64_t sequence : {1, 2}) {
+    serveRoot(sequence, "manifest " + std::to_string(sequence), "a" + std::to_string(sequence));
+    restart();
+    tool_->DownLoadPlatformAsset("p");
+    ASSERT_TRUE(StepUntil([this] { return tool_->PlateformAssetFinished(); }));
+    tool_->DownLoadAssetBundle({}, {}, 15003, "x");
+    ASSERT_TRUE(DownloadEnds());
+    EXPECT_EQ(ReadFile(Root() / "a.ab"), "a" + std::to_string(sequence));
+  }
+  serveRoot(1, "manifest 1", "a1");
+  restart();
+  tool_->DownLoadPlatformAsset("p");
+  StepFrames(200);
+  EXPECT_FALSE(tool_->PlateformAssetFinished());
+  EXPECT_EQ(Requests("Android"), 2);
+  EXPECT_EQ(ReadFile(Root() / "Android"), "manifest 2");
+  EXPECT_EQ(ReadFile(Root() / "a.ab"), "a2");
+  EXPECT_THAT(log_.Texts(engine::LogLevel::Error),
+              ::testing::Contains(::testing::StartsWith(
+                  "hot update: the server's signature file is refused: it is older than the one applied last "
+                  "(sequence 1, applied 2); trying again in")));
+}
 
 }  // namespace
 
@@ -394,6 +499,237 @@ TEST_F(BundleDownloadTest, ArchivesAreFetchedInParallelAndAheadButSavedAndReport
   for (const auto& [name, bytes] : archives)
     EXPECT_EQ(ReadFile(Root() / name), bytes);
   EXPECT_EQ(Requests("j.ab"), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A success other than 200 (a part of the file, a switch to another protocol) is no list and no archive.
+class IncompleteAnswerTest : public BundleDownloadTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(IncompleteAnswerTest, IsNeitherAListNorAnArchive) {
+  const int status = GetParam();
+  const std::string refusal = "HTTP " + std::to_string(status) + " is not a complete body";
+  auto refused = [&] {
+    auto texts = log_.Texts(engine::LogLevel::Warning);
+    return std::count_if(texts.begin(), texts.end(),
+                         [&](const std::string& text) { return text.find(refusal) != std::string::npos; });
+  };
+  Platform();
+  server_.Serve("/AssetBundles/Android/Versions.txt", status, "a.ab#1\n");
+  ServeFile("a.ab", "a");
+  tool_->DownLoadAssetBundle({}, {}, 15003, "x");
+  ASSERT_TRUE(StepUntil([&] { return Requests("Versions.txt") >= 2; }));
+  EXPECT_EQ(Requests("a.ab"), 0);
+  EXPECT_TRUE(tool_->VersionContent().empty());
+  EXPECT_GE(refused(), 1);
+
+  ServeFile("Versions.txt", "a.ab#1\n");
+  server_.Serve("/AssetBundles/Android/a.ab", status, "a");
+  ASSERT_TRUE(StepUntil([&] { return Requests("a.ab") >= 2; }));
+  EXPECT_FALSE(std::filesystem::exists(Root() / "a.ab"));
+  EXPECT_GE(refused(), 2);
+  ServeFile("a.ab", "a");
+  ASSERT_TRUE(DownloadEnds());
+  EXPECT_EQ(ReadFile(Root() / "a.ab"), "a");
+}
+
+INSTANTIATE_TEST_SUITE_P(Statuses, IncompleteAnswerTest, ::testing::Values(206, 101, 203, 204));
+
+TEST_F(BundleDownloadTest, AnEventIdOutsideSixteenBitsIsTruncatedWithAWarningAndTheDownloadRuns) {
+  struct Case {
+    double given;
+    std::uint16_t sent;
+  };
+  for (const Case& c : {Case{15003, 15003}, Case{15003.9, 15003}, Case{80539, 15003}, Case{-1, 65535},
+                        Case{65536, 0}, Case{-65536 + 15003, 15003}, Case{1e30, 0}})
+    EXPECT_EQ(hotupdate::HotUpdateTool::EventIdOf(c.given), c.sent) << c.given;
+
+  Platform();
+  ServeArchives({{"a.ab", "a"}});
+  tool_->DownLoadAssetBundle({}, {}, 80539, "x");
+  ASSERT_TRUE(DownloadEnds());
+  EXPECT_EQ(ReadFile(Root() / "a.ab"), "a");
+  EXPECT_EQ(Events().back(), "15003 x");
+  EXPECT_TRUE(
+      log_.Contains(engine::LogLevel::Warning,
+                    "HotUpdateTool: DownLoadAssetBundle event ID 80539 is no 16-bit message ID; 15003 "
+                    "is sent"));
+}
+
+TEST_F(BundleDownloadTest, ThePackagedListIsReadOnceAndKeptButAMissingOneIsTriedAgain) {
+  auto packagedReads = [this] {
+    auto texts = log_.Texts(engine::LogLevel::Info);
+    return std::count(texts.begin(), texts.end(), "down load local file name is:Versions.txt");
+  };
+  Platform();
+  ServeArchives({{"a.ab", "a"}});
+  tool_->DownLoadAssetBundle({}, {}, 15003, "1");
+  ASSERT_TRUE(DownloadEnds());
+  tool_->DownLoadAssetBundle({}, {}, 15003, "2");
+  ASSERT_TRUE(DownloadEnds());
+  EXPECT_EQ(packagedReads(), 2);  // none packaged yet: each download looks again
+
+  std::filesystem::create_directories(PackagedRoot());
+  std::ofstream(PackagedRoot() / "Versions.txt") << "a.ab#" << Sha("a") << "\n";
+  for (const char* run : {"3", "4", "5"}) {
+    tool_->DownLoadAssetBundle({}, {}, 15003, run);
+    ASSERT_TRUE(DownloadEnds());
+  }
+  EXPECT_EQ(packagedReads(), 3);
+}
+
+}  // namespace
+
+namespace {
+
+// Names that can never be saved as a file beside good ones: each is logged and passed over, the good
+// ones are committed and the download ends with its event.
+struct UnsavableCase {
+  const char* label;
+  std::string name;
+  bool folderAtItsPlace;
+  std::string logged = "";
+  const char* fileMadeBefore = nullptr;  // the error's start, when not "hot update: <name> cannot be saved"
+};
+
+class UnsavableNameTest : public BundleDownloadTest, public ::testing::WithParamInterface<UnsavableCase> {};
+
+TEST_P(UnsavableNameTest, IsLoggedAndSkippedAndTheGoodArchivesAreCommitted) {
+  const UnsavableCase& c = GetParam();
+  Platform();
+  if (c.folderAtItsPlace) std::filesystem::create_directories(Root() / c.name / "inner");
+  if (c.fileMadeBefore) std::ofstream(Root() / c.fileMadeBefore) << "a file";
+  ServeArchives({{"a.ab", "a"}, {c.name, "bad"}, {"b.ab", "b"}, {"c.ab", "c"}});
+  tool_->DownLoadAssetBundle({}, {}, 15003, "x");
+  ASSERT_TRUE(DownloadEnds());
+  EXPECT_EQ(Events().back(), "15003 x");
+  EXPECT_LE(Requests(c.name), 1);
+  for (const char* good : {"a.ab", "b.ab", "c.ab"}) {
+    EXPECT_EQ(Requests(good), 1) << good;
+    EXPECT_EQ(ReadFile(Root() / good), std::string(1, good[0]));
+  }
+  EXPECT_EQ(LocalList(),
+            "\xEF\xBB\xBF"
+            "a.ab#" +
+                Sha("a") + "\nb.ab#" + Sha("b") + "\nc.ab#" + Sha("c") + "\n");
+  auto errors = log_.Texts(engine::LogLevel::Error);
+  const std::string logged = c.logged.empty() ? "hot update: " + c.name + " cannot be saved" : c.logged;
+  EXPECT_THAT(errors, ::testing::Contains(::testing::StartsWith(logged)));
+  EXPECT_FALSE(tool_->GameLoaded("taken"));
+}
+
+TEST_F(BundleDownloadTest, AFolderThatTakesAnArchivesPlaceDuringTheDownloadFailsItsSaveOnceAndIsPassedOver) {
+  Platform();
+  ServeArchives({{"a.ab", "a"}, {"late.ab", "late"}, {"b.ab", "b"}});
+  server_.Serve("/AssetBundles/Android/late.ab",
+                HttpTestServer::Answer{.status = 200, .body = "late", .held = true});
+  tool_->DownLoadAssetBundle({}, {}, 15003, "x");
+  ASSERT_TRUE(StepUntil([this] { return Requests("late.ab") == 1; }));
+  std::filesystem::create_directories(Root() / "late.ab" / "inner");
+  server_.Release("/AssetBundles/Android/late.ab");
+  ASSERT_TRUE(DownloadEnds());
+  EXPECT_EQ(Events().back(), "15003 x");
+  EXPECT_EQ(Requests("late.ab"), 1);
+  EXPECT_EQ(LocalList(),
+            "\xEF\xBB\xBF"
+            "a.ab#" +
+                Sha("a") + "\nb.ab#" + Sha("b") + "\n");
+  EXPECT_TRUE(
+      log_.Contains(engine::LogLevel::Error,
+                    "hot update: late.ab cannot be saved (a folder is at its place); it is passed over"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, UnsavableNameTest,
+    ::testing::Values(UnsavableCase{"FolderAtItsPlace", "games/taken.ab", true},
+                      UnsavableCase{"FolderAtItsPlaceInTheRoot", "taken.ab", true},
+                      UnsavableCase{"TrailingSlash", "sub/", false}, UnsavableCase{"Dot", ".", false},
+                      UnsavableCase{"DotInFolder", "games/.", false},
+                      UnsavableCase{"ThreeHundredBytes", std::string(300, 'n'), false},
+                      UnsavableCase{"FileAtItsFolder", "plain/x.ab", false, "", "plain"},
+                      UnsavableCase{"LongFolder", std::string(256, 'f') + "/x.ab", false,
+                                    "hot update: bundle file refused: name '" + std::string(256, 'f')}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+}  // namespace
+
+namespace {
+
+// This process's resident memory now, in bytes.
+std::size_t ResidentBytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.starts_with("VmRSS:")) return std::stoull(line.substr(6)) * 1024;
+  return 0;
+}
+
+TEST_F(BundleDownloadTest, WhileTheFirstArchiveDripsTheLargeOnesBehindItWaitOnDiskNotInMemory) {
+  constexpr std::size_t kBehind = 16, kSize = std::size_t{12} << 20;
+  tool_->SetParallelDownloads(4);
+  Platform();
+  std::vector<std::pair<std::string, std::string>> archives = {{"head.ab", "the head"}};
+  for (std::size_t i = 0; i < kBehind; ++i)
+    archives.push_back({"big" + std::to_string(i) + ".ab", std::string(kSize, static_cast<char>('a' + i))});
+  ServeArchives(archives);
+  // The head answers nothing until released: every transfer behind it has to wait somewhere.
+  server_.Serve("/AssetBundles/Android/head.ab",
+                HttpTestServer::Answer{.status = 200, .body = "the head", .held = true});
+  const std::size_t before = ResidentBytes();
+  std::size_t peak = before;
+  auto sample = [&] { peak = std::max(peak, ResidentBytes()); };
+  tool_->DownLoadAssetBundle({}, {}, 15003, "x");
+  // The window: four times the parallel count, the head included.
+  ASSERT_TRUE(StepUntil([&] {
+    sample();
+    return Requests("big14.ab") == 1 && engine::WebRequestService::Instance().ActiveCount() == 1;
+  }));
+  StepFrames(5);
+  sample();
+  EXPECT_EQ(Requests("big15.ab"), 0);
+  const std::size_t grown = peak - std::min(peak, before);
+  std::cout << "peak resident growth with the head held and " << kBehind - 1 << " archives of "
+            << (kSize >> 20) << " MiB fetched behind it: " << (grown >> 20) << " MiB\n";
+  RecordProperty("peak_growth_mib", std::to_string(grown >> 20));
+  EXPECT_LT(grown, std::size_t{64} << 20);
+
+  server_.Release("/AssetBundles/Android/head.ab");
+  ASSERT_TRUE(DownloadEnds());
+  EXPECT_EQ(Events().back(), "15003 x");
+  for (std::size_t i = 0; i < kBehind; ++i) {
+    const auto place = Root() / ("big" + std::to_string(i) + ".ab");
+    ASSERT_EQ(std::filesystem::file_size(place), kSize);
+    EXPECT_EQ(Sha(ReadFile(place)), Sha(archives[i + 1].second));
+  }
+  std::size_t leftovers = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(Root()))
+    leftovers += entry.path().filename().string().find(".tmp-") != std::string::npos;
+  EXPECT_EQ(leftovers, 0u);
+}
+
+// A large archive that does not match its version is never saved, and its file does not stay.
+TEST_F(BundleDownloadTest, ALargeArchiveThatDoesNotMatchItsVersionLeavesNoFileAndIsFetchedAgain) {
+  Platform();
+  const std::string good(std::size_t{3} << 20, 'g');
+  ServeArchives({{"large.ab", good}});
+  std::string bad = good;
+  bad[bad.size() / 2] = 'b';
+  ServeFile("large.ab", bad);
+  tool_->DownLoadAssetBundle({}, {}, 15003, "x");
+  // Right after the mismatch, while the next try waits for its pause.
+  const std::string mismatch =
+      "hot update: large.ab does not match its version " + Sha(good) + ", trying again in 0.5 s";
+  ASSERT_TRUE(StepUntil([&] { return log_.Contains(engine::LogLevel::Warning, mismatch); }));
+  std::size_t leftovers = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(Root()))
+    leftovers += entry.path().filename().string().find(".tmp-") != std::string::npos;
+  EXPECT_EQ(leftovers, 0u);
+  EXPECT_FALSE(std::filesystem::exists(Root() / "large.ab"));
+  ServeFile("large.ab", good);
+  ASSERT_TRUE(DownloadEnds());
+  EXPECT_EQ(ReadFile(Root() / "large.ab"), good);
 }
 
 }  // namespace

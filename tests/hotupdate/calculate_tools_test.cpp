@@ -68,7 +68,7 @@ class RecordBundleTest : public ::testing::Test {
  protected:
   void SetUp() override {
     engine_.Application().SetPersistentDataPath(data_.String());
-    content_.Write("s/main.lua.txt", "x");
+    content_.Write("s/main.lua.txt", "x = 1");
     content_.Write("c/items.json", "[]");
     auto result =
         content_.Pack(R"({"archives": [{"name": "lua/s.ab", "folder": "s"}, {"name": "c.ab", "folder": "c"}],
@@ -107,7 +107,7 @@ TEST_F(RecordBundleTest, StaysOpenOnceOpenedAndMissingPartsGiveEmptyTables) {
   EXPECT_THAT(CalculateTools::ReadLuaScriptList(), IsEmpty());
   auto path = (other / "AssetBundles/Android/recordfiles.ld").string();
   EXPECT_TRUE(capture.Contains(engine::LogLevel::Error,
-                               "record bundle " + path + " cannot be opened: cannot open the file"));
+                               "record bundle " + path + " cannot be opened: cannot open the file: No such file or directory"));
 }
 
 // --- time

@@ -4,6 +4,7 @@
 
 #include <gmock/gmock.h>
 
+#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "download_fixture.h"
@@ -111,6 +112,28 @@ TEST_F(GameUrlChoiceTest, TimesOf800And350And350ChooseTheSecondWithLimitsOf4Then
   auto chosen = framework::Session::Instance().CurGameUrl();
   ASSERT_TRUE(chosen);
   EXPECT_EQ(chosen->CdnUrl, second.Url(""));
+}
+
+TEST_F(GameUrlChoiceTest, AContentServerOfAnotherSchemeIsAFailedCandidateAndNothingLocalIsRead) {
+  // The fragment mark makes the rest of the content path vanish: the file itself would be read.
+  testsupport::TempDir local;
+  std::ofstream(local / "secret", std::ios::binary) << "local bytes";
+  const std::string fileUrl = "file://" + (local / "secret").string() + "#";
+  HttpTestServer web;
+  web.Serve(kManifestPath, 200, "manifest");
+  tool_->ChooseGameUrl(VersionJson("0.0.0.12", {GameUrlJson(fileUrl), GameUrlJson("ftp://127.0.0.1/x"),
+                                                GameUrlJson(web.Url("")), "", ""}));
+  ASSERT_TRUE(StepUntil([] { return framework::Session::Instance().CurGameUrl().has_value(); }));
+  EXPECT_EQ(framework::Session::Instance().CurGameUrl()->CdnUrl, web.Url(""));
+  EXPECT_TRUE(
+      log_.Contains(engine::LogLevel::Warning, "hot update: server set 1 is not timed: its content server " +
+                                                   fileUrl + " is no http or https address"));
+  EXPECT_TRUE(
+      log_.Contains(engine::LogLevel::Warning,
+                    "hot update: server set 2 is not timed: its content server ftp://127.0.0.1/x is no "
+                    "http or https address"));
+  EXPECT_THAT(log_.Texts(engine::LogLevel::Info),
+              ::testing::Contains(::testing::StartsWith("hot update: server set 3 chosen")));
 }
 
 TEST_F(GameUrlChoiceTest, WhenNoCandidateAnswersPingFailedIsSetAndNoServerSetIsChosen) {

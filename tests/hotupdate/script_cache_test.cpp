@@ -1,6 +1,8 @@
 // HotUpdateTool's caches as the Lua host fills and reads them: replies of event 15004 through the bus,
 // startGame on the reply that completes the cache, require served from the cache.
 
+#include "lua/script_cache.h"
+
 #include <gmock/gmock.h>
 
 #include "engine/engine.h"
@@ -66,11 +68,11 @@ class ScriptCacheTest : public ::testing::Test {
 };
 
 TEST_F(ScriptCacheTest, EmptyCachesAreFinishedAndAnswerEmpty) {
-  EXPECT_TRUE(tool_->IsLuaCacheFinished());
-  EXPECT_EQ(tool_->GetConfigContent("Config/None.txt"), "");
-  EXPECT_EQ(tool_->GetPbContent("Protobuf/None.txt"), "");
-  EXPECT_EQ(tool_->GetLuaScriptContent("None.lua.txt"), std::nullopt);
-  EXPECT_TRUE(tool_->GetPbKeys().empty());
+  EXPECT_TRUE(tool_->GetScriptCache().IsLuaCacheFinished());
+  EXPECT_EQ(tool_->GetScriptCache().GetConfigContent("Config/None.txt"), "");
+  EXPECT_EQ(tool_->GetScriptCache().GetPbContent("Protobuf/None.txt"), "");
+  EXPECT_EQ(tool_->GetScriptCache().GetLuaScriptContent("None.lua.txt"), std::nullopt);
+  EXPECT_TRUE(tool_->GetScriptCache().GetPbKeys().empty());
 }
 
 TEST_F(ScriptCacheTest, TheReplyFillingTheLastEntryStartsTheGameWhichRequiresFromTheCache) {
@@ -80,18 +82,19 @@ TEST_F(ScriptCacheTest, TheReplyFillingTheLastEntryStartsTheGameWhichRequiresFro
   cache.RequestConfig("Config/Items.txt");
   cache.RequestPb("Lua/Protobuf/Login.txt");
   cache.RequestPb("Lua/Protobuf/Chat.txt");
-  EXPECT_FALSE(tool_->IsLuaCacheFinished());
+  EXPECT_FALSE(tool_->GetScriptCache().IsLuaCacheFinished());
 
   Reply("Lua/Protobuf/Chat.txt", "message Chat {}");
   Reply("Config/Items.txt", "sword=1");
   Reply("Lua/Game/main.lua.txt", "return { name = 'game' }");
   EXPECT_TRUE(Calls().empty());
-  EXPECT_FALSE(tool_->IsLuaCacheFinished());
+  EXPECT_FALSE(tool_->GetScriptCache().IsLuaCacheFinished());
   Reply("Lua/Protobuf/Login.txt", "message Login {}");
   EXPECT_THAT(Calls(), ElementsAre("game sword=1"));
-  EXPECT_TRUE(tool_->IsLuaCacheFinished());
-  EXPECT_THAT(tool_->GetPbKeys(), ElementsAre("Lua/Protobuf/Login.txt", "Lua/Protobuf/Chat.txt"));
-  EXPECT_EQ(tool_->GetPbContent("Lua/Protobuf/Login.txt"), "message Login {}");
+  EXPECT_TRUE(tool_->GetScriptCache().IsLuaCacheFinished());
+  EXPECT_THAT(tool_->GetScriptCache().GetPbKeys(),
+              ElementsAre("Lua/Protobuf/Login.txt", "Lua/Protobuf/Chat.txt"));
+  EXPECT_EQ(tool_->GetScriptCache().GetPbContent("Lua/Protobuf/Login.txt"), "message Login {}");
 
   Reply("Config/Items.txt", "sword=2");  // a replacement keeps the cache complete and starts again
   EXPECT_THAT(Calls(), ElementsAre("game sword=1", "game sword=2"));
@@ -102,6 +105,50 @@ TEST_F(ScriptCacheTest, CheckInitNeedsTheHostOnTheSameObject) {
   engine::GameObject::Create("Alone")->AddComponent<hotupdate::HotUpdateTool>()->CheckInit();
   EXPECT_THAT(capture.Texts(engine::LogLevel::Error),
               ElementsAre("HotUpdateTool: no LuaInterface on 'Alone'"));
+}
+
+// The texts a script stores through the tool count against the scripts' memory budget: storing past it
+// is refused with an error naming the text, the cache keeps what it had, and what a replaced or dropped
+// text held is usable again.
+TEST_F(ScriptCacheTest, WhatScriptsStoreCountsAgainstTheirMemoryBudget) {
+  script::LuaEnv& env = Env();
+  const std::size_t savedLimit = env.MemoryLimit();
+  env.SetMemoryLimit(env.MemoryInUse() + (std::size_t{16} << 20));
+  const lua::ScriptCache& cache = tool_->GetScriptCache();
+  const std::size_t storedBefore = cache.StoredBytes();
+  env.Globals().Set("tool", tool_);
+  env.Run(R"(
+    stored, refusal = 0, nil
+    local text = ('x'):rep(1 << 20)
+    for i = 1, 24 do
+      local ok, message = pcall(tool.SaveLuaScript, tool, 'Lua/Big/' .. i .. '.lua.txt', text)
+      if not ok then refusal = message break end
+      stored = i
+    end)",
+          "hoard");
+  const auto stored = env.Evaluate<int>("return stored");
+  EXPECT_GE(stored, 10);
+  EXPECT_LT(stored, 16);
+  EXPECT_EQ(env.Evaluate<std::string>("return refusal"),
+            "SaveLuaScript: 'Lua/Big/" + std::to_string(stored + 1) + ".lua.txt' (" +
+                std::to_string(lua::OrderedCache<script::Bytes>::Cost(
+                    "Lua/Big/" + std::to_string(stored + 1) + ".lua.txt", 1 << 20)) +
+                " bytes) refused: it would pass the scripts' memory budget of " +
+                std::to_string(env.MemoryLimit() >> 20) + " MiB (scriptMemoryMiB)");
+  EXPECT_LE(env.MemoryInUse(), env.MemoryLimit());
+  EXPECT_FALSE(cache.GetLuaScriptContent("Lua/Big/" + std::to_string(stored + 1) + ".lua.txt"));
+  std::size_t expected = 0;
+  for (int i = 1; i <= stored; ++i)
+    expected += lua::OrderedCache<script::Bytes>::Cost("Lua/Big/" + std::to_string(i) + ".lua.txt", 1 << 20);
+  EXPECT_EQ(cache.StoredBytes() - storedBefore, expected);
+
+  // Replacing the texts with short ones gives the room back, to scripts and to stores alike.
+  env.Run("for i = 1, stored do tool:SaveLuaScript('Lua/Big/' .. i .. '.lua.txt', 'return ' .. i) end",
+          "shrink");
+  env.Run("tool:SaveConfig('Config/Big.txt', ('y'):rep(4 << 20)) big = ('z'):rep(4 << 20)", "again");
+  EXPECT_EQ(cache.GetConfigContent("Config/Big.txt").size(), std::size_t{4} << 20);
+  env.Run("big = nil tool = nil collectgarbage()", "drop");
+  env.SetMemoryLimit(savedLimit);
 }
 
 }  // namespace

@@ -123,7 +123,7 @@ class ScriptRequestsTest : public ::testing::Test {
 TEST_F(ScriptRequestsTest, EveryListEntryBecomesOneRequestOfSceneLuaScript) {
   auto* recorder = engine::GameObject::Create("Recorder")->AddComponent<RequestRecorder>();
   auto* tool = testsupport::AddLuaHostWithTool("").tool;
-  EXPECT_TRUE(tool->IsLuaCacheFinished());  // nothing requested yet
+  EXPECT_TRUE(tool->GetScriptCache().IsLuaCacheFinished());  // nothing requested yet
   tool->CacheLuaScript();
   ASSERT_EQ(recorder->requests.size(), 4u);
   const char* expected[][3] = {{"main.lua.txt", "LuaScript", "main.lua.txt"},
@@ -142,11 +142,11 @@ TEST_F(ScriptRequestsTest, EveryListEntryBecomesOneRequestOfSceneLuaScript) {
     EXPECT_FALSE(request.parentObj);
   }
   // Every entry waits, empty, in the cache of its kind.
-  EXPECT_FALSE(tool->IsLuaCacheFinished());
+  EXPECT_FALSE(tool->GetScriptCache().IsLuaCacheFinished());
   EXPECT_EQ(tool->GetScriptCache().LuaScripts().Size(), 2u);
-  EXPECT_THAT(tool->GetPbKeys(), ElementsAre("Protobuf/login.txt"));
-  EXPECT_EQ(tool->GetConfigContent("Config/items.json"), "");
-  EXPECT_EQ(tool->GetConfigContent("absent"), "");
+  EXPECT_THAT(tool->GetScriptCache().GetPbKeys(), ElementsAre("Protobuf/login.txt"));
+  EXPECT_EQ(tool->GetScriptCache().GetConfigContent("Config/items.json"), "");
+  EXPECT_EQ(tool->GetScriptCache().GetConfigContent("absent"), "");
 }
 
 TEST_F(ScriptRequestsTest, ALoaderThatAnswersAtOnceStartsTheGameWithTheLastReplyOnly) {
@@ -159,17 +159,17 @@ TEST_F(ScriptRequestsTest, ALoaderThatAnswersAtOnceStartsTheGameWithTheLastReply
       end)");
   host->scriptEnv.Set("tool", tool);
   tool->CacheLuaScript();
-  EXPECT_TRUE(tool->IsLuaCacheFinished());
+  EXPECT_TRUE(tool->GetScriptCache().IsLuaCacheFinished());
   EXPECT_EQ(host->scriptEnv.Get<int>("starts"), 1);
   EXPECT_TRUE(host->scriptEnv.Get<bool>("complete"));
-  EXPECT_EQ(tool->GetPbContent("Protobuf/login.txt"), "-- login.txt");
+  EXPECT_EQ(tool->GetScriptCache().GetPbContent("Protobuf/login.txt"), "-- login.txt");
 
   // Again: every entry waits, empty, for its new reply, and the game starts once more, not per entry.
   loader->held = 4;
   tool->CacheLuaScript();
   ASSERT_EQ(loader->heldBack.size(), 4u);
-  EXPECT_FALSE(tool->IsLuaCacheFinished());
-  EXPECT_EQ(tool->GetConfigContent("Config/items.json"), "");
+  EXPECT_FALSE(tool->GetScriptCache().IsLuaCacheFinished());
+  EXPECT_EQ(tool->GetScriptCache().GetConfigContent("Config/items.json"), "");
   for (std::size_t i = 0; i < 4; ++i) {
     EXPECT_EQ(host->scriptEnv.Get<int>("starts"), 1) << i;
     loader->Answer(loader->heldBack[i]);
@@ -185,7 +185,7 @@ TEST_F(ScriptRequestsTest, WithoutTheLuaHostNothingIsRequested) {
   tool->CacheLuaScript();
   EXPECT_TRUE(capture.Contains(engine::LogLevel::Error,
                                "HotUpdateTool: no LuaInterface on 'Lonely'; scripts not requested"));
-  EXPECT_TRUE(tool->IsLuaCacheFinished());
+  EXPECT_TRUE(tool->GetScriptCache().IsLuaCacheFinished());
 }
 
 }  // namespace

@@ -125,3 +125,65 @@ TEST(ProgressBarTest, AWatcherSeesEveryReportUntilItIsRemoved) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(VersionTableTest, KeepsOrderAcrossResetsAndErasuresAndViewsItsSharedText) {
+  auto text = std::make_shared<const std::string>("a#1\nb#2\nc#3\n");
+  VersionTable table(text);
+  hotupdate::ForEachLine(*text, [&](std::string_view line) {
+    if (auto entry = hotupdate::ParseVersionLineView(line)) table.Set(entry->name, entry->version);
+  });
+  table.Set("b", "changed");  // in place, from outside the text
+  table.Set("d", "4");
+  table.Erase("a");
+  table.Erase("missing");
+  std::vector<std::string> seen;
+  for (const auto entry : table)
+    seen.push_back(std::string(entry.name) + "=" + std::string(entry.version));
+  EXPECT_EQ(seen, (std::vector<std::string>{"b=changed", "c=3", "d=4"}));
+  EXPECT_EQ(table.Size(), 3u);
+  EXPECT_FALSE(table.Find("a"));
+  EXPECT_EQ(table.Find("c"), std::string_view("3"));
+  // "c" and its version are the shared text's own bytes, not a copy.
+  EXPECT_GE(table.Find("c")->data(), text->data());
+  EXPECT_LT(table.Find("c")->data(), text->data() + text->size());
+  table.Set("a", "again");  // an erased name comes back at the end
+  std::string last;
+  for (const auto entry : table)
+    last = entry.name;
+  EXPECT_EQ(last, "a");
+
+  VersionTable same;
+  for (const char* name : {"b", "c", "d", "a"})
+    same.Set(name, *table.Find(name));
+  EXPECT_TRUE(same == table);
+  same.Set("d", "other");
+  EXPECT_FALSE(same == table);
+}
+
+TEST(VersionTableTest, AHundredThousandNamesSetAndMostErasedKeepTheRestInOrder) {
+  VersionTable table;
+  for (int i = 0; i < 100000; ++i)
+    table.Set("n" + std::to_string(i), std::to_string(i));
+  for (int i = 0; i < 100000; ++i)
+    if (i % 10 != 0) table.Erase("n" + std::to_string(i));
+  ASSERT_EQ(table.Size(), 10000u);
+  int expected = 0;
+  for (const auto entry : table) {
+    ASSERT_EQ(entry.name, "n" + std::to_string(expected));
+    ASSERT_EQ(table.Find(entry.name), std::string_view(std::to_string(expected)));
+    expected += 10;
+  }
+  EXPECT_FALSE(table.Find("n11"));
+}
+
+TEST(VersionListsTest, EachLineIsWhatSplitLinesGives) {
+  for (std::string text : {"", "a", "a\n", "a\r\nb\r\n", "\n\n", "x\ry\nz", "\r"}) {
+    std::vector<std::string> lines;
+    hotupdate::ForEachLine(text, [&](std::string_view line) { lines.emplace_back(line); });
+    EXPECT_EQ(lines, hotupdate::SplitLines(text)) << text;
+  }
+}
+
+}  // namespace

@@ -28,6 +28,7 @@
 #include "lua/scroll_rect_behaviour.h"
 #include "script/lua_env.h"
 #include "script/main_env.h"
+#include "support/journal.h"
 
 namespace lua::testing {
 
@@ -97,13 +98,7 @@ class HostTest : public ::testing::Test {
     return component;
   }
 
-  std::vector<std::string> Journal() {
-    std::vector<std::string> lines;
-    script::Table journal = Env().Globals().Get<script::Table>("journal");
-    for (std::size_t i = 1; i <= journal.Length(); ++i)
-      lines.push_back(journal.Get<std::string>(i));
-    return lines;
-  }
+  std::vector<std::string> Journal() { return testsupport::Journal(Env()); }
   void ClearJournal() { Env().Run("journal = {}", "clear"); }
 
   // Frames of `dt` seconds until the engine's clock reaches `until`.

@@ -11,6 +11,7 @@
 #include "framework/version_info.h"
 #include "net/tcp_login.h"
 #include "net/u3d_util.h"
+#include "raw_server.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -184,6 +185,49 @@ TEST_F(AccountServiceTest, AnUnreachableServiceFailsWithConnectError) {
   EXPECT_TRUE(
       log_.Contains(engine::LogLevel::Info, "begin connect：" + std::to_string(settings.accountPort)));
   EXPECT_TRUE(log_.Contains(engine::LogLevel::Error, "connect error!"));
+}
+
+// A hostile service that answers one byte at a time, each well within the time-out, for longer than the
+// time-out: the request ends at its one deadline all the same, as a failure, whatever it was waiting for.
+TEST(AccountServiceDeadlineTest, AServiceDrippingItsReplyCannotHoldARequestPastItsDeadline) {
+  using namespace std::chrono_literals;
+  constexpr auto kDeadline = 400ms;
+  struct Case {
+    const char* what;
+    std::string reply;  // dripped at 40 ms a byte: 6 s for 150 bytes
+    std::function<ServiceResult(TcpLogin&)> call;
+    const char* reason;
+  } cases[] = {
+      {"version reply", "200 " + std::string(146, 'Q'),
+       [](TcpLogin& t) { return t.GetVersionInfo("Android", "TapTap", "dev1", "Vellandor_0_0_1"); },
+       "no complete reply within the time-out"},
+      {"account reply", "200 " + std::string(146, 't'), [](TcpLogin& t) { return t.Login("pw"); },
+       "no complete reply within the time-out"},
+      {"silence", "", [](TcpLogin& t) { return t.Login("pw"); }, "no reply within the time-out"},
+  };
+  for (const Case& c : cases) {
+    engine::LogCapture log;
+    nettest::RawServer server([&c](nettest::RawPeer& peer) {
+      if (!peer.ReadLine() || !peer.ReadLine()) return;
+      if (c.reply.empty()) {
+        peer.WaitClosed(6s);
+        return;
+      }
+      peer.Drip(c.reply, 40ms);
+    });
+    framework::Settings settings;
+    settings.accountPort = server.Port();
+    TcpLogin request(settings, kDeadline);
+    const auto start = std::chrono::steady_clock::now();
+    const ServiceResult result = c.call(request);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(result, (ServiceResult{Status::Failed, c.reason})) << c.what;
+    EXPECT_GE(took, kDeadline - 10ms) << c.what;
+    // Generous for a loaded machine, and still far below the 6 s the reply would take.
+    EXPECT_LT(took, kDeadline + 2500ms) << c.what;
+    EXPECT_EQ(log.Texts(engine::LogLevel::Error).back().find("account service "), 0u) << c.what;
+    EXPECT_TRUE(log.Texts(engine::LogLevel::Error).back().ends_with(c.reason)) << c.what;
+  }
 }
 
 }  // namespace

@@ -8,7 +8,10 @@
 #include "engine/engine.h"
 #include "engine/prefs.h"
 #include "framework/session.h"
+#include "net/register.h"
 #include "net/u3d_util.h"
+#include "script/lua_env.h"
+#include "script/main_env.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -42,6 +45,30 @@ TEST(U3DUtilTest, TransStringToPathArrDropsEmptyParts) {
   EXPECT_EQ(U3DUtil::TransStringToPathArr("a||b|"), (Parts{"a", "b"}));
   EXPECT_EQ(U3DUtil::TransStringToPathArr("|||"), Parts{});
   EXPECT_EQ(U3DUtil::TransStringToPathArr("single"), Parts{"single"});
+}
+
+// From a script a missing text (nil, or no argument) reads as the empty text; another type is still an
+// error of the call.
+TEST(U3DUtilTest, AMissingTextFromAScriptReadsAsTheEmptyText) {
+  net::RegisterComponents();
+  const script::LuaEnv& env = script::MainEnv::Get();
+  struct Case {
+    const char* code;
+    const char* result;
+  } cases[] = {
+      {"return #U3DUtil.TransStringToPathArr(nil)", "0"},
+      {"return #U3DUtil.TransStringToPathArr()", "0"},
+      {"return U3DUtil.SafeConvertToInt32(nil)", "0"},
+      {"return U3DUtil.SafeConvertToInt32()", "0"},
+      {"return U3DUtil.TransStringToPathArr('|2_3|')[1]", "2_3"},
+      {"return U3DUtil.SafeConvertToInt32(' 7 ')", "7"},
+      {"return select(2, pcall(U3DUtil.SafeConvertToInt32, {}))",
+       "bad argument #1 to 'SafeConvertToInt32' (string expected, got table)"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(env.Evaluate<std::string>("return tostring((function() " + std::string(c.code) + " end)())"),
+              c.result)
+        << c.code;
 }
 
 TEST(U3DUtilTest, TheDeviceIdentifierFollowsTheLogInPathAndThePlatform) {

@@ -224,9 +224,10 @@ TEST(RsaPrivateKeyTest, AnythingButAPkcs1KeyGivesNone) {
   BIO* bio = BIO_new(BIO_s_mem());
   PEM_write_bio_PrivateKey(bio, key.get(), nullptr, nullptr, 0, nullptr, nullptr);
   char* data = nullptr;
-  // The length first: it also sets `data`, and the order of a call's arguments is not fixed.
-  const auto length = static_cast<std::size_t>(BIO_get_mem_data(bio, &data));
-  const std::string pkcs8(data, length);
+  // Two statements: in one, the order in which the arguments are evaluated decides whether `data` is
+  // read before BIO_get_mem_data set it.
+  const long size = BIO_get_mem_data(bio, &data);
+  const std::string pkcs8(data, static_cast<std::size_t>(size));
   BIO_free(bio);
   EXPECT_FALSE(net::DecodeRSAPrivateKey(pkcs8));
 

@@ -34,6 +34,7 @@
 #include "net/tcp.h"
 #include "script/lua_env.h"
 #include "script/main_env.h"
+#include "support/journal.h"
 
 namespace nettest {
 
@@ -119,13 +120,7 @@ class ScriptFlowTest : public ::testing::Test {
     return WaitFor([&] { return Journal().size() >= lines; }, frames);
   }
 
-  std::vector<std::string> Journal() {
-    std::vector<std::string> lines;
-    script::Table journal = Env().Globals().Get<script::Table>("journal");
-    for (std::size_t i = 1; i <= journal.Length(); ++i)
-      lines.push_back(journal.Get<std::string>(i));
-    return lines;
-  }
+  std::vector<std::string> Journal() { return testsupport::Journal(Env()); }
 
   std::shared_ptr<devserver::LoginRegistry> registry_ = std::make_shared<devserver::LoginRegistry>();
   std::unique_ptr<devserver::LoginServer> login_;

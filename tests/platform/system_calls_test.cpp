@@ -47,7 +47,7 @@ TEST(SystemCallsTest, TheFallbackListTakesKnownNamesAndAllAndRefusesTheRest) {
            Case{"", SystemCallSet{}},
            Case{"renameat2", Set({SystemCall::kRenameExchange})},
            Case{"syncfs,sync_file_range", Set({SystemCall::kSyncFileSystem, SystemCall::kSyncFileRange})},
-           Case{"aligned_alloc", Set({SystemCall::kAlignedAlloc})},
+           Case{"aligned_alloc", std::nullopt},  // called nowhere, so nothing to force
            Case{"all", SystemCallSet{}.set()},
            Case{"renameat", std::nullopt},
            Case{"syncfs,", std::nullopt},  // an empty name is a mistake too
@@ -103,19 +103,6 @@ TEST(SystemCallsTest, SyncsAnswerForcedOrNot) {
   ::close(fd);
   Forced range(SystemCall::kSyncFileRange, true);
   EXPECT_EQ(platform::SyncWrittenRange(fd), EBADF);  // the fallback's own error comes through
-}
-
-TEST(SystemCallsTest, AlignedMemoryComesFromEitherAllocator) {
-  for (bool on : {false, true}) {
-    Forced forced(SystemCall::kAlignedAlloc, on);
-    for (std::size_t alignment : {std::size_t{64}, std::size_t{1} << 21}) {
-      void* memory = platform::AlignedAlloc(alignment, alignment * 2);
-      ASSERT_NE(memory, nullptr);
-      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(memory) % alignment, 0u) << alignment << " " << on;
-      static_cast<char*>(memory)[alignment * 2 - 1] = 1;
-      std::free(memory);
-    }
-  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -17,11 +18,16 @@
 #include "engine/text_asset.h"
 #include "engine/texture.h"
 #include "gameplay/movement/lua_fighter.h"
+#include "gameplay/movement/map_walks.h"
 #include "gameplay/movement/register.h"
+#include "gameplay/movement/story_board.h"
 #include "gameplay/pathfinding/map_tool.h"
+#include "gameplay/util/my_date_time.h"
 #include "render/movement/figure_drawer.h"
 #include "render/pathfinding/map_drawer.h"
 #include "render/png.h"
+#include "script/lua_env.h"
+#include "script/main_env.h"
 
 namespace {
 
@@ -291,9 +297,9 @@ TEST_F(SceneRendererTest, AMapDrawsItsCellsThroughItsOwnDrawer) {
 }
 
 TEST_F(SceneRendererTest, AWalkingFigureIsADiscOverTheCellItsLocalPositionNames) {
-  // A map screen at x 20..180, y 10..90 of the picture; the figure under a plain layer of it, as a walk
-  // leaves it on the cell whose top-left corner is 32, 64 units from the screen's lower-left corner:
-  // pixels x 52..68, y 26..42.
+  // A map screen at x 20..180, y 10..90 of the picture, 5 rows of 16-pixel cells; the figure under a
+  // plain layer of it, where a walk leaves it on column 3, row 1: at ((3 - 1)·16, (5 - 1)·16) from the
+  // origin plus half a unit, so its disc covers pixels x 68..84, y 26..42.
   gameplay::RegisterMovementComponents();  // the figure's script binding, which it makes when it wakes
   GameObject* screen = Element(canvas_, "Screen", {0, 0}, {160, 80});
   GameObject* hero = GameObject::Create("Hero", GameObject::Create("Layer", screen));
@@ -304,24 +310,70 @@ TEST_F(SceneRendererTest, AWalkingFigureIsADiscOverTheCellItsLocalPositionNames)
   hero->SetActive(true);
   hero->GetTransform().SetLocalPosition({32.5f, 64.5f, 0});
   render::Drawers drawers = render::Drawers::Standard();
-  EXPECT_EQ(Picture(drawers)->Pixel(60, 34), (u8vec4{0, 0, 0, 255}));  // no drawer, nothing drawn
+  EXPECT_EQ(Picture(drawers)->Pixel(76, 34), (u8vec4{0, 0, 0, 255}));  // no drawer, nothing drawn
 
   render::AddFigureDrawer(drawers);
   auto picture = Picture(drawers);
-  EXPECT_EQ(picture->Pixel(60, 34), Rgb(render::kFigureFill));  // the middle
-  EXPECT_EQ(picture->Pixel(52, 34), Rgb(render::kFigureEdge));  // the rim, at the cell's left edge
-  EXPECT_EQ(picture->Pixel(67, 34), Rgb(render::kFigureEdge));  // and at its right edge
-  EXPECT_EQ(picture->Pixel(52, 26), (u8vec4{0, 0, 0, 255}));    // the cell's corner lies outside the disc
-  EXPECT_EQ(picture->Pixel(51, 34), (u8vec4{0, 0, 0, 255}));    // nothing beside the cell
-  EXPECT_EQ(picture->Pixel(60, 42), (u8vec4{0, 0, 0, 255}));
+  EXPECT_EQ(picture->Pixel(76, 34), Rgb(render::kFigureFill));  // the middle
+  EXPECT_EQ(picture->Pixel(68, 34), Rgb(render::kFigureEdge));  // the rim, at the cell's left edge
+  EXPECT_EQ(picture->Pixel(83, 34), Rgb(render::kFigureEdge));  // and at its right edge
+  EXPECT_EQ(picture->Pixel(68, 26), (u8vec4{0, 0, 0, 255}));    // the cell's corner lies outside the disc
+  EXPECT_EQ(picture->Pixel(67, 34), (u8vec4{0, 0, 0, 255}));    // nothing beside the cell
+  EXPECT_EQ(picture->Pixel(76, 42), (u8vec4{0, 0, 0, 255}));
   EXPECT_EQ(CountNear(*picture, 0, 0, 200, 100, render::kFigureFill),
-            CountNear(*picture, 52, 26, 68, 42, render::kFigureFill));
+            CountNear(*picture, 68, 26, 84, 42, render::kFigureFill));
 
-  // Before its first walk a figure has no size: a small disc at the same corner.
+  // Before its first walk a figure has no size: a small disc, on 8-pixel cells (10 rows): column 5, row 2
+  // at x 60..68, y 26..34.
   figure->size = 0;
   auto unsized = Picture(drawers);
-  EXPECT_EQ(unsized->Pixel(56, 30), Rgb(render::kFigureFill));
-  EXPECT_EQ(unsized->Pixel(60, 34), (u8vec4{0, 0, 0, 255}));
+  EXPECT_EQ(unsized->Pixel(64, 30), Rgb(render::kFigureFill));
+  EXPECT_EQ(unsized->Pixel(76, 34), (u8vec4{0, 0, 0, 255}));
+}
+
+TEST_F(SceneRendererTest, AFigureStandsOnTheCellItsWalkReported) {
+  // A real map screen: a 6 × 4 map of 16-pixel cells at x 52..148, y 18..82, its origin where the
+  // content leaves it, and a figure walked by StartStoryBoard; the disc ends on the last cell of the
+  // path, which is where "moveCompleted" says it is.
+  gameplay::RegisterMovementComponents();
+  GameObject* screen = Element(canvas_, "Screen", {0, 0}, {96, 64});
+  auto* map = screen->AddComponent<gameplay::MapTool>();
+  GameObject* origin = GameObject::Create("Origin", screen);
+  map->Init(origin, 6, 4);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 6; ++x)
+      map->UpdateMap(x, y, 1);
+  GameObject* hero = GameObject::Create("Hero", origin);
+  hero->SetActive(false);
+  auto* figure = hero->AddComponent<gameplay::Entity::LuaFighter>();
+  figure->luaScript =
+      engine::TextAsset::Create("Hero.lua.txt", "function moveCompleted(cell) _G.arrived = cell end");
+  hero->SetActive(true);
+  gameplay::StoryBoard::RemoveAll();
+  gameplay::MyDateTime::SetClocks(
+      {[this] { return static_cast<std::int32_t>(std::llround(engine_.Time() * 1000)); },
+       [] { return gameplay::MyDateTime::Before1970Ticks; }});
+  engine_.Step(0.05);  // the map's first frame sets the movement clock
+  gameplay::StartStoryBoard(*map, screen, hero, "|0_0|4_2", 1, 16);
+  for (int frame = 0; frame < 200 && gameplay::StoryBoard::ContainStoryBoard("Hero"); ++frame)
+    engine_.Step(0.05);
+  gameplay::MyDateTime::ResetClocks();
+  ASSERT_EQ(script::MainEnv::Get().Globals().Get<std::string>("arrived"), "4_2");
+
+  render::Drawers drawers = render::Drawers::Standard();
+  render::AddFigureDrawer(drawers);
+  auto picture = Picture(drawers);
+  // Cell (4, 2): pixels x 52 + 64 .. 52 + 80, y 18 + 32 .. 18 + 48.
+  EXPECT_EQ(picture->Pixel(124, 58), Rgb(render::kFigureFill));
+  EXPECT_EQ(CountNear(*picture, 0, 0, 200, 100, render::kFigureFill),
+            CountNear(*picture, 116, 50, 132, 66, render::kFigureFill));
+
+  // The screen scaled twice about its middle: 32-pixel cells from x 4, y -14; the disc on the same cell.
+  screen->GetTransform().SetLocalScale({2, 2, 1});
+  auto scaled = Picture(drawers);
+  EXPECT_EQ(scaled->Pixel(148, 66), Rgb(render::kFigureFill));
+  EXPECT_EQ(CountNear(*scaled, 0, 0, 200, 100, render::kFigureFill),
+            CountNear(*scaled, 132, 50, 164, 82, render::kFigureFill));
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ class Holder : public Keeper {
   std::string label;
   std::vector<Slot> slots;
   engine::TextAssetRef script;
-  glm::vec4 color{1.0f};  // a scene field with no Lua form
+  glm::dvec4 color{1.0};  // a scene field with no Lua form (Color is a vector of floats)
   float durTime = 0.5f;   // the binding makes it read only
   int hidden = 0;         // not in the registry: not in Lua either
 };

@@ -91,7 +91,7 @@ std::string HttpTestServer::Url(std::string_view path) const {
 
 void HttpTestServer::Serve(std::string path, Answer answer) {
   std::lock_guard lock(mutex_);
-  answers_[std::move(path)] = std::move(answer);
+  answers_[std::move(path)] = std::make_shared<const Answer>(std::move(answer));
 }
 
 void HttpTestServer::Release(const std::string& path) {
@@ -149,12 +149,15 @@ void HttpTestServer::Handle(int client) {
     auto end = request.find_first_of(" ?", space + 1);
     if (end != std::string::npos) path = request.substr(space + 1, end - space - 1);
   }
-  Answer answer{404, "not found"};
+  // Shared, not copied: a connection of a large answer costs no copy of its body.
+  static const auto kNotFound = std::make_shared<const Answer>(Answer{404, "not found"});
+  std::shared_ptr<const Answer> served = kNotFound;
   {
     std::lock_guard lock(mutex_);
     ++counts_[path];
-    if (auto found = answers_.find(path); found != answers_.end()) answer = found->second;
+    if (auto found = answers_.find(path); found != answers_.end()) served = found->second;
   }
+  const Answer& answer = *served;
   if (answer.held) {
     std::unique_lock lock(mutex_);
     releasedChanged_.wait_for(lock, std::chrono::seconds(30),

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -65,7 +66,7 @@ class HttpTestServer {
   mutable std::mutex mutex_;  // guards answers_, counts_, released_ and workers_
   std::condition_variable releasedChanged_;
   std::set<std::string> released_;
-  std::map<std::string, Answer> answers_;
+  std::map<std::string, std::shared_ptr<const Answer>> answers_;
   std::map<std::string, int> counts_;
   std::vector<std::thread> workers_;
   std::thread acceptor_;

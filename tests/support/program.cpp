@@ -23,7 +23,9 @@ void CloseFd(int& fd) {
   fd = -1;
 }
 
-int ExitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+int ExitCode(int status) {
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 }  // namespace
 
@@ -138,6 +140,10 @@ std::string RunningProgram::Line() {
 
 void RunningProgram::Terminate() {
   if (Started() && !reaped_) kill(pid_, SIGTERM);
+}
+
+void RunningProgram::Interrupt() {
+  if (Started() && !reaped_) kill(pid_, SIGINT);
 }
 
 void RunningProgram::Kill() {

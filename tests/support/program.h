@@ -11,13 +11,13 @@
 namespace testsupport {
 
 struct ProgramOptions {
-  std::string input;          // the whole standard input
-  bool mergeErrors = false;   // standard error into standard output, in the order written
+  std::string input;         // the whole standard input
+  bool mergeErrors = false;  // standard error into standard output, in the order written
   std::chrono::milliseconds timeLimit = std::chrono::seconds(60);
 };
 
 struct ProgramResult {
-  int code = -1;         // the exit code; -1 when it did not start, died of a signal or ran out of time
+  int code = -1;  // the exit code; -1 when it did not start, died of a signal or ran out of time
   bool timedOut = false;
   std::string out, err;  // err stays empty when merged into out
 
@@ -45,6 +45,7 @@ class RunningProgram {
   // limit passed.
   std::string Line();
   void Terminate();  // SIGTERM, for a program that would not stop by itself
+  void Interrupt();  // SIGINT, as Ctrl-C sends
   void Kill();       // SIGKILL: the program stops where it is, with no chance to clean up
   // Waits for the end (killing the program at the time limit) and reads the output to its end.
   ProgramResult Wait();

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <numbers>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -83,9 +84,19 @@ bool Write(const std::filesystem::path& path, const std::vector<float>& samples)
 
 }  // namespace
 
+constexpr const char* kUsage =
+    "usage: make_clips FOLDER\n"
+    "Writes the demo's clips into FOLDER: Theme.wav (the map's music) and Coin.wav (the gold's sound).\n";
+
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: make_clips FOLDER\n");
+  const std::string_view first = argc > 1 ? argv[1] : "";
+  if (argc == 2 && (first == "--help" || first == "-h")) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  // An option is no folder name: "--x" would otherwise become a folder of that name.
+  if (argc != 2 || first.empty() || first[0] == '-') {
+    std::fputs(kUsage, stderr);
     return 2;
   }
   const std::filesystem::path folder = argv[1];

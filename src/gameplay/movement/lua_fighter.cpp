@@ -71,34 +71,4 @@ void LuaFighter::SetSize(std::int32_t value) {
   cy = static_cast<std::int32_t>(local.y * static_cast<float>(size));
 }
 
-void LuaFighter::Awake() {
-  if (script_.Bind(*this, luaScript, scriptEnv, injections, stringInjections)) {
-    SetTicks(kUpdateTick | (script_.Has(lua::Hook::FixedUpdate) ? kFixedUpdateTick : 0) |
-             (script_.Has(lua::Hook::LateUpdate) ? kLateUpdateTick : 0));
-  }
-  script_.Call(lua::Hook::Awake);
-}
-
-void LuaFighter::Start() {
-  script_.Call(lua::Hook::Start);
-}
-
-void LuaFighter::Update() {
-  script_.Call(lua::Hook::Update);
-  lua::TickClass<LuaFighter>();
-}
-
-void LuaFighter::LateUpdate() {
-  script_.Call(lua::Hook::LateUpdate);
-}
-
-void LuaFighter::FixedUpdate() {
-  script_.Call(lua::Hook::FixedUpdate);
-}
-
-void LuaFighter::OnDestroy() {
-  script_.Call(lua::Hook::OnDestroy);
-  script_.Reset(scriptEnv, injections, stringInjections);
-}
-
 }  // namespace gameplay::Entity

@@ -20,27 +20,20 @@
 #include "engine/component.h"
 #include "engine/registry.h"
 #include "lua/injection.h"
-#include "lua/script_instance.h"
+#include "lua/script_carrier.h"
 #include "script/table.h"
 
 namespace gameplay::Entity {
 
-class LuaFighter : public engine::Component {
+class LuaFighter
+    : public lua::ScriptCarrier<LuaFighter, engine::Component, void(std::string), void(std::string)> {
   ENGINE_COMPONENT(LuaFighter)
-  lua::ScriptInstance<void(std::string), void(std::string)> script_{
-      lua::kCommonHooks | lua::Hooks({lua::Hook::LateUpdate}), {"moveCompleted", "moving"}};
   static constexpr std::size_t kMoveCompleted = 0;
   static constexpr std::size_t kMoving = 1;
 
  public:
-  static constexpr float GCInterval = 1.0f;
-  // Engine time of the last Lua tick made by this class (every LuaFighter together).
-  static inline float lastGCTime = 0.0f;
-
-  engine::TextAssetRef luaScript;
   std::vector<lua::Injection> injections;
   std::vector<lua::StringInjection> stringInjections;
-  script::Table scriptEnv;
 
   std::string pathStr;    // the last cell text reached
   std::int32_t size = 0;  // the position unit factor; 0 until the first walk sets it
@@ -67,12 +60,9 @@ class LuaFighter : public engine::Component {
   // keeps the size of its first walk.
   void SetSize(std::int32_t value);
 
-  void Awake() override;
-  void Start() override;
-  void Update() override;
-  void LateUpdate() override;
-  void FixedUpdate() override;
-  void OnDestroy() override;
+  LuaFighter()
+      : ScriptCarrier(lua::kCommonHooks | lua::Hooks({lua::Hook::LateUpdate}), {"moveCompleted", "moving"}) {}
+  auto InjectionLists() { return std::tie(injections, stringInjections); }
 
  private:
   bool toldNoView_ = false;

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "engine/log.h"
+#include "gameplay/movement/cell_placement.h"
 #include "gameplay/movement/lua_fighter.h"
 #include "gameplay/movement/story_board.h"
 #include "gameplay/util/my_date_time.h"
@@ -30,6 +31,7 @@ Entity::LuaFighter* FighterOn(engine::GameObject* fighterObj, const char* operat
 
 std::optional<std::vector<Drawing::ANode>> CellPositions(const std::vector<std::string>& cells,
                                                          int32_t heigth, float size, float ox, float oy) {
+  const CellPlacement placement{heigth, size, {ox, oy}};
   std::vector<Drawing::ANode> points;
   points.reserve(cells.size());
   for (const std::string& cell : cells) {
@@ -40,8 +42,7 @@ std::optional<std::vector<Drawing::ANode>> CellPositions(const std::vector<std::
     const std::string_view second = text.substr(bar + 1);
     if (!ParseInt(text.substr(0, bar), a) || !ParseInt(second.substr(0, second.find('_')), b))
       return std::nullopt;
-    points.emplace_back(static_cast<int32_t>(static_cast<float>(a - 1) * size + ox),
-                        static_cast<int32_t>(static_cast<float>(heigth - b) * size + oy));
+    points.push_back(placement.PointOf(a, b));
   }
   return points;
 }

@@ -2,10 +2,10 @@
 // The walk entry points scripts call on a map's MapTool (map:StartStoryBoard(...), map:StopMoving(...)),
 // and the work this module adds to every map's frame.
 //
-// Cells of a path text are turned into positions on the map: column a, row b lie at
-// (int((a - 1)·size + ox), int((heigth - b)·size + oy)) in 32-bit floats, (ox, oy) being the local
-// position of the map's itemInitObj, so column 1 lies on the origin's x, row `heigth` on its y, and
-// smaller rows lie higher.
+// Cells of a path text are turned into positions on the map by the placement rule (cell_placement.h):
+// column a, row b lie at (int((a - 1)·size + ox), int((heigth - b)·size + oy)) in 32-bit floats, (ox,
+// oy) being the local position of the map's itemInitObj, so column 1 lies on the origin's x, row
+// `heigth` on its y, and smaller rows lie higher.
 
 #include <optional>
 #include <string>

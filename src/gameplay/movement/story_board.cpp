@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "engine/log.h"
+#include "engine/run_faults.h"
 #include "gameplay/movement/lua_fighter.h"
 #include "gameplay/util/my_date_time.h"
 #include "gameplay/util/time_manager.h"
@@ -153,7 +154,8 @@ void StoryBoard::RunStoryBoards() {
     for (const auto& board : boards)
       board->Run(now);
   } catch (const std::exception& error) {
-    engine::log::Error("StoryBoard.RunStoryBoards: {}", error.what());
+    engine::ReportFault(engine::FaultKind::Error, engine::LogLevel::Error, "StoryBoard.RunStoryBoards: {}",
+                        error.what());
   }
 }
 

@@ -8,6 +8,7 @@
 #include "engine/game_object.h"
 #include "engine/register.h"
 #include "engine/text_asset.h"
+#include "gameplay/movement/cell_placement.h"
 #include "gameplay/movement/lua_fighter.h"
 #include "gameplay/movement/map_walks.h"
 #include "gameplay/movement/register.h"
@@ -21,9 +22,6 @@ namespace gameplay::walktool {
 
 namespace {
 
-// The trail's colour in the picture (docs/movement.md).
-constexpr pathtool::Picture::Colour kTrailColour{142, 68, 173};
-
 // Collects what the figure's script hears, for the output.
 constexpr const char* kFigureScript = R"(
   function moving(cell) walkEvents[#walkEvents + 1] = 'moving ' .. cell end
@@ -34,14 +32,6 @@ struct Position {
   double x, y;
 };
 
-// The figure's local position as a point of the picture: the inverse of the cell placement
-// ((x - 1)·size + 0.5, (H - y)·size + 0.5) of a walk's targets, at the cell's centre pixel.
-Position PixelOf(Position local, float size, std::int32_t height, std::int32_t cellPixels) {
-  const double column = (local.x - 0.5) / size + 1;
-  const double row = height - (local.y - 0.5) / size;
-  return {(column + 0.5) * cellPixels, (row + 0.5) * cellPixels};
-}
-
 }  // namespace
 
 int RunWalkTool(std::istream& mapIn, std::ostream& out, std::ostream& err, const WalkOptions& options) {
@@ -51,7 +41,7 @@ int RunWalkTool(std::istream& mapIn, std::ostream& out, std::ostream& err, const
     err << e << "\n";
   if (!map) return 1;
   std::string error;
-  const std::optional<pathtool::PathQuery> query = pathtool::ParseQuery(options.query, &error);
+  const std::optional<pathtool::PathQuery> query = pathtool::ParseQuery(options.query, error);
   if (!query) {
     err << "walk: " << error << "\n";
     return 1;
@@ -141,17 +131,17 @@ int RunWalkTool(std::istream& mapIn, std::ostream& out, std::ostream& err, const
   }
 
   if (!options.renderFile.empty()) {
-    pathtool::Picture picture = pathtool::Render(*map, {pathtool::AnsweredPath{*query, pathText}});
-    const double width = std::max(0.5, picture.cellPixels / 10.0);
-    for (std::size_t i = 0; i < trail.size(); i++) {
-      const Position p = PixelOf(trail[i], options.size, map->height, picture.cellPixels);
-      if (i > 0) {
-        const Position q = PixelOf(trail[i - 1], options.size, map->height, picture.cellPixels);
-        pathtool::DrawSegment(picture, q.x, q.y, p.x, p.y, width, kTrailColour);
-      }
-      pathtool::DrawSegment(picture, p.x, p.y, p.x, p.y, width * 2, kTrailColour);
-    }
-    if (!pathtool::WritePng(picture, options.renderFile, &error)) {
+    // Each position back to its cell by the walks' own rule, at the cell's middle where a walk's target
+    // (half a unit inside the cell's corner) lies.
+    const CellPlacement placement{map->height, options.size, {0.0f, 0.0f}};
+    std::vector<glm::dvec2> cells;
+    cells.reserve(trail.size());
+    for (const Position& p : trail)
+      cells.push_back(placement.CellOf(glm::dvec2{p.x, p.y} - 0.5) + 0.5);
+    error = "pictures cannot be drawn here";
+    if (!options.writePicture ||
+        !options.writePicture(options.renderFile, *map, pathtool::AnsweredPath{*query, pathText}, cells,
+                              error)) {
       err << "walk: " << error << "\n";
       code = 1;
     }

@@ -11,10 +11,22 @@
 // "moveCompleted", or after `maxFrames` frames.
 
 #include <cstdint>
+#include <functional>
+#include <glm/glm.hpp>
 #include <iosfwd>
 #include <string>
+#include <vector>
+
+#include "gameplay/pathfinding/path_tool.h"
 
 namespace gameplay::walktool {
+
+// Draws the walked path and the figure's trail (its position after every frame, in cells: (column + 0.5,
+// row + 0.5) is a cell's middle) as a PNG at `file`; false with `error` when it cannot. The program hands
+// in the render module's writer (render/pathfinding/path_picture.h).
+using WalkPictureWriter = std::function<bool(const std::string& file, const pathtool::PathMap& map,
+                                             const pathtool::AnsweredPath& path,
+                                             const std::vector<glm::dvec2>& trail, std::string& error)>;
 
 struct WalkOptions {
   std::string mapName;    // for error texts
@@ -24,7 +36,8 @@ struct WalkOptions {
   double moveSpeed = 20;  // the figure's MoveSpeed
   double framesPerSecond = 40;
   std::int32_t maxFrames = 100000;
-  std::string renderFile;  // empty: no picture
+  std::string renderFile;          // empty: no picture
+  WalkPictureWriter writePicture;  // draws the picture when renderFile is set
 };
 
 // 0 when the figure arrived, else 1 (no path, a bad map or query, too many frames, a picture not

@@ -5,8 +5,7 @@
 namespace gameplay::nodegraph {
 
 bool VariableTable::Add(std::string key, std::string value) {
-  auto sameKey = [&key](const auto& entry) { return entry.first == key; };
-  if (std::any_of(entries_.begin(), entries_.end(), sameKey)) return false;
+  if (!keys_.insert(key).second) return false;
   entries_.emplace_back(std::move(key), std::move(value));
   return true;
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -28,6 +29,7 @@ class VariableTable {
 
  private:
   std::vector<std::pair<std::string, std::string>> entries_;
+  std::unordered_set<std::string> keys_;
 };
 
 struct SlotsNode {

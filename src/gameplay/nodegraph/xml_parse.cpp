@@ -189,8 +189,10 @@ void XmlParse::ReadCanvas(const pugi::xml_node& canvas) {
     else if (_oput_dir.count(port2))
       _connection_dir[port2].push_back(port1);
   }
-  for (const pugi::xml_node& root : Select(canvas, "Roots/Root"))
+  for (const pugi::xml_node& root : Select(canvas, "Roots/Root")) {
     _root_id_list.push_back(GetIntegerAttribute(root, "RootID", true));
+    _root_ids.insert(_root_id_list.back());
+  }
 }
 
 SlotsNode XmlParse::ReadNode(const pugi::xml_node& node, const pugi::xml_node& canvas) {
@@ -219,8 +221,17 @@ SlotsNode XmlParse::ReadNode(const pugi::xml_node& node, const pugi::xml_node& c
 
 void XmlParse::ReadVariables(const pugi::xml_node& variable, const pugi::xml_node& canvas, SlotsNode& slots) {
   int32_t refId = GetIntegerAttribute(variable, "refID", true);
-  for (const pugi::xml_node& object : Select(canvas, "Objects/Object")) {
-    if (GetIntegerAttribute(object, "refID", true) != refId) continue;
+  // Every object's refID is read (and must parse) the first time a variable needs one, as before the
+  // index: the first bad one fails the conversion.
+  if (!_objects_by_ref) {
+    _objects_by_ref.emplace();
+    for (const pugi::xml_node& object : Select(canvas, "Objects/Object"))
+      (*_objects_by_ref)[GetIntegerAttribute(object, "refID", true)].push_back(object.internal_object());
+  }
+  auto objects = _objects_by_ref->find(refId);
+  if (objects == _objects_by_ref->end()) return;
+  for (pugi::xml_node_struct* handle : objects->second) {
+    const pugi::xml_node object(handle);
     for (const pugi::xml_node& string : Select(object, "ArrayOfString/string")) {
       std::string text = InnerText(string);
       std::size_t colon = text.find(':');
@@ -235,32 +246,39 @@ void XmlParse::ReadVariables(const pugi::xml_node& variable, const pugi::xml_nod
   }
 }
 
+XmlParse::PhaseIndex::PhaseIndex(const PhaseNodes& nodes) {
+  byId.reserve(nodes.size());
+  for (const SlotsNode& node : nodes) {
+    byId.emplace(node._id, &node);
+    inputs.insert(node._input_id.begin(), node._input_id.end());
+  }
+}
+
 const SlotsNode* XmlParse::GetRootNode(const PhaseNodes& table) const {
   for (const SlotsNode& node : table)
-    if (std::find(_root_id_list.begin(), _root_id_list.end(), node._id) != _root_id_list.end()) return &node;
+    if (_root_ids.count(node._id)) return &node;
   return nullptr;
 }
 
-const SlotsNode* XmlParse::GetNode(const PhaseNodes& table, int32_t nodeID) {
-  for (const SlotsNode& node : table)
-    if (node._id == nodeID) return &node;
-  return nullptr;
+const SlotsNode* XmlParse::GetNode(const PhaseIndex& phase, int32_t nodeID) {
+  auto found = phase.byId.find(nodeID);
+  return found == phase.byId.end() ? nullptr : found->second;
 }
 
-JsonNode XmlParse::GenJsonNode(const PhaseNodes& table, const SlotsNode& slotsNode) const {
+JsonNode XmlParse::GenJsonNode(const PhaseIndex& phase, const SlotsNode& slotsNode) const {
   JsonNode json{slotsNode._id, slotsNode._name, {}, slotsNode._variables};
   // Without an output port a node has no children, even when another node's output port is 0.
   if (!slotsNode._has_output) return json;
   auto connected = _connection_dir.find(slotsNode._output_id);
   if (connected == _connection_dir.end()) return json;
+  std::unordered_set<int32_t> children;
   for (int32_t port : connected->second) {
     // An input port belongs to one node of the whole canvas; it is a child only in this phase.
     auto owner = _input_dir.find(port);
     if (owner == _input_dir.end()) continue;
-    const SlotsNode* child = GetNode(table, owner->second);
-    if (!child || !child->HasInput(port)) continue;
-    auto sameChild = [child](const auto& entry) { return entry.first == child->_id; };
-    if (std::any_of(json.childeNodes.begin(), json.childeNodes.end(), sameChild))
+    const SlotsNode* child = GetNode(phase, owner->second);
+    if (!child || !phase.inputs.count(port)) continue;
+    if (!children.insert(child->_id).second)
       Fail("Child node " + std::to_string(child->_id) + " entered twice for node " +
            std::to_string(slotsNode._id) + "!");
     json.childeNodes.emplace_back(child->_id, child->_name);
@@ -269,24 +287,35 @@ JsonNode XmlParse::GenJsonNode(const PhaseNodes& table, const SlotsNode& slotsNo
 }
 
 std::vector<JsonNode> XmlParse::WalkPhase(const PhaseNodes& table) const {
-  std::vector<JsonNode> list, current, next;
+  const PhaseIndex phase(table);
+  std::vector<JsonNode> list;
+  // Each node's entry is made once, the first time the walk reaches it (which is where a fault in it
+  // is found), and kept until the node is listed; the stacks hold only the nodes.
+  std::unordered_map<int32_t, JsonNode> made;
+  auto reach = [&](const SlotsNode& node) {
+    if (!made.count(node._id)) made.emplace(node._id, GenJsonNode(phase, node));
+    return &node;
+  };
+  std::vector<const SlotsNode*> current, next;
   std::unordered_set<int32_t> listed;
-  if (const SlotsNode* root = GetRootNode(table)) current.push_back(GenJsonNode(table, *root));
+  if (const SlotsNode* root = GetRootNode(table)) current.push_back(reach(*root));
   // Two stacks: popping `next` onto `current` turns each level back into child order. A node is
   // expanded only when it is first listed; expanding it again could add nothing new to an acyclic
   // graph and would never end on a cyclic one.
   while (!current.empty()) {
     while (!current.empty()) {
-      JsonNode node = std::move(current.back());
+      const SlotsNode* node = current.back();
       current.pop_back();
-      if (!listed.insert(node.id).second) continue;
-      for (const auto& [childId, childName] : node.childeNodes)
+      if (!listed.insert(node->_id).second) continue;
+      auto entry = made.find(node->_id);
+      for (const auto& [childId, childName] : entry->second.childeNodes)
         if (!listed.count(childId))
-          if (const SlotsNode* child = GetNode(table, childId)) next.push_back(GenJsonNode(table, *child));
-      list.push_back(std::move(node));
+          if (const SlotsNode* child = GetNode(phase, childId)) next.push_back(reach(*child));
+      list.push_back(std::move(entry->second));
+      made.erase(entry);
     }
     while (!next.empty()) {
-      current.push_back(std::move(next.back()));
+      current.push_back(next.back());
       next.pop_back();
     }
   }

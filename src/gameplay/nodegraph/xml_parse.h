@@ -8,22 +8,27 @@
 //   node, variable key or child entered twice) throws NodeGraphError and writes nothing; the output
 //   file is replaced, atomically, only by a conversion that succeeded.
 // - The walk lists each node once and does not expand a node again once it is listed, so a graph with a
-//   cycle converts (each node of the cycle listed once) instead of running forever.
+//   cycle converts (each node of the cycle listed once) instead of running forever. It is linear in the
+//   nodes and connections of a phase: each node's entry is made once, however many connections reach it.
 // - The output name is the canvas file's last "/" segment up to its first ".", so it never leaves the
 //   output folder.
 
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "gameplay/nodegraph/graph_nodes.h"
 
 namespace pugi {
 class xml_node;
-}
+struct xml_node_struct;
+}  // namespace pugi
 
 namespace gameplay::nodegraph {
 
@@ -56,9 +61,22 @@ class XmlParse {
   static int32_t GetIntegerAttribute(const pugi::xml_node& element, const char* attribute,
                                      bool throwIfInvalid);
 
+  // One phase's nodes by ID, so that a walk looks each up in constant time (a phase of 100,000 nodes
+  // would otherwise cost a scan of the table per child).
+  struct PhaseIndex {
+    explicit PhaseIndex(const PhaseNodes& table);
+    std::unordered_map<int32_t, const SlotsNode*> byId;
+    // The input ports of the phase's nodes. A port belongs to one node of the whole canvas, so a port
+    // found here is an input of the node of this phase that _input_dir names.
+    std::unordered_set<int32_t> inputs;
+  };
+
+  // The phase's start node: its first node, in table order, that the canvas names as a root.
   const SlotsNode* GetRootNode(const PhaseNodes& table) const;
-  static const SlotsNode* GetNode(const PhaseNodes& table, int32_t nodeID);
-  JsonNode GenJsonNode(const PhaseNodes& table, const SlotsNode& slotsNode) const;
+  static const SlotsNode* GetNode(const PhaseIndex& phase, int32_t nodeID);
+  // The node with its children in this phase, in connection order; NodeGraphError for a child reached
+  // twice.
+  JsonNode GenJsonNode(const PhaseIndex& phase, const SlotsNode& slotsNode) const;
   // The whole output text; ParseXmlConf writes it.
   std::string GenJsonFile() const;
 
@@ -78,6 +96,9 @@ class XmlParse {
   std::map<int32_t, int32_t> _oput_dir;                     // output port → node
   std::map<int32_t, std::vector<int32_t>> _connection_dir;  // output port → connected ports
   std::vector<int32_t> _root_id_list;
+  std::unordered_set<int32_t> _root_ids;  // the same, for lookups
+  // Objects by refID, in document order; made when the first node variable needs it.
+  std::optional<std::unordered_map<int32_t, std::vector<pugi::xml_node_struct*>>> _objects_by_ref;
   int32_t _phase_count = 0;
   std::string _fileName;
   std::filesystem::path outputFolder_;

@@ -23,8 +23,10 @@ bool MapGrid::Init(int32_t widthNum, int32_t heightNum) {
   gridSizeXNum = side;
   gridSizeYNum = side;
   fixedObstruction = AStar::ByteGrid(side, side);
+  // The fast search's regions follow the map from here, so its first question costs no build; the
+  // 4-connected search, meant for small maps, builds its own when first asked.
   fourRegions_.Reset();
-  eightRegions_.Reset();
+  eightRegions_.StartBlocked(fixedObstruction.Size());
   initialized_ = true;
   return true;
 }

@@ -1,7 +1,5 @@
 #include "gameplay/pathfinding/path_finder_fast.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -11,10 +9,10 @@
 #include <new>
 #include <stdexcept>
 #include <type_traits>
+#include <utility>
 
 #include "gameplay/pathfinding/heuristic.h"
-#include "gameplay/pathfinding/line_of_sight.h"
-#include "platform/system_calls.h"
+#include "gameplay/pathfinding/zero_filled_array.h"
 
 namespace gameplay::AStar {
 
@@ -39,63 +37,8 @@ struct PushRecord {
   int32_t previous;
 };
 
-// A zero-filled array of a fixed count for the calc grid, placed on 2 MiB boundaries and offered to the
-// kernel for huge pages. A short search on a large map reads a few cells from each of many rows, one
-// 4 KiB page apart per row in every array, so with small pages the misses of the address translation
-// cost more than the search's own work; with huge pages the whole calc grid of a 1024-cell map fits in a
-// handful of translations. Where huge pages are unavailable the hint is ignored and the array works as
-// any other. An array smaller than one huge page stays on ordinary pages: a small map's calc grid is
-// cheap to translate anyway, and a huge page would hold 2 MiB of memory for it.
 template <class T>
-class CalcArray {
- public:
-  CalcArray() = default;
-  CalcArray(size_t count, T value) : count_(count) {
-    static_assert(std::is_trivially_copyable_v<T>);
-    if (count == 0) return;
-    const bool huge = count * sizeof(T) >= kHugePage;
-    const size_t alignment = huge ? kHugePage : kCacheLine;
-    // The aligned allocation wants a size that is a multiple of the alignment.
-    const size_t bytes = (count * sizeof(T) + alignment - 1) / alignment * alignment;
-    void* storage = platform::AlignedAlloc(alignment, bytes);
-    if (storage == nullptr) throw std::bad_alloc();
-#ifdef MADV_HUGEPAGE
-    if (huge) madvise(storage, bytes, MADV_HUGEPAGE);
-#endif
-    data_.reset(static_cast<T*>(storage));
-    std::fill(data_.get(), data_.get() + count, value);
-  }
-  T* data() {
-    return data_.get();
-  }
-  const T* data() const {
-    return data_.get();
-  }
-  T* begin() {
-    return data_.get();
-  }
-  T* end() {
-    return data_.get() + count_;
-  }
-  size_t size() const {
-    return count_;
-  }
-  T& operator[](size_t i) {
-    return data_[i];
-  }
-  const T& operator[](size_t i) const {
-    return data_[i];
-  }
-
- private:
-  static constexpr size_t kHugePage = size_t{1} << 21;
-  static constexpr size_t kCacheLine = 64;
-  struct Free {
-    void operator()(T* p) const { std::free(p); }
-  };
-  std::unique_ptr<T[], Free> data_;
-  size_t count_ = 0;
-};
+using CalcArray = ZeroFilledArray<T>;
 
 // The part of a calc grid record that every neighbour test reads: the mark and G side by side, so that
 // testing a neighbour and comparing its cost touch one cache line. Instead of a status byte that must be
@@ -104,6 +47,39 @@ class CalcArray {
 struct CellState {
   uint32_t mark = 0;
   int32_t g = 0;
+};
+
+// Where a cell's records lie in the calc grid's arrays: in square tiles of 32 × 32 cells (the whole grid
+// when it is smaller), each tile's cells together. A search's records then fill the pages of the tiles
+// around its path instead of a page of every row it crosses, so a long query on a large map holds a few
+// megabytes, and most neighbours of a cell lie in its own tile, one page of each array away.
+class TileLayout {
+ public:
+  explicit TileLayout(uint16_t log2)
+      : log2_(log2), tile_(std::min<uint16_t>(log2, kTileLog2)), mask_((1u << tile_) - 1) {}
+  int32_t Index(uint32_t x, uint32_t y) const {
+    const uint32_t tile = ((y >> tile_) << (log2_ - tile_)) | (x >> tile_);
+    return static_cast<int32_t>((tile << (2 * tile_)) | ((y & mask_) << tile_) | (x & mask_));
+  }
+  uint16_t X(int32_t index) const {
+    const uint32_t i = static_cast<uint32_t>(index);
+    return static_cast<uint16_t>((((i >> (2 * tile_)) & ((1u << (log2_ - tile_)) - 1)) << tile_) |
+                                 (i & mask_));
+  }
+  uint16_t Y(int32_t index) const {
+    const uint32_t i = static_cast<uint32_t>(index);
+    return static_cast<uint16_t>(((i >> (2 * tile_) >> (log2_ - tile_)) << tile_) | ((i >> tile_) & mask_));
+  }
+  // Whether every neighbour of (x, y) lies in its tile, at Index + Step.
+  bool Inside(uint32_t x, uint32_t y) const {
+    return (x & mask_) - 1 < mask_ - 1 && (y & mask_) - 1 < mask_ - 1;
+  }
+  int32_t Step(int32_t dx, int32_t dy) const { return dy * (int32_t{1} << tile_) + dx; }
+
+ private:
+  static constexpr uint16_t kTileLog2 = 5;
+  uint16_t log2_, tile_;
+  uint32_t mask_;
 };
 
 // The calc grid, one entry per location in each of its arrays (F and the parent are written when a
@@ -123,19 +99,30 @@ class CalcGridStore {
   std::vector<PushRecord> pushes;
   // Searches running on the locking thread (more than one only when an observer starts another).
   int depth = 0;
+  // The side of the last search's grid, as log2, for reading its records back.
+  uint16_t lastLog2 = 0;
 
   size_t Size() const { return states.size(); }
+  // Only the marks need their zero start; the rest is read only where a mark says this search wrote it.
   void Ensure(size_t cells) {
     if (states.size() >= cells) return;
-    states = CalcArray<CellState>(cells, CellState{});
-    f = CalcArray<int32_t>(cells, 0);
-    parent = CalcArray<uint32_t>(cells, 0);
-    lastPush = CalcArray<int32_t>(cells, -1);
+    states = CalcArray<CellState>(cells);
+    f = CalcArray<int32_t>(cells);
+    parent = CalcArray<uint32_t>(cells);
+    lastPush = CalcArray<int32_t>(cells);
+  }
+  void Release() {
+    states = CalcArray<CellState>();
+    f = CalcArray<int32_t>();
+    parent = CalcArray<uint32_t>();
+    lastPush = CalcArray<int32_t>();
+    heap = {};
+    pushes = {};
   }
   // Starts a search; returns its open mark, the closed mark being the next value.
   uint32_t BeginSearch() {
     if (generation_ >= 0x7FFFFFF0u) {
-      std::fill(states.begin(), states.end(), CellState{});
+      states.Zero();
       generation_ = 0;
     }
     ++generation_;
@@ -326,14 +313,16 @@ std::optional<PathNodes> PathFinderFast::FindPath(Point2D start, Point2D end) {
   const uint8_t* const cells = mGrid->Data();
   const bool punish = mEnablePunish && mPunish != nullptr;
   const int rows = mDirectionRows;
-  const int32_t endLocation = (end.Y << log2) + end.X;
+  const TileLayout layout(log2);
+  store.lastLog2 = log2;
+  const int32_t endLocation = layout.Index(end.X, end.Y);
   // Every setting is read once, here: an observer that changes one during a search changes the next
   // search. Per direction row, the change of the location and of the walkability grid index.
   const int8_t(*const direction)[2] = mDirection;
   int32_t locationStep[8];
   ptrdiff_t cellStep[8];
   for (int i = 0; i < rows; i++) {
-    locationStep[i] = direction[i][1] * (int32_t{1} << log2) + direction[i][0];
+    locationStep[i] = layout.Step(direction[i][0], direction[i][1]);
     cellStep[i] = static_cast<ptrdiff_t>(direction[i][0]) * gridY + direction[i][1];
   }
   const bool reopen = mReopenCloseNodes;
@@ -344,7 +333,7 @@ std::optional<PathNodes> PathFinderFast::FindPath(Point2D start, Point2D end) {
   const int32_t estimate = mHEstimate;
   const int32_t searchLimit = mSearchLimit;
 
-  const int32_t startLocation = (start.Y << log2) + start.X;
+  const int32_t startLocation = layout.Index(start.X, start.Y);
   states[startLocation].g = 0;
   fs[startLocation] = estimate;
   parents[startLocation] = PackCell(static_cast<uint16_t>(start.X), static_cast<uint16_t>(start.Y));
@@ -368,8 +357,9 @@ std::optional<PathNodes> PathFinderFast::FindPath(Point2D start, Point2D end) {
       const int32_t location = pop();
       if (states[location].mark == closeMark) continue;
 
-      const uint16_t locationX = static_cast<uint16_t>(location & mGridXMinus1);
-      const uint16_t locationY = static_cast<uint16_t>(location >> log2);
+      const uint16_t locationX = layout.X(location);
+      const uint16_t locationY = layout.Y(location);
+      const bool inTile = layout.Inside(locationX, locationY);
       if (progressOn) Report(0, 0, locationX, locationY, PathFinderNodeType::Current, -1, -1);
 
       if (location == endLocation) {
@@ -427,7 +417,7 @@ std::optional<PathNodes> PathFinderFast::FindPath(Point2D start, Point2D end) {
         const uint16_t newX = static_cast<uint16_t>(locationX + direction[i][0]);
         const uint16_t newY = static_cast<uint16_t>(locationY + direction[i][1]);
         const uint8_t value = cells[cell + cellStep[i]];
-        const int32_t newLocation = location + locationStep[i];
+        const int32_t newLocation = inTile ? location + locationStep[i] : layout.Index(newX, newY);
         const uint32_t mark = states[newLocation].mark;
         if (!reopenOn && mark == closeMark) continue;
 
@@ -487,7 +477,7 @@ std::optional<PathNodes> PathFinderFast::FindPath(Point2D start, Point2D end) {
   const bool reportPath = ReportFoundPath();
   const size_t limit = static_cast<size_t>(gridX) * gridY;
   auto nodeAt = [&](int32_t x, int32_t y) {
-    const int32_t l = (y << log2) + x;
+    const int32_t l = layout.Index(static_cast<uint32_t>(x), static_cast<uint32_t>(y));
     return PathFinderNode{fs[l], states[l].g, 0, x, y, CellX(parents[l]), CellY(parents[l])};
   };
   PathFinderNode node = nodeAt(end.X, end.Y);
@@ -509,87 +499,16 @@ std::optional<PathNodes> PathFinderFast::FindPath(Point2D start, Point2D end) {
   return result;
 }
 
-std::optional<PathNodes> PathFinderFast::Floyd(const std::optional<PathNodes>& path, const ByteGrid& grid) {
-  if (!path || path->empty()) return std::nullopt;
-  return Smooth(*path, grid);
-}
-
-PathNodes PathFinderFast::Smooth(const PathNodes& reversed, const ByteGrid& grid) {
-  const size_t n = reversed.size();
-
-  // Straight-run merge. Going from the end of the start-first list, a node is dropped when the step
-  // into it equals the step out of it; the steps are those of the unmerged list, since every removal
-  // lies above the nodes still to be compared.
-  PathNodes p;
-  p.reserve(n);
-  auto at = [&reversed, n](size_t i) -> const PathFinderNode& { return reversed[n - 1 - i]; };
-  p.push_back(at(0));
-  for (size_t k = 1; k + 1 < n; k++) {
-    const bool straight =
-        at(k + 1).X - at(k).X == at(k).X - at(k - 1).X && at(k + 1).Y - at(k).Y == at(k).Y - at(k - 1).Y;
-    if (!straight) p.push_back(at(k));
-  }
-  if (n > 1) p.push_back(at(n - 1));
-
-  // Line of sight: from the far end back, join each node to the first node from the start it can see.
-  // A join drops the nodes between the two and goes on below the node joined to, which is kept but not
-  // used as a starting point; the nodes below it keep their places, so the list is read where it stands
-  // and the kept nodes are collected from the back.
-  const los::CellReader cells(grid);
-  const los::SegmentEnds ends(cells, p);
-  PathNodes kept;
-  for (int i = static_cast<int>(p.size()) - 1; i >= 0;) {
-    kept.push_back(p[i]);
-    int next = i - 1;
-    for (int j = 0; j <= i - 2; j++) {
-      if (ends.SurelyBlocked(p[i], static_cast<size_t>(i), p[j], static_cast<size_t>(j))) continue;
-      if (!hasBarrier(grid, p[i].X, p[i].Y, p[j].X, p[j].Y)) {
-        kept.push_back(p[j]);
-        next = j - 1;
-        break;
-      }
-    }
-    i = next;
-  }
-  return PathNodes(kept.rbegin(), kept.rend());
-}
-
-PathNodes PathFinderFast::ReverseList(const PathNodes& path) {
-  return PathNodes(path.rbegin(), path.rend());
-}
-
-bool PathFinderFast::hasBarrier(const ByteGrid& grid, int32_t startX, int32_t startY, int32_t endX,
-                                int32_t endY) {
-  return los::HasBarrier(grid, startX, startY, endX, endY);
-}
-
-std::vector<Drawing::ANode> PathFinderFast::getNodesUnderPoint(float xPos, float yPos) {
-  std::vector<Drawing::ANode> result;
-  const bool xIsInt = std::fmod(xPos, 1.0f) == 0.0f;
-  const bool yIsInt = std::fmod(yPos, 1.0f) == 0.0f;
-  const int32_t x = los::TruncCoordinate(xPos);
-  const int32_t y = los::TruncCoordinate(yPos);
-  if (xIsInt && yIsInt) {
-    result.emplace_back(x - 1, y - 1);
-    result.emplace_back(x, y - 1);
-    result.emplace_back(x - 1, y);
-    result.emplace_back(x, y);
-  } else if (xIsInt) {
-    result.emplace_back(x - 1, y);
-    result.emplace_back(x, y);
-  } else if (yIsInt) {
-    result.emplace_back(x, y - 1);
-    result.emplace_back(x, y);
-  } else {
-    result.emplace_back(x, y);
-  }
-  return result;
-}
-
 size_t PathFinderFast::CalcGridSize() {
   CalcGridStore& store = Store();
   std::lock_guard lock(store.mutex);
   return store.Size();
+}
+
+void PathFinderFast::ReleaseCalcGrid() {
+  CalcGridStore& store = Store();
+  std::lock_guard lock(store.mutex);
+  if (store.depth == 0) store.Release();
 }
 
 const void* PathFinderFast::CalcGridStorage() {
@@ -602,6 +521,12 @@ PathFinderNodeFast PathFinderFast::CalcGridRecord(size_t location) {
   CalcGridStore& store = Store();
   std::lock_guard lock(store.mutex);
   if (location >= store.Size() || !store.Searched()) return {};
+  // The location as the last search numbered its cells, (y << log2) + x, and where that cell's records lie.
+  const size_t side = size_t{1} << store.lastLog2;
+  if (location >= side * side) return {};
+  const TileLayout layout(store.lastLog2);
+  location = static_cast<size_t>(layout.Index(static_cast<uint32_t>(location & (side - 1)),
+                                              static_cast<uint32_t>(location >> store.lastLog2)));
   const uint32_t mark = store.states[location].mark;
   const uint32_t open = store.OpenMark();
   const uint8_t status = mark == open ? 1 : (mark == open + 1 ? 2 : 0);

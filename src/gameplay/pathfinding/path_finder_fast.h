@@ -71,6 +71,9 @@ class PathFinderFast final : public PathFinderBase {
   // The shared calc grid as a caller sees it: its number of records, the identity of its storage (which
   // changes only when it grows), and a record as the last search left it.
   static size_t CalcGridSize();
+  // Gives the calc grid's memory back (after a large map is left); the next search maps it anew. Does
+  // nothing while a search runs.
+  static void ReleaseCalcGrid();
   static const void* CalcGridStorage();
   static PathFinderNodeFast CalcGridRecord(size_t location);
 

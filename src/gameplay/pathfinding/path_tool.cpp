@@ -1,10 +1,7 @@
 #include "gameplay/pathfinding/path_tool.h"
 
-#include <stb_image_write.h>
-
 #include <algorithm>
 #include <charconv>
-#include <cmath>
 #include <istream>
 #include <ostream>
 
@@ -133,11 +130,11 @@ std::optional<PathMap> ReadMap(std::istream& in, std::string_view name, std::vec
   return map;
 }
 
-std::optional<PathQuery> ParseQuery(std::string_view line, std::string* error) {
+std::optional<PathQuery> ParseQuery(std::string_view line, std::string& error) {
   const std::vector<std::string_view> words = Words(line);
   static constexpr const char* kShape = "expected \"plain SX SY EX EY\" or \"fast SX SY EX EY\"";
   if (words.empty()) {
-    *error = kShape;
+    error = kShape;
     return std::nullopt;
   }
   PathQuery query;
@@ -146,17 +143,17 @@ std::optional<PathQuery> ParseQuery(std::string_view line, std::string* error) {
   } else if (words[0] == "fast") {
     query.kind = QueryKind::Fast;
   } else {
-    *error = "unknown query '" + std::string(words[0]) + "'; " + kShape;
+    error = "unknown query '" + std::string(words[0]) + "'; " + kShape;
     return std::nullopt;
   }
   if (words.size() != 5) {
-    *error = kShape;
+    error = kShape;
     return std::nullopt;
   }
   int32_t* fields[4] = {&query.startX, &query.startY, &query.endX, &query.endY};
   for (int i = 0; i < 4; i++) {
     if (!ParseInt(words[i + 1], fields[i])) {
-      *error = "'" + std::string(words[i + 1]) + "' is not a whole number; " + kShape;
+      error = "'" + std::string(words[i + 1]) + "' is not a whole number; " + kShape;
       return std::nullopt;
     }
   }
@@ -182,144 +179,6 @@ std::optional<std::vector<std::pair<int32_t, int32_t>>> ParsePathText(std::strin
   return cells;
 }
 
-// ---------------------------------------------------------------------------------------------------------
-// Picture.
-
-Picture::Colour Picture::At(int32_t x, int32_t y) const {
-  const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3;
-  return Colour{rgb[i], rgb[i + 1], rgb[i + 2]};
-}
-
-int32_t CellPixels(int32_t width, int32_t height) {
-  const int32_t side = std::max(width, height);
-  return std::clamp(1024 / std::max(side, 1), 1, 16);
-}
-
-namespace {
-
-class Canvas {
- public:
-  explicit Canvas(Picture& picture) : p_(picture) {}
-
-  void Set(int32_t x, int32_t y, Picture::Colour c) {
-    if (x < 0 || y < 0 || x >= p_.width || y >= p_.height) return;
-    const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(p_.width) + static_cast<size_t>(x)) * 3;
-    p_.rgb[i] = c.r;
-    p_.rgb[i + 1] = c.g;
-    p_.rgb[i + 2] = c.b;
-  }
-  void Rect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, Picture::Colour c) {
-    for (int32_t y = y0; y < y1; y++)
-      for (int32_t x = x0; x < x1; x++)
-        Set(x, y, c);
-  }
-  // Pixels whose centre lies within `radius` of the segment (a disc when both ends are the same); with
-  // `inner` above 0, only those at least `inner` away from it (a ring).
-  void Segment(double ax, double ay, double bx, double by, double radius, Picture::Colour c,
-               double inner = 0) {
-    const int32_t x0 = static_cast<int32_t>(std::floor(std::min(ax, bx) - radius));
-    const int32_t x1 = static_cast<int32_t>(std::ceil(std::max(ax, bx) + radius));
-    const int32_t y0 = static_cast<int32_t>(std::floor(std::min(ay, by) - radius));
-    const int32_t y1 = static_cast<int32_t>(std::ceil(std::max(ay, by) + radius));
-    const double dx = bx - ax, dy = by - ay;
-    const double length2 = dx * dx + dy * dy;
-    for (int32_t y = std::max(y0, 0); y <= std::min(y1, p_.height - 1); y++) {
-      for (int32_t x = std::max(x0, 0); x <= std::min(x1, p_.width - 1); x++) {
-        const double px = x + 0.5, py = y + 0.5;
-        double t = length2 > 0 ? ((px - ax) * dx + (py - ay) * dy) / length2 : 0;
-        t = std::clamp(t, 0.0, 1.0);
-        const double ex = ax + t * dx - px, ey = ay + t * dy - py;
-        const double d2 = ex * ex + ey * ey;
-        if (d2 <= radius * radius && d2 >= inner * inner) Set(x, y, c);
-      }
-    }
-  }
-
- private:
-  Picture& p_;
-};
-
-}  // namespace
-
-Picture Render(const PathMap& map, const std::vector<AnsweredPath>& paths) {
-  Picture picture;
-  const int32_t cell = CellPixels(map.width, map.height);
-  picture.cellPixels = cell;
-  picture.width = map.width * cell;
-  picture.height = map.height * cell;
-  picture.rgb.assign(static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height) * 3, 0);
-  Canvas canvas(picture);
-
-  const bool gridLines = cell >= 6;
-  for (int32_t y = 0; y < map.height; y++) {
-    for (int32_t x = 0; x < map.width; x++) {
-      const bool open = map.grid.fixedObstruction(x, y) != 0;
-      canvas.Rect(x * cell, y * cell, (x + 1) * cell, (y + 1) * cell, open ? kOpenColour : kWallColour);
-      if (gridLines && open) {
-        canvas.Rect(x * cell, y * cell, (x + 1) * cell, y * cell + 1, kGridLineColour);
-        canvas.Rect(x * cell, y * cell, x * cell + 1, (y + 1) * cell, kGridLineColour);
-      }
-    }
-  }
-
-  auto centre = [cell](int32_t v) { return (v + 0.5) * cell; };
-  const double plainWidth = std::max(0.5, cell / 8.0);
-  const double fastWidth = std::max(0.5, cell / 5.0);
-  // Plain paths first: every cell with a square and the steps between them; fast legs over them.
-  for (const QueryKind kind : {QueryKind::Plain, QueryKind::Fast}) {
-    for (const AnsweredPath& answer : paths) {
-      if (answer.query.kind != kind) continue;
-      const auto cells = ParsePathText(answer.text);
-      if (!cells || cells->empty()) continue;
-      const Picture::Colour colour = kind == QueryKind::Plain ? kPlainColour : kFastColour;
-      const double width = kind == QueryKind::Plain ? plainWidth : fastWidth;
-      for (size_t i = 0; i + 1 < cells->size(); i++) {
-        const auto [ax, ay] = (*cells)[i];
-        const auto [bx, by] = (*cells)[i + 1];
-        canvas.Segment(centre(ax), centre(ay), centre(bx), centre(by), width, colour);
-      }
-      for (const auto& [x, y] : *cells) {
-        if (kind == QueryKind::Plain) {
-          const int32_t inset = cell / 3;
-          if (cell >= 3)
-            canvas.Rect(x * cell + inset, y * cell + inset, (x + 1) * cell - inset, (y + 1) * cell - inset,
-                        colour);
-        } else {
-          canvas.Segment(centre(x), centre(y), centre(x), centre(y), std::max(0.7, cell * 0.28), colour);
-        }
-      }
-    }
-  }
-  // Ends on top: filled for a found path, a ring when there was none.
-  for (const AnsweredPath& answer : paths) {
-    const PathQuery& q = answer.query;
-    const double radius = std::max(0.7, cell * 0.42);
-    const double inner = answer.text.empty() ? radius * 0.55 : 0;
-    canvas.Segment(centre(q.startX), centre(q.startY), centre(q.startX), centre(q.startY), radius,
-                   kStartColour, inner);
-    canvas.Segment(centre(q.endX), centre(q.endY), centre(q.endX), centre(q.endY), radius, kEndColour, inner);
-  }
-  return picture;
-}
-
-void DrawSegment(Picture& picture, double ax, double ay, double bx, double by, double radius,
-                 Picture::Colour colour) {
-  Canvas(picture).Segment(ax, ay, bx, by, radius, colour);
-}
-
-bool WritePng(const Picture& picture, const std::string& file, std::string* error) {
-  if (picture.width <= 0 || picture.height <= 0) {
-    *error = "nothing to draw";
-    return false;
-  }
-  if (stbi_write_png(file.c_str(), picture.width, picture.height, 3, picture.rgb.data(), picture.width * 3) ==
-      0) {
-    *error = "cannot write " + file;
-    return false;
-  }
-  return true;
-}
-
 int RunPathTool(std::istream& mapIn, std::istream& queries, std::ostream& out, std::ostream& err,
                 const PathToolOptions& options) {
   std::vector<std::string> errors;
@@ -335,7 +194,7 @@ int RunPathTool(std::istream& mapIn, std::istream& queries, std::ostream& out, s
   for (size_t lineNumber = 1; ReadLine(queries, line, kQueryLineLimit, &tooLong); lineNumber++) {
     if (!tooLong && Blank(line)) continue;
     std::string error;
-    const std::optional<PathQuery> query = tooLong ? std::nullopt : ParseQuery(line, &error);
+    const std::optional<PathQuery> query = tooLong ? std::nullopt : ParseQuery(line, error);
     if (tooLong) error = "the line is longer than " + std::to_string(kQueryLineLimit) + " characters";
     if (!query) {
       err << Where("stdin", lineNumber) << error << "\n";
@@ -358,8 +217,8 @@ int RunPathTool(std::istream& mapIn, std::istream& queries, std::ostream& out, s
   }
 
   if (!options.renderFile.empty()) {
-    std::string error;
-    if (!WritePng(Render(*map, answered), options.renderFile, &error)) {
+    std::string error = "pictures cannot be drawn here";
+    if (!options.writePicture || !options.writePicture(options.renderFile, *map, answered, error)) {
       err << "path: " << error << "\n";
       clean = false;
     }

@@ -1,6 +1,6 @@
 #pragma once
 // The `path` command's work, kept here so that it can be tested without the whole program: read a text
-// map, answer "plain"/"fast" queries with path texts, and draw the answered paths over the map.
+// map, answer "plain"/"fast" queries with path texts, and hand the answered paths to a picture writer.
 //
 // Map text: a first line "W H" (the sizes given to MapTool.Init), then H rows of exactly W characters,
 // '.' passable and '#' blocked; row j gives the cells (x, j). Cells of the power-of-two grid beyond W or H
@@ -9,6 +9,7 @@
 // (MapTool.FindFastPath); blank lines are skipped.
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -39,7 +40,7 @@ struct PathQuery {
 };
 
 // Nothing, with the reason in `error`, for a malformed line.
-std::optional<PathQuery> ParseQuery(std::string_view line, std::string* error);
+std::optional<PathQuery> ParseQuery(std::string_view line, std::string& error);
 
 struct AnsweredPath {
   PathQuery query;
@@ -49,41 +50,16 @@ struct AnsweredPath {
 // Cell centres of a path text, in order; nothing for a text that is not one.
 std::optional<std::vector<std::pair<int32_t, int32_t>>> ParsePathText(std::string_view text);
 
-// An RGB picture of the W × H map with the answered paths over it.
-struct Picture {
-  int32_t width = 0;
-  int32_t height = 0;
-  int32_t cellPixels = 0;
-  std::vector<uint8_t> rgb;  // rows from the top, 3 bytes a pixel
-
-  struct Colour {
-    uint8_t r, g, b;
-    bool operator==(const Colour&) const = default;
-  };
-  Colour At(int32_t x, int32_t y) const;
-};
-
-// The palette, documented in docs/path.md.
-inline constexpr Picture::Colour kOpenColour{244, 244, 240};
-inline constexpr Picture::Colour kWallColour{58, 63, 75};
-inline constexpr Picture::Colour kGridLineColour{216, 216, 212};
-inline constexpr Picture::Colour kPlainColour{47, 111, 223};
-inline constexpr Picture::Colour kFastColour{240, 138, 36};
-inline constexpr Picture::Colour kStartColour{46, 173, 75};
-inline constexpr Picture::Colour kEndColour{214, 45, 45};
-
-// Pixels per cell: 16 for maps up to 64 cells a side, fewer for larger ones (at least 1).
-int32_t CellPixels(int32_t width, int32_t height);
-Picture Render(const PathMap& map, const std::vector<AnsweredPath>& paths);
-bool WritePng(const Picture& picture, const std::string& file, std::string* error);
-// The pixels whose centre lies within `radius` of the segment from (ax, ay) to (bx, by), in pixels from
-// the picture's top left (a disc when both ends are the same), for what other tools draw over a map.
-void DrawSegment(Picture& picture, double ax, double ay, double bx, double by, double radius,
-                 Picture::Colour colour);
+// Draws `paths` over `map` as a PNG at `file`; false with `error` when it cannot. The drawing belongs to
+// the render module (render/pathfinding/path_picture.h), which sits above this one, so the program hands
+// its writer in.
+using PathPictureWriter = std::function<bool(const std::string& file, const PathMap& map,
+                                             const std::vector<AnsweredPath>& paths, std::string& error)>;
 
 struct PathToolOptions {
-  std::string mapName;     // for error texts
-  std::string renderFile;  // empty: no picture
+  std::string mapName;             // for error texts
+  std::string renderFile;          // empty: no picture
+  PathPictureWriter writePicture;  // draws the picture when renderFile is set
 };
 
 // The whole command: answers one line each on `out` (an empty line for no path), error texts on `err`,

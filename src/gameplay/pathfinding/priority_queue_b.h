@@ -60,18 +60,8 @@ class PriorityQueueB : public IPriorityQueue<T> {
   // Sifts the new item up while it is strictly smaller than its parent; an equal item stays below.
   // Returns its final index.
   int Push(T item) override {
-    int p = static_cast<int>(InnerList.size());
     InnerList.push_back(std::move(item));
-    while (p > 0) {
-      const int q = (p - 1) / 2;
-      if (OnCompare(p, q) < 0) {
-        SwitchElements(p, q);
-        p = q;
-      } else {
-        break;
-      }
-    }
-    return p;
+    return SiftUp(static_cast<int>(InnerList.size()) - 1);
   }
 
   // Takes the top; the last element moves to the top and sinks. A parent stays on ties, and the right
@@ -81,17 +71,7 @@ class PriorityQueueB : public IPriorityQueue<T> {
     T result = std::move(InnerList[0]);
     if (InnerList.size() > 1) InnerList[0] = std::move(InnerList.back());
     InnerList.pop_back();
-    int p = 0;
-    const int count = static_cast<int>(InnerList.size());
-    while (true) {
-      const int pn = p;
-      const int l = 2 * p + 1;
-      const int r = 2 * p + 2;
-      if (l < count && OnCompare(p, l) > 0) p = l;
-      if (r < count && OnCompare(p, r) > 0) p = r;
-      if (p == pn) break;
-      SwitchElements(p, pn);
-    }
+    SiftDown(0);
     return result;
   }
 
@@ -100,17 +80,28 @@ class PriorityQueueB : public IPriorityQueue<T> {
 
   // Restores the order after element i changed: up as Push does, else down as Pop does.
   void Update(int i) override {
-    int p = i;
+    if (SiftUp(i) == i) SiftDown(i);
+  }
+
+  void Clear() { InnerList.clear(); }
+  int Count() const { return static_cast<int>(InnerList.size()); }
+  // Index 0 is the top; the rest are in heap order.
+  const T& operator[](int index) const { return InnerList[static_cast<size_t>(index)]; }
+
+ protected:
+  // Moves element p up while it is strictly smaller than its parent; returns where it stops.
+  int SiftUp(int p) {
     while (p > 0) {
       const int q = (p - 1) / 2;
-      if (OnCompare(p, q) < 0) {
-        SwitchElements(p, q);
-        p = q;
-      } else {
-        break;
-      }
+      if (OnCompare(p, q) >= 0) break;
+      SwitchElements(p, q);
+      p = q;
     }
-    if (p < i) return;
+    return p;
+  }
+  // Moves element p down while a child is strictly smaller; of two children the right one only when it
+  // is strictly smaller than the left (or than p, when the left is not smaller).
+  void SiftDown(int p) {
     const int count = static_cast<int>(InnerList.size());
     while (true) {
       const int pn = p;
@@ -123,12 +114,6 @@ class PriorityQueueB : public IPriorityQueue<T> {
     }
   }
 
-  void Clear() { InnerList.clear(); }
-  int Count() const { return static_cast<int>(InnerList.size()); }
-  // Index 0 is the top; the rest are in heap order.
-  const T& operator[](int index) const { return InnerList[static_cast<size_t>(index)]; }
-
- protected:
   int OnCompare(int i, int j) const {
     return mComparer->Compare(InnerList[static_cast<size_t>(i)], InnerList[static_cast<size_t>(j)]);
   }

@@ -11,8 +11,12 @@ constexpr int32_t kSteps[8][2] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}, {1, -1}, {1,
 
 void Regions::Reset() {
   built_ = false;
-  parent_.clear();
-  parent_.shrink_to_fit();
+  link_ = ZeroFilledArray<int32_t>();
+}
+
+void Regions::StartBlocked(size_t cells) {
+  link_ = ZeroFilledArray<int32_t>(cells);
+  built_ = true;
 }
 
 void Regions::CellChanged(const ByteGrid& grid, int32_t x, int32_t y) {
@@ -39,9 +43,7 @@ bool Regions::Reachable(const ByteGrid& grid, Point2D start, Point2D end) {
 
 void Regions::Build(const ByteGrid& grid) {
   const int32_t side = grid.YExtent();
-  parent_.resize(grid.Size());
-  for (int32_t i = 0; i < static_cast<int32_t>(parent_.size()); i++)
-    parent_[i] = i;
+  link_ = ZeroFilledArray<int32_t>(grid.Size());
   const uint8_t* cells = grid.Data();
   // Every pair of neighbours is met once, from the later cell of the pair in index order.
   for (int32_t x = 0; x < grid.XExtent(); x++) {
@@ -62,9 +64,10 @@ void Regions::Build(const ByteGrid& grid) {
 
 int32_t Regions::Find(int32_t cell) {
   // Path halving: every other cell on the way up skips to its grandparent.
-  while (parent_[cell] != cell) {
-    parent_[cell] = parent_[parent_[cell]];
-    cell = parent_[cell];
+  while (link_[cell] != 0) {
+    const int32_t parent = link_[cell] - 1;
+    if (link_[parent] != 0) link_[cell] = link_[parent];
+    cell = link_[cell] - 1;
   }
   return cell;
 }
@@ -74,9 +77,9 @@ void Regions::Join(int32_t a, int32_t b) {
   b = Find(b);
   // Linked by index: with the path halving of Find that keeps the questions cheap.
   if (a < b) {
-    parent_[b] = a;
+    link_[b] = a + 1;
   } else if (b < a) {
-    parent_[a] = b;
+    link_[a] = b + 1;
   }
 }
 

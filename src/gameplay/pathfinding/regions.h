@@ -8,16 +8,19 @@
 // large map that is seconds on the main thread. The regions answer it at once, without changing any
 // answer: a search finds its end exactly when the end is reachable from the start under its own moves.
 //
-// Kept as a union-find forest over the cells, built from the grid on the first question. Opening a cell
-// joins it to its open neighbours at once; blocking one may split a region, which the forest cannot
-// undo, so the next question rebuilds it (one pass over the grid). Scripts open cells one by one after
-// Init and block few, so both stay cheap.
+// Kept as a union-find forest over the cells. A new map (every cell blocked) starts it at once, each cell
+// its own region, or leaves it to be built from the grid on the first question. Opening a cell joins it
+// to its open neighbours at once; blocking one may split a region, which the forest cannot undo, so the
+// next question rebuilds it (one pass over the grid). Scripts open cells one by one after Init and block
+// few, so both stay cheap, and a forest started with the map answers its first question as fast as the
+// next (on a 4096-cell map the build would take many times a long query).
 
 #include <cstdint>
 #include <vector>
 
 #include "gameplay/pathfinding/grid.h"
 #include "gameplay/pathfinding/path_finder_types.h"
+#include "gameplay/pathfinding/zero_filled_array.h"
 
 namespace gameplay::AStar {
 
@@ -29,6 +32,8 @@ class Regions {
 
   // The grid changed wholesale (a new map): everything is worked out again on the next question.
   void Reset();
+  // A new map of `cells` cells, every one blocked: every cell is a region of its own from now on.
+  void StartBlocked(size_t cells);
   // Cell (x, y) of `grid` has just been opened or blocked (`grid` already holds the new value).
   void CellChanged(const ByteGrid& grid, int32_t x, int32_t y);
 
@@ -47,7 +52,9 @@ class Regions {
 
   Moves moves_;
   bool built_ = false;
-  std::vector<int32_t> parent_;  // by cell index, x × side + y; a root is its own parent
+  // By cell index, x × side + y: the parent's index plus one, 0 for a root. So a new forest is all zero,
+  // and the cells that never join (blocked ones) take no memory.
+  ZeroFilledArray<int32_t> link_;
 };
 
 }  // namespace gameplay::AStar

@@ -2,10 +2,12 @@
 // Pictures of walking figures: a LuaFighter is drawn as a disc one cell across (its Size, the cell size
 // of its walks; kUnsizedFigure before it has one) in kFigureFill with a kFigureEdge rim.
 //
-// A figure has no RectTransform: its local position, in the units of its map (one unit a pixel), places
-// it. The disc's top-left corner lies at that position counted from the lower-left corner, y upwards, of
-// the rectangle it sits in (its map screen's, for a figure on a plain map layer). A walk leaves a figure
-// a half unit inside the top-left corner of the cell it reports, so there the disc covers that cell.
+// A figure has no RectTransform: its local position, in the units of its map, places it by the rule its
+// walks use (gameplay/movement/cell_placement.h), read with its map's height and origin (the nearest
+// MapTool above it). The position names a cell, and the disc covers that cell as the rectangle the
+// figure sits in (its map screen's) shows the map's cells, so a figure stands on the cell its walk
+// reports, on a scaled screen too. A figure on no map takes the rectangle's foot as the map's, its
+// layer's origin as the map's origin, and cells `Size` pixels across.
 
 #include <glm/glm.hpp>
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <pugixml.hpp>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -236,6 +237,53 @@ INSTANTIATE_TEST_SUITE_P(
                   "Cannot parse canvas file PATH: Start-end tags mismatch at offset 19!"}),
     [](const auto& info) { return std::string(info.param.what); });
 
+// Node i has input port 2i+1 and output port 2i+2; its output reaches the inputs of the next `fanOut`
+// nodes (around the end back to node 0 when `wrap`). Rooted at node 0.
+std::string GeneratedCanvas(int nodes, int fanOut, bool wrap) {
+  std::string list, connections;
+  for (int i = 0; i < nodes; ++i) {
+    list += "<Node ID=\"" + std::to_string(i) + "\" name=\"n\"><Port ID=\"" + std::to_string(2 * i + 1) +
+            "\" name=\"input\"/><Port ID=\"" + std::to_string(2 * i + 2) + "\" name=\"output\"/></Node>";
+    for (int k = 1; k <= fanOut && (wrap || i + k < nodes); ++k)
+      connections += "<Connection port1ID=\"" + std::to_string(2 * i + 2) + "\" port2ID=\"" +
+                     std::to_string(2 * ((i + k) % nodes) + 1) + "\"/>";
+  }
+  return Canvas(list,
+                "<Connections>" + connections + "</Connections>" + R"(<Roots><Root RootID="0"/></Roots>)");
+}
+
+// The sizes that used to take seconds and hundreds of megabytes (bench/nodegraph_bench measures the
+// time): a chain of 100,000 nodes, listed in order, and 400 nodes with 80,000 connections, each node
+// listed once with its 200 children in connection order.
+TEST(XmlParse, LargeGraphsConvertCompletely) {
+  testsupport::TempDir in, out;
+  XmlParse parse(out.Path());
+  WriteAll(in / "chain.xml", GeneratedCanvas(100000, 1, false));
+  std::string expected = "{\r\n\"phase1\":{\r\n\"startNode\":\"0&n\",\r\n";
+  for (int i = 0; i < 100000; ++i) {
+    if (i > 0) expected += ",\r\n";
+    const std::string child = i + 1 < 100000 ? "\"" + std::to_string(i + 1) + "&n\"" : "";
+    expected += "\"" + std::to_string(i) + "&n\":{\"childNodes\":[" + child + "],\"variables\":{}}";
+  }
+  expected += "\r\n}\r\n}";
+  EXPECT_EQ(ReadAll(parse.ParseXmlConf((in / "chain.xml").string())), expected);
+
+  WriteAll(in / "dense.xml", GeneratedCanvas(400, 200, true));
+  const std::string dense = ReadAll(parse.ParseXmlConf((in / "dense.xml").string()));
+  std::set<int> listed;
+  std::istringstream lines(dense);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("\"childNodes\"") == std::string::npos) continue;
+    const int id = std::stoi(line.substr(1));
+    EXPECT_TRUE(listed.insert(id).second) << id;
+    std::string children;
+    for (int k = 1; k <= 200; ++k)
+      children += (k > 1 ? "," : "") + ("\"" + std::to_string((id + k) % 400) + "&n\"");
+    EXPECT_NE(line.find("\"childNodes\":[" + children + "]"), std::string::npos) << id;
+  }
+  EXPECT_EQ(listed.size(), 400u);
+}
+
 TEST(XmlParse, NamesAMissingCanvas) {
   testsupport::TempDir in, out;
   XmlParse parse(out.Path());
@@ -244,7 +292,7 @@ TEST(XmlParse, NamesAMissingCanvas) {
     ADD_FAILURE() << "converted";
   } catch (const NodeGraphError& error) {
     EXPECT_EQ(std::string(error.what()),
-              "Cannot read canvas file " + (in / "missing.xml").string() + ": cannot open the file!");
+              "Cannot read canvas file " + (in / "missing.xml").string() + ": cannot open the file: No such file or directory!");
   }
   EXPECT_TRUE(fs::is_empty(out.Path()));
 }

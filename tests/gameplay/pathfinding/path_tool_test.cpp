@@ -1,31 +1,25 @@
-// The `path` command's unit: map text, query lines, answers, error texts and the picture.
+// The `path` command's unit: map text, query lines, answers and error texts (its picture: tests/render).
 
 #include "gameplay/pathfinding/path_tool.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <stb_image.h>
 
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "tests/support/temp_dir.h"
-
 namespace pathfindingtest {
 namespace {
 
 using gameplay::pathtool::AnsweredPath;
-using gameplay::pathtool::CellPixels;
 using gameplay::pathtool::ParsePathText;
 using gameplay::pathtool::ParseQuery;
 using gameplay::pathtool::PathMap;
 using gameplay::pathtool::PathQuery;
 using gameplay::pathtool::PathToolOptions;
-using gameplay::pathtool::Picture;
 using gameplay::pathtool::QueryKind;
 using gameplay::pathtool::ReadMap;
-using gameplay::pathtool::Render;
 using gameplay::pathtool::RunPathTool;
 using testing::ElementsAre;
 using testing::IsEmpty;
@@ -49,10 +43,10 @@ struct ToolRun {
   std::vector<std::string> err;
 };
 
-ToolRun RunTool(const std::string& map, const std::string& queries, const std::string& render = "") {
+ToolRun RunTool(const std::string& map, const std::string& queries) {
   std::istringstream mapIn(map), queryIn(queries);
   std::ostringstream out, err;
-  const int code = RunPathTool(mapIn, queryIn, out, err, PathToolOptions{"m.txt", render});
+  const int code = RunPathTool(mapIn, queryIn, out, err, PathToolOptions{"m.txt", "", {}});
   return ToolRun{code, Lines(out.str()), Lines(err.str())};
 }
 
@@ -119,12 +113,12 @@ TEST(PathToolTest, MalformedMapLinesAreNamedAndTheRestIsRead) {
 
 TEST(PathToolTest, QueryLines) {
   std::string error;
-  auto q = ParseQuery("plain 1 2 3 4", &error);
+  auto q = ParseQuery("plain 1 2 3 4", error);
   ASSERT_TRUE(q);
   EXPECT_EQ(q->kind, QueryKind::Plain);
   EXPECT_EQ(q->startX, 1);
   EXPECT_EQ(q->endY, 4);
-  q = ParseQuery("  fast\t0 0  -1 7 ", &error);
+  q = ParseQuery("  fast\t0 0  -1 7 ", error);
   ASSERT_TRUE(q);
   EXPECT_EQ(q->kind, QueryKind::Fast);
   EXPECT_EQ(q->endX, -1);
@@ -137,7 +131,7 @@ TEST(PathToolTest, QueryLines) {
            {"plain 1 2 3 99999999999", "'99999999999' is not a whole number; " + shape},
            {"Plain 1 2 3 4", "unknown query 'Plain'; " + shape},
        }) {
-    EXPECT_FALSE(ParseQuery(line, &error)) << line;
+    EXPECT_FALSE(ParseQuery(line, error)) << line;
     EXPECT_EQ(error, message);
   }
 }
@@ -185,73 +179,6 @@ TEST(PathToolTest, PathTextsBackToCells) {
   EXPECT_FALSE(ParsePathText("2_3"));
   EXPECT_FALSE(ParsePathText("|2_3|"));
   EXPECT_FALSE(ParsePathText("|2-3"));
-}
-
-TEST(PathToolTest, PictureShowsWallsPathsAndEnds) {
-  EXPECT_EQ(CellPixels(64, 64), 16);
-  EXPECT_EQ(CellPixels(100, 30), 10);
-  EXPECT_EQ(CellPixels(1024, 8), 1);
-  EXPECT_EQ(CellPixels(4096, 4096), 1);
-
-  std::vector<std::string> errors;
-  const auto map = Read("8 4\n........\n..#.....\n........\n........\n", errors);
-  ASSERT_TRUE(map);
-  const std::vector<AnsweredPath> paths = {
-      {PathQuery{QueryKind::Plain, 0, 0, 4, 0}, map->grid.FindPath(0, 0, 4, 0)},
-      {PathQuery{QueryKind::Fast, 0, 3, 7, 3}, map->grid.FindFastPath(0, 3, 7, 3)},
-      {PathQuery{QueryKind::Fast, 6, 1, 2, 1}, ""},
-  };
-  ASSERT_EQ(paths[0].text, "|0_0|1_0|2_0|3_0|4_0");
-  ASSERT_EQ(paths[1].text, "|0_3|7_3");
-  const Picture picture = Render(*map, paths);
-  ASSERT_EQ(picture.cellPixels, 16);
-  ASSERT_EQ(picture.width, 128);
-  ASSERT_EQ(picture.height, 64);
-  auto centreOf = [&](int x, int y) { return picture.At(x * 16 + 8, y * 16 + 8); };
-  EXPECT_EQ(centreOf(2, 1), gameplay::pathtool::kWallColour);
-  EXPECT_EQ(picture.At(5 * 16 + 3, 2 * 16 + 3), gameplay::pathtool::kOpenColour);
-  EXPECT_EQ(picture.At(5 * 16, 2 * 16 + 5), gameplay::pathtool::kGridLineColour);
-  EXPECT_EQ(centreOf(2, 0), gameplay::pathtool::kPlainColour);  // a plain path cell
-  EXPECT_EQ(centreOf(4, 3), gameplay::pathtool::kFastColour);   // on the fast leg
-  EXPECT_EQ(centreOf(0, 0), gameplay::pathtool::kStartColour);
-  EXPECT_EQ(centreOf(4, 0), gameplay::pathtool::kEndColour);
-  EXPECT_EQ(centreOf(7, 3), gameplay::pathtool::kEndColour);
-  // No path: rings, open in the middle.
-  EXPECT_EQ(centreOf(6, 1), gameplay::pathtool::kOpenColour);
-  EXPECT_EQ(picture.At(6 * 16 + 8 + 5, 1 * 16 + 8), gameplay::pathtool::kStartColour);
-
-  testsupport::TempDir dir;
-  const std::string file = (dir / "paths.png").string();
-  std::string error;
-  ASSERT_TRUE(gameplay::pathtool::WritePng(picture, file, &error)) << error;
-  int w = 0, h = 0, channels = 0;
-  unsigned char* pixels = stbi_load(file.c_str(), &w, &h, &channels, 3);
-  ASSERT_NE(pixels, nullptr);
-  EXPECT_EQ(w, 128);
-  EXPECT_EQ(h, 64);
-  EXPECT_TRUE(std::equal(picture.rgb.begin(), picture.rgb.end(), pixels));
-  stbi_image_free(pixels);
-  EXPECT_FALSE(gameplay::pathtool::WritePng(picture, (dir / "missing" / "x.png").string(), &error));
-  EXPECT_EQ(error, "cannot write " + (dir / "missing" / "x.png").string());
-}
-
-TEST(PathToolTest, RenderOptionWritesThePicture) {
-  testsupport::TempDir dir;
-  const std::string file = (dir / "out.png").string();
-  const ToolRun run = RunTool("4 4\n....\n.##.\n....\n....\n", "plain 0 0 3 3\nfast 0 0 3 3\n", file);
-  EXPECT_EQ(run.code, 0);
-  int w = 0, h = 0, channels = 0;
-  unsigned char* pixels = stbi_load(file.c_str(), &w, &h, &channels, 3);
-  ASSERT_NE(pixels, nullptr);
-  EXPECT_EQ(w, 64);
-  EXPECT_EQ(h, 64);
-  stbi_image_free(pixels);
-
-  const ToolRun failed =
-      RunTool("4 4\n....\n....\n....\n....\n", "plain 0 0 3 3\n", (dir / "no" / "x.png").string());
-  EXPECT_EQ(failed.code, 1);
-  EXPECT_THAT(failed.out, ElementsAre("|0_0|1_0|2_0|3_0|3_1|3_2|3_3"));
-  EXPECT_THAT(failed.err, ElementsAre("path: cannot write " + (dir / "no" / "x.png").string()));
 }
 
 }  // namespace

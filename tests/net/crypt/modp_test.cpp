@@ -69,12 +69,15 @@ TEST(ModP, FastProductIsTheLiteralProduct) {
 TEST(ModP, FastPowerIsTheLiteralPower) {
   std::mt19937_64 rng(2);
   const std::uint64_t exponents[] = {0, 1, 2, 3, 4, 5, P - 1, P, P + 1, kMax};
-  for (std::uint64_t a : {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{5}, P - 1, P, P + 1, kMax}) {
+  // Bases below 2^58 take the short product; the edges on both sides of it too.
+  constexpr std::uint64_t kShort = std::uint64_t{1} << 58;
+  for (std::uint64_t a : {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{5}, kShort - 1, kShort,
+                          kShort + 1, P - 1, P, P + 1, kMax}) {
     for (std::uint64_t b : exponents)
       ASSERT_EQ(Crypt::powModP(a, b), PowModPLiteral(a, b)) << a << " ^ " << b;
   }
   for (int i = 0; i < 4000; ++i) {
-    const std::uint64_t a = Operand(rng);
+    const std::uint64_t a = i % 2 == 0 ? Operand(rng) : rng() >> (6 + rng() % 58);
     const std::uint64_t b = rng() >> (rng() % 64);
     ASSERT_EQ(Crypt::powModP(a, b), PowModPLiteral(a, b)) << a << " ^ " << b;
   }

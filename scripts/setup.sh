@@ -8,6 +8,7 @@ packages=(
   libspdlog-dev libfmt-dev libgtest-dev libgmock-dev googletest libbenchmark-dev fonts-dejavu-core
   nginx-light clang libclang-rt-14-dev gcovr
   libsdl2-dev libx11-dev xvfb xdotool python3-locust
+  libc++-dev libc++abi-dev g++-aarch64-linux-gnu qemu-user
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -91,7 +91,7 @@ LuaEnv::LuaEnv() : anchor_(std::make_shared<detail::Anchor>()) {
   lua_atpanic(L_, Panic);
   luaL_openlibs(L_);
   detail::InstallSandbox(L_);
-  detail::InstallCallLimit(L_);
+  detail::WatchState(L_);
   lua_pushcfunction(L_, Print);
   lua_setglobal(L_, "print");
   anchor_->L = L_;
@@ -110,6 +110,7 @@ LuaEnv::LuaEnv() : anchor_(std::make_shared<detail::Anchor>()) {
 LuaEnv::~LuaEnv() {
   detail::ClassRegistry::Instance().Detach(L_);
   anchor_->L = nullptr;
+  detail::UnwatchState(L_);
   lua_close(L_);
 }
 

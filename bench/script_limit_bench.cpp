@@ -70,6 +70,8 @@ int main(int argc, char** argv) {
       argc, argv, bench::Clock::kCpu,
       {
           bench::Ratio::Time("Lua loop under the time limit / in a bare state", "BM_LoopWithTheTimeLimit",
-                             "BM_LoopInABareState", bench::Goal::AtMost(1.3)),
+                             "BM_LoopInABareState", bench::Goal::AtMost(1.1)),
+          bench::Ratio::Time("the loop in a coroutine / in a bare state", "BM_LoopInACoroutine",
+                             "BM_LoopInABareState"),
       });
 }

@@ -70,8 +70,9 @@ class Watch {
         seen = serial;
         since = now;
       }
-      const bool running = serial % 2 == 1;
-      if (!running || endedSerial.load(std::memory_order_relaxed) == serial) continue;
+      // The count does not tell a call that runs from the main thread idling after it; ending a call
+      // that is over does nothing (the hook, armed, finds the next call is another one and leaves it).
+      if (endedSerial.load(std::memory_order_relaxed) == serial) continue;
       if (interruptRequested.load(std::memory_order_relaxed) || now - since >= limit) {
         endedSerial.store(serial, std::memory_order_relaxed);
         pthread_kill(mainThread, ArmSignal());

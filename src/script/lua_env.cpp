@@ -198,7 +198,7 @@ bool LuaEnv::PushModuleChunk(lua_State* L, const std::string& name) const {
 
 bool LuaEnv::ReserveStored(std::size_t bytes) {
   auto fits = [&] { return bytes <= budget_.limit && budget_.inUse <= budget_.limit - bytes; };
-  if (!fits()) lua_gc(L_, LUA_GCCOLLECT);
+  if (!fits()) lua_gc(L_, LUA_GCCOLLECT);  // within the call that stores, if any
   if (!fits()) return false;
   budget_.inUse += bytes;
   return true;
@@ -209,6 +209,7 @@ void LuaEnv::ReleaseStored(std::size_t bytes) {
 }
 
 void LuaEnv::Tick() {
+  detail::CountCall();
   lua_gc(L_, LUA_GCSTEP, 0);
   Sweep();
 }
@@ -216,6 +217,7 @@ void LuaEnv::Tick() {
 void LuaEnv::TickInFrame(std::uint64_t frameSerial) {
   if (frameSerial != collectedInFrame_) {
     collectedInFrame_ = frameSerial;
+    detail::CountCall();
     lua_gc(L_, LUA_GCSTEP, 0);
   }
   Sweep();

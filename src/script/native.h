@@ -65,13 +65,16 @@ inline int refusableDepth = -1;
 // other is open) is a new call, whose time limit starts afresh (call_limit.h). Written by the main
 // thread; the time limit's watch thread reads it.
 inline std::atomic<std::uint64_t> callSerial{0};
+// A new call: also the collection steps the client makes itself, whose finalizers run script code.
+inline void CountCall() {
+  callSerial.store(callSerial.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
 
 // Marks the protected region it spans (main thread only).
 class RefusableRegion {
  public:
   RefusableRegion() : saved_(refusableDepth) {
-    if (saved_ < 0)
-      callSerial.store(callSerial.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    if (saved_ < 0) CountCall();
     refusableDepth = nativeDepth;
   }
   ~RefusableRegion() { refusableDepth = saved_; }

@@ -70,9 +70,9 @@ class Watch {
         seen = serial;
         since = now;
       }
-      // The count does not tell a call that runs from the main thread idling after it; ending a call
-      // that is over does nothing (the hook, armed, finds the next call is another one and leaves it).
-      if (endedSerial.load(std::memory_order_relaxed) == serial) continue;
+      // An even count: no call runs, and the main thread is never disturbed while it idles.
+      const bool running = serial % 2 == 1;
+      if (!running || endedSerial.load(std::memory_order_relaxed) == serial) continue;
       if (interruptRequested.load(std::memory_order_relaxed) || now - since >= limit) {
         endedSerial.store(serial, std::memory_order_relaxed);
         pthread_kill(mainThread, ArmSignal());
@@ -134,8 +134,10 @@ void ClearScriptInterrupt() noexcept {
 namespace detail {
 
 void CheckCallLimit(lua_State* L, lua_Debug* ar) {
+  // Script code that runs outside every call (a finalizer in the client's own collection step) is
+  // never the ended call: the count is even there.
   const std::uint64_t serial = callSerial.load(std::memory_order_relaxed);
-  if (serial != endedSerial.load(std::memory_order_relaxed)) {
+  if (serial % 2 == 0 || serial != endedSerial.load(std::memory_order_relaxed)) {
     // Armed for a call that is over: the main state goes back to running without a hook, a coroutine
     // to its periodic check.
     if (IsMainState(L)) {

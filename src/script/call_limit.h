@@ -3,9 +3,9 @@
 // without end in one of them must not hang the client, and a stop signal must end the client even while
 // a script runs.
 //
-// Running scripts pay nothing for it: a watch thread looks at the latest call (the outermost protected
-// call from the client into Lua, native.h's callSerial) a few times within the limit, and when one
-// outlasts it, signals the main thread (ArmSignal), whose handler sets a count hook on the
+// Running scripts pay nothing for it: a watch thread looks at the call in progress (the outermost
+// protected call from the client into Lua, native.h's callSerial) a few times within the limit, and when
+// one outlasts it, signals the main thread (ArmSignal), whose handler sets a count hook on the
 // environments' main states, as the stand-alone Lua interpreter does for Ctrl-C. Coroutines, which that
 // handler cannot find, carry a hook of their own from their creation that checks every
 // kInstructionsPerCheck instructions (sandbox.cpp wraps coroutine.create and coroutine.wrap), so code in

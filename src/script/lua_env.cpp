@@ -209,7 +209,6 @@ void LuaEnv::ReleaseStored(std::size_t bytes) {
 }
 
 void LuaEnv::Tick() {
-  detail::CountCall();
   lua_gc(L_, LUA_GCSTEP, 0);
   Sweep();
 }
@@ -217,7 +216,6 @@ void LuaEnv::Tick() {
 void LuaEnv::TickInFrame(std::uint64_t frameSerial) {
   if (frameSerial != collectedInFrame_) {
     collectedInFrame_ = frameSerial;
-    detail::CountCall();
     lua_gc(L_, LUA_GCSTEP, 0);
   }
   Sweep();

@@ -62,11 +62,11 @@ inline int nativeDepth = 0;
 inline int refusableDepth = -1;
 
 // Counts the calls from the client into Lua: each outermost protected region (one that opens while no
-// other is open) is a new call, whose time limit starts afresh (call_limit.h). Written by the main
-// thread; the time limit's watch thread reads it.
+// other is open) adds one when it opens and one when it closes, so the count is odd while a call runs
+// and each call is a new one, whose time limit starts afresh (call_limit.h). Written by the main thread;
+// the time limit's watch thread reads it.
 inline std::atomic<std::uint64_t> callSerial{0};
-// A new call: also the collection steps the client makes itself, whose finalizers run script code.
-inline void CountCall() {
+inline void CountCallEdge() {
   callSerial.store(callSerial.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }
 
@@ -74,10 +74,13 @@ inline void CountCall() {
 class RefusableRegion {
  public:
   RefusableRegion() : saved_(refusableDepth) {
-    if (saved_ < 0) CountCall();
+    if (saved_ < 0) CountCallEdge();
     refusableDepth = nativeDepth;
   }
-  ~RefusableRegion() { refusableDepth = saved_; }
+  ~RefusableRegion() {
+    refusableDepth = saved_;
+    if (saved_ < 0) CountCallEdge();
+  }
   RefusableRegion(const RefusableRegion&) = delete;
   RefusableRegion& operator=(const RefusableRegion&) = delete;
 

@@ -21,6 +21,10 @@ bool ReadInputOptions(const InputArgs& args, std::optional<engine::InputScript>&
     engine::log::Error("--window-size needs --window");
     return false;
   }
+  if (args.window && !window::WindowsAvailable()) {
+    window::OpenWindow({});  // says why
+    return false;
+  }
   if (args.input.empty()) return true;
   std::string error;
   script = engine::ReadInputScript(args.input, error);

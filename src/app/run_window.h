@@ -51,6 +51,7 @@ class InputSession {
   std::unique_ptr<render::Font> font_;
   render::Drawers drawers_;
   int canvasWidth_ = 0, canvasHeight_ = 0;
+  std::unique_ptr<render::Canvas> canvas_;  // drawn afresh each frame, kept so a frame allocates nothing
   std::unique_ptr<engine::InputPlayer> player_;
   std::unique_ptr<engine::InputRecorder> recorder_;
   gameplay::AudioRecorder* sound_ = nullptr;

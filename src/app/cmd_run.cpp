@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "app/command.h"
-#include "app/default_data_dir.h"
 #include "app/register_all.h"
 #include "app/run_render.h"
 #include "app/run_window.h"
@@ -30,6 +29,7 @@
 #include "gameplay/audio/audio_recorder.h"
 #include "hotupdate/download_progress.h"
 #include "net/net_events.h"
+#include "platform/data_folder.h"
 #include "script/call_limit.h"
 
 namespace app {
@@ -102,7 +102,7 @@ bool BuildSettings(const RunArgs& args, framework::Settings& settings) {
     if (!settings.Set(std::string_view(pair).substr(0, equals), std::string_view(pair).substr(equals + 1)))
       return false;
   }
-  if (settings.dataDir.empty()) settings.dataDir = DefaultDataDir();
+  if (settings.dataDir.empty()) settings.dataDir = platform::DefaultDataFolder();
   return true;
 }
 

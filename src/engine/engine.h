@@ -75,6 +75,11 @@ class Engine {
   FrameServiceId AddFrameService(std::function<void()> poll);
   void RemoveFrameService(FrameServiceId id);
 
+  // Runs `action` once when the frame in progress on the calling thread ends, after its deferred
+  // destruction, in the order given; false, keeping nothing, when no frame is in progress on this thread
+  // (a worker thread, or code outside the frame loop). What a frame gathers (its sends) goes out there.
+  static bool AtEndOfThisFrame(std::function<void()> action);
+
   ApplicationSettings& Application() { return application_; }
   // Presses, pause and back: queued from anywhere, delivered after the frame services.
   engine::Input& UserInput() { return input_; }
@@ -121,6 +126,7 @@ class Engine {
   void RunLateUpdates();
   void RunDestruction();
   void CompactTickLists();
+  void RunFrameEnds();
 
   static Engine* current_;
   static inline std::uint64_t frameSerial_ = 0;  // main thread only
@@ -147,6 +153,7 @@ class Engine {
   std::vector<std::function<void()>> postedRunning_;     // main thread only; keeps its capacity
   std::vector<std::unique_ptr<FrameService>> services_;  // boxed: a poll may add services while it runs
   FrameServiceId nextServiceId_ = 0;
+  std::vector<std::function<void()>> frameEnds_;  // AtEndOfThisFrame's actions of the frame in progress
   bool servicesHaveHoles_ = false;
   bool inFrame_ = false;
   ApplicationSettings application_;

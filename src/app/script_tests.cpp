@@ -226,6 +226,17 @@ void BindTestKit() {
       .Static("begin", [] { child.logStart = child.log->Entries().size(); })
       .Static("finish", [] {})
       .Static("step", [](std::optional<int> frames) { StepFrames(frames.value_or(1)); })
+      .Static("tap",
+              [](std::string path, std::optional<float> x, std::optional<float> y) {
+                engine::GameObject* object = engine::GameObject::Find(path);
+                if (!object) throw script::Error("tap: no active object " + path);
+                if (x.has_value() != y.has_value()) throw script::Error("tap: x and y go together");
+                std::optional<glm::vec2> at;
+                if (x) at = glm::vec2(*x, *y);
+                if (!engine::Engine::Current().UserInput().QueueTapOn(*object, at))
+                  throw script::Error("tap: " + path + " is no element on the screen");
+                StepFrames(1);  // the press and its release arrive in that frame, as a person's do
+              })
       .Static(
           "run_until",
           [](script::Function<bool()> condition, std::optional<int> maxFrames) {
@@ -302,6 +313,7 @@ assert = luassert
 spy = require('luassert.spy')
 match = require('luassert.match')
 step = __testkit.step
+tap = __testkit.tap
 run_until = __testkit.run_until
 load_scene = __testkit.load_scene
 log_lines = __testkit.log_lines

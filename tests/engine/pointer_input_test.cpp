@@ -193,6 +193,10 @@ TEST(PointerInputTest, TapOnFindsTheElementWhereItIsDrawn) {
   EXPECT_EQ(button->pressPosition, glm::vec2(25, 25));  // its middle, in its own units
   screen.Tap({160, 60});                                // where it would be unscaled
   EXPECT_EQ(screen.clicks.size(), 1u);
+  EXPECT_TRUE(screen.engine.UserInput().QueueTapOn(*button->GetGameObject(), glm::vec2(10, 40)));
+  screen.engine.Step();
+  EXPECT_EQ(screen.clicks.size(), 2u);
+  EXPECT_EQ(button->pressPosition, glm::vec2(10, 40));  // a point of its own, where asked
   panel->SetActive(false);
   EXPECT_FALSE(screen.engine.UserInput().QueueTapOn(*button->GetGameObject()));
 }

@@ -15,6 +15,18 @@ local function scan()
   end
 end
 
+-- Steps frames until a line of the test so far holds `text`, as a player waits to see a screen.
+local function shows(text)
+  run_until(function()
+    scan()
+    if problem then error(problem, 0) end
+    for _, line in ipairs(log_lines()) do
+      if line:find(text, 1, true) then return true end
+    end
+    return false
+  end, 1200)
+end
+
 local function reaches(step)
   run_until(function()
     scan()
@@ -33,7 +45,11 @@ describe('the demo', function()
     assert.is_not_nil(find('Main'))
   end)
 
-  it('shows the title', function() reaches('title') end)
+  it('shows the title and starts when Start is pressed', function()
+    shows("demo: step 'title' begins")
+    tap('Canvas/Start')
+    reaches('title')
+  end)
   it('gets the version record', function() reaches('version') end)
   it('chooses a server set', function() reaches('server') end)
   it('downloads the platform manifest and the archives', function()
@@ -49,12 +65,20 @@ describe('the demo', function()
     reaches('auth')
     reaches('news')
   end)
-  it('walks the map', function()
+  it('walks the map to the tapped cell', function()
     reaches('requests')
     reaches('music')
+    shows('demo: the map is open')
+    -- Cell 13,5 of the 16 x 8 map of 16-unit cells, rows from the top: its middle, from the lower left.
+    tap('Canvas/MapScreen', 13 * 16 + 8, (8 - 1 - 5) * 16 + 8)
     reaches('map')
+    local detail
+    for _, line in ipairs(log_lines()) do detail = detail or line:match('demo: map done in [%d.]+ s: (.*)') end
+    assert.is_truthy(detail:find('to TargetPos at 13,5 in ', 1, true), detail)
   end)
-  it('opens the window and rolls a number', function()
+  it('opens the window, rolls a number and closes it with its button', function()
+    shows('demo: the window shows the gold')
+    tap('Canvas/DemoWindow/Close')
     reaches('window')
     reaches('sound')
   end)

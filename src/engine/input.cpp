@@ -92,7 +92,8 @@ void Input::Deliver(const std::function<std::vector<GameObject*>()>& roots, std:
     std::swap(dropped, dropped_);
   }
   if (dropped > 0)
-    log::Warning("input: {} events dropped: more than {} arrived for one frame", dropped, kMaxQueued);
+    log::Warning("input: {} of the events for one frame dropped: at most {} wait for a frame", dropped,
+                 kMaxQueued);
   // Asked again for each event: a listener of one may add or destroy roots.
   for (const InputEvent& event : delivering_) {
     if (observer_) observer_(frame, event);

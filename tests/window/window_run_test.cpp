@@ -23,6 +23,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using windowtest::kWindowRunSanitizers;
 using windowtest::VirtualDisplay;
 
 std::string ReadFile(const std::filesystem::path& path) {
@@ -99,7 +100,7 @@ TEST(WindowRunTest, AClickOnStartMovesOnClosingEndsTheRunAndTheRecordingReplaysH
                                      "--render-every",
                                      "100000"};
 
-  std::vector<std::string> windowArgs = {"DISPLAY=" + display.Name(), CLIENT_PROGRAM};
+  std::vector<std::string> windowArgs = {"DISPLAY=" + display.Name(), kWindowRunSanitizers, CLIENT_PROGRAM};
   windowArgs.insert(windowArgs.end(), common.begin(), common.end());
   windowArgs.insert(windowArgs.end(), {"--window", "--window-size", "800x600", "--record-input", record,
                                        "--render", (dir / "window").string()});

@@ -11,6 +11,7 @@
 
 #include "download_fixture.h"
 #include "framework/settings.h"
+#include "hotupdate/download_progress.h"
 #include "hotupdate/version_lists.h"
 #include "hotupdate/version_signature.h"
 #include "support/http_test_server.h"
@@ -499,6 +500,45 @@ TEST_F(BundleDownloadTest, ArchivesAreFetchedInParallelAndAheadButSavedAndReport
   for (const auto& [name, bytes] : archives)
     EXPECT_EQ(ReadFile(Root() / name), bytes);
   EXPECT_EQ(Requests("j.ab"), 1);
+}
+
+// The byte events go to a script that asked for them, beside the 15002 events, which stay as they were.
+// (Scripts that did not ask are every other test here: they see the 15002 events alone.)
+TEST_F(BundleDownloadTest, AScriptThatAsksForByteProgressGetsTheBytesSoFarAndTheFiguresAtTheEnd) {
+  tool_->SetParallelDownloads(2);
+  tool_->ReportDownloadBytes(true);
+  Platform();
+  const std::string large(3 << 20, 'L');  // past the in-memory bound: it arrives into its file
+  ServeArchives({{"a.ab", "aaaa"}, {"b.ab", large}, {"c.ab", "cc"}});
+  server_.Serve("/AssetBundles/Android/a.ab",
+                HttpTestServer::Answer{.status = 200, .body = "aaaa", .held = true});
+  std::vector<hotupdate::DownloadProgress> reports;
+  hotupdate::WatchDownloads([&](const hotupdate::DownloadProgress& p) { reports.push_back(p); });
+  tool_->DownLoadAssetBundle({}, {}, 15003, "x");
+  // While the head is held, the archives behind it arrive and count (a report every 100 ms at most).
+  const std::string behindHead = "15010 " + std::to_string((3 << 20) + 2) + "_-1_";
+  ASSERT_TRUE(StepUntil([&] {
+    const std::vector<std::string> events = Events();
+    return !events.empty() && events.back().starts_with(behindHead);
+  }));
+  server_.Release("/AssetBundles/Android/a.ab");
+  ASSERT_TRUE(DownloadEnds());
+  hotupdate::WatchDownloads({});
+  std::vector<std::string> partEvents;
+  std::vector<std::string> byteEvents;
+  for (const std::string& event : Events())
+    (event.starts_with("15010 ") ? byteEvents : partEvents).push_back(event);
+  // No sizes file on this server: the size before the download is unknown.
+  EXPECT_THAT(partEvents, ElementsAre("15002 5_100_p", "15002 10_100_p", "15002 0_1_x", "15011 3_-1_x",
+                                      "15002 1.2_3_x", "15002 2.1_3_x", "15002 3_3_x", "15003 x"));
+  ASSERT_GE(byteEvents.size(), 2u);
+  EXPECT_THAT(byteEvents.back(),
+              ::testing::MatchesRegex("15010 " + std::to_string((3 << 20) + 6) + "_-1_[0-9]+_x"));
+  EXPECT_EQ(Events()[Events().size() - 2], byteEvents.back());  // the last figures, then the final event
+  ASSERT_FALSE(reports.empty());
+  EXPECT_EQ(reports.back().bytesDone, (3u << 20) + 6);
+  EXPECT_TRUE(reports.back().finished);
+  EXPECT_FALSE(reports.back().bytesTotal);
 }
 
 }  // namespace

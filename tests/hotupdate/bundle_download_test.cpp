@@ -189,7 +189,8 @@ TEST_P(PackagedCopyTest, APackagedCopyThatIsMissingOrDoesNotMatchIsFetched) {
       engine_.Application().PackagedContent().Describe("AssetBundles/Android/games/b.ab");
   EXPECT_TRUE(log_.Contains(engine::LogLevel::Warning,
                             "hot update: the packaged copy of games/b.ab cannot be used (" + missing +
-                                " cannot open the file); fetching it"))
+                                " cannot open the file" + (GetParam() ? "" : ": No such file or directory") +
+                                "); fetching it"))
       << missing;
 }
 

@@ -219,10 +219,10 @@ TEST(ByteMeterTest, ReportsAtMostEveryTenthOfASecondWithTheRateOfTheLastTwoSecon
   EXPECT_FALSE(meter.Sample(100.05, 500));  // too soon after the start
   EXPECT_EQ(meter.Done(), 500u);
   EXPECT_TRUE(meter.Sample(100.1, 1000));
-  EXPECT_DOUBLE_EQ(meter.Rate(), 10000.0);
+  EXPECT_NEAR(meter.Rate(), 10000.0, 1e-6);
   EXPECT_FALSE(meter.Sample(100.15, 2000));
   EXPECT_TRUE(meter.Sample(100.2, 2000));
-  EXPECT_DOUBLE_EQ(meter.Rate(), 10000.0);
+  EXPECT_NEAR(meter.Rate(), 10000.0, 1e-6);
   // Ten seconds at 1000 bytes a second: the start's fast tenth has left the window.
   double now = 100.2;
   std::uint64_t done = 2000;

@@ -366,6 +366,39 @@ TEST_F(SignedListTest, AListWithAGoodSignatureIsUsed) {
   EXPECT_EQ(ReadFile(Root() / "a.ab"), "a");
 }
 
+// The sizes file informs only where the signed root covers it: another one leaves the size unknown.
+class SignedSizesTest : public SignedListTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SignedSizesTest, ASizesFileCountsOnlyWhenTheSignedRootCoversIt) {
+  const bool covered = GetParam();
+  const std::string sizes = "a.ab#1#" + Sha("a") + "\n";
+  Platform();
+  hotupdate::VersionStatement statement{
+      1,
+      {{"Versions.txt", Sha("a.ab#1\n")},
+       {"Android", Sha("manifest archive")},
+       {"Android.manifest", Sha("manifest text")},
+       {"Versions.txt.sizes", Sha(covered ? sizes : "a.ab#9#" + Sha("a") + "\n")}}};
+  std::string error;
+  ServeFile("Versions.txt.sig",
+            hotupdate::SignVersionStatement(keys_ / "private.pem", statement, error).value());
+  ServeFile("Versions.txt", "a.ab#1\n");
+  ServeFile("Versions.txt.sizes", sizes);
+  ServeFile("a.ab", "a");
+  tool_->ReportDownloadBytes(true);
+  tool_->DownLoadAssetBundle({}, {}, 15003, "x");
+  ASSERT_TRUE(DownloadEnds());
+  EXPECT_THAT(Events(), ::testing::Contains(covered ? "15011 1_1_x" : "15011 1_-1_x"));
+  EXPECT_EQ(log_.Contains(engine::LogLevel::Warning,
+                          "hot update: the sizes file is not one the signed root covers; the size of the "
+                          "download is unknown"),
+            !covered);
+  EXPECT_EQ(ReadFile(Root() / "a.ab"), "a");  // either way the download runs
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, SignedSizesTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Covered" : "NotCovered"; });
+
 enum class Served { Nothing, Tampered, OtherList, Older, OtherPlatformFiles };
 
 struct RefusalCase {

@@ -50,7 +50,8 @@ TEST(WatchRun, ASavedScriptRunsAgainWithoutANewProcess) {
   const fs::path main = demo / "scripts" / "Main.lua.txt";
   testsupport::RunningProgram client(CLIENT_PROGRAM,
                                      {"run", "--watch", "--scene", (demo / "start.scene.json").string(),
-                                      "--data-dir", (dir / "data").string(), "--set", "accountPort=1"},
+                                      "--data-dir", (dir / "data").string(), "--set", "accountPort=1",
+                                      "--frames", "200"},
                                      {.mergeErrors = true, .timeLimit = std::chrono::seconds(90)});
   ASSERT_TRUE(client.Started());
   std::string seen;
@@ -65,7 +66,7 @@ TEST(WatchRun, ASavedScriptRunsAgainWithoutANewProcess) {
             std::string::npos)
       << seen;
 
-  // Once more, after the scene ended by itself (its first step finds no account service and quits).
+  // Once more, after the scene ended by itself (here at its --frames).
   ASSERT_TRUE(
       WaitForLine(client, "[info] watch: the scene ended; waiting for a change under " + demo.string(), seen))
       << seen;

@@ -9,6 +9,7 @@
 #include "devserver/auth_line.h"
 #include "devserver/game_server.h"
 #include "devserver/login_server.h"
+#include "engine/engine.h"
 #include "engine/log.h"
 #include "framework/events.h"
 #include "framework/session.h"
@@ -120,6 +121,30 @@ TEST_F(ConnectionTest, ABurstOfRequestsGoesOutWholeAndInOrder) {
   for (int i = 0; i < kRequests; ++i)
     EXPECT_EQ(Text(entries[static_cast<std::size_t>(i)].content),
               std::to_string(i) + std::string(static_cast<std::size_t>(i % 97), 'r'));
+}
+
+TEST_F(ConnectionTest, RequestsMadeDuringAFrameLeaveTogetherInOrderWhenItEnds) {
+  // Made inside a frame they wait for its end and go out in one write; a disconnect later in the same
+  // frame still sends them first.
+  ASSERT_TRUE(LogIn());
+  engine::Engine engine;
+  constexpr int kRequests = 40;
+  engine.Post([&] {
+    for (int i = 0; i < kRequests; ++i)
+      Request(1, 1, "r" + std::to_string(i));
+  });
+  engine.Step();
+  auto entries = queue_.TakeAtLeast(kRequests);
+  ASSERT_EQ(entries.size(), static_cast<std::size_t>(kRequests));
+  for (int i = 0; i < kRequests; ++i)
+    EXPECT_EQ(Text(entries[static_cast<std::size_t>(i)].content), "r" + std::to_string(i));
+
+  engine.Post([&] {
+    Request(1, 1, "last words");
+    context_->Client()->Disconnect();
+  });
+  engine.Step();
+  EXPECT_TRUE(game_.Log().WaitFor("game: request module 1 message 1, 10 bytes", 2s));
 }
 
 TEST_F(ConnectionTest, OneByteChunksFromBothServersStillWork) {

@@ -145,7 +145,21 @@ void LuaInterface::CheckInit() {
   SendMsg(msg);
 }
 
+namespace {
+LuaInterface::ScriptOverlay& Overlay() {
+  static LuaInterface::ScriptOverlay overlay;  // main thread only
+  return overlay;
+}
+}  // namespace
+
+void LuaInterface::SetScriptOverlay(ScriptOverlay overlay) {
+  Overlay() = std::move(overlay);
+}
+
 std::optional<script::Bytes> LuaInterface::MyCustomLoader(const std::string& filePath) {
+  if (Overlay())
+    if (std::optional<std::string> text = Overlay()(filePath + ".lua.txt"))
+      return script::Bytes(text->begin(), text->end());
   ScriptCache* cache = FindScriptCache();
   if (!cache) return std::nullopt;
   return cache->GetLuaScriptContent(filePath + ".lua.txt");

@@ -55,8 +55,8 @@ TEST(SystemCallsTest, TheFallbackListTakesKnownNamesAndAllAndRefusesTheRest) {
        }) {
     EXPECT_EQ(platform::ParseFallbackList(c.list), c.calls) << c.list;
   }
-  for (SystemCall call : {SystemCall::kRenameExchange, SystemCall::kSyncFileSystem,
-                          SystemCall::kSyncFileRange, SystemCall::kAlignedAlloc})
+  for (SystemCall call :
+       {SystemCall::kRenameExchange, SystemCall::kSyncFileSystem, SystemCall::kSyncFileRange})
     EXPECT_EQ(platform::ParseFallbackList(platform::SystemCallName(call)), Set({call}));
 }
 

@@ -18,8 +18,9 @@
 # Everything listens on 127.0.0.1 only, on free ports. Every process started here is stopped by its pid on
 # the way out, however the script ends. LOADTEST_CLIENT=PROGRAM uses that client and skips the set-up and
 # the build. Logs go to the CSV prefix's folder (serve.log, master.log, worker1.log, worker2.log).
-set -euo pipefail
+set -eEuo pipefail
 cd "$(dirname "$0")/.."
+trap 'echo "loadtest: failed at line $LINENO ($BASH_COMMAND), exit code $?" >&2' ERR
 
 users=10
 spawnRate=5

@@ -30,6 +30,7 @@
 #include "engine/engine.h"
 #include "engine/file_io.h"
 #include "engine/game_object.h"
+#include "engine/input.h"
 #include "engine/log.h"
 #include "engine/scene.h"
 #include "framework/settings.h"
@@ -247,6 +248,25 @@ void BindTestKit() {
                   throw script::Error("load_scene: " + file.string() + " has nothing to load");
                 return static_cast<int>(roots.size());
               })
+      // Presses through the input layer, as a person's finger: delivered at the next frame's input step.
+      .Static("press",
+              [](std::string_view path) {
+                engine::GameObject* object = engine::GameObject::Find(path);
+                if (!object) throw script::Error("press: no object at '" + std::string(path) + "'");
+                if (!child.engine->UserInput().QueueTapOn(*object))
+                  throw script::Error("press: '" + std::string(path) + "' is no element on the screen");
+              })
+      .Static("tap",
+              [](float x, float y) {
+                child.engine->UserInput().QueueTap({x, y});
+              })
+      .Static(
+          "screen",
+          [](float width, float height) {
+            if (!(width >= 1 && height >= 1 && width <= 16384 && height <= 16384))
+              throw script::Error(fmt::format("screen: {} x {}; allowed: 1 to 16384 a side", width, height));
+            child.engine->UserInput().SetScreenSize({width, height});
+          })
       .Static("servers",
               [](lua_State* L, std::optional<script::Table> options) { return StartServers(L, options); })
       .Static("vars",
@@ -306,6 +326,9 @@ run_until = __testkit.run_until
 load_scene = __testkit.load_scene
 log_lines = __testkit.log_lines
 servers = __testkit.servers
+press = __testkit.press
+tap = __testkit.tap
+screen = __testkit.screen
 vars = __testkit.vars()
 find = GameObject.Find
 )lua";
@@ -365,6 +388,8 @@ int RunFileHere(const fs::path& file) {
   child.data = data;
   framework::Settings& settings = framework::Settings::Current();
   settings.dataDir = data;
+  // A test file runs as one call into Lua that steps the engine itself; its bound is the file's own.
+  settings.scriptCallSeconds = static_cast<std::uint32_t>(kFileTimeLimit.count());
   settings.ApplyToScripts();
   RegisterAllComponents();
   BindTestKit();

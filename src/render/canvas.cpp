@@ -66,7 +66,8 @@ inline std::uint32_t Over(std::uint32_t under, std::uint32_t lowPaint, std::uint
 // pixel. Glyphs stay a pixel at a time: their rows are too short for vectors to pay.
 using Bytes32 = std::uint8_t __attribute__((vector_size(32)));
 using Lanes32 = std::uint16_t __attribute__((vector_size(64)));
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// ThreadSanitizer cannot run a clone's chooser: the loader calls it before the sanitizer's runtime is up.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define RENDER_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define RENDER_VECTOR_CLONES

@@ -5,13 +5,13 @@
 #include <fmt/format.h>
 
 #include <CLI/CLI.hpp>
-#include <cerrno>
 #include <charconv>
 #include <cstdint>
-#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "engine/decimal_text.h"
 
 namespace app {
 
@@ -44,14 +44,8 @@ inline CLI::Validator NumberRange(double low, double high) {
   return CLI::Validator(
       [low, high](std::string& text) -> std::string {
         const std::string allowed = "; allowed: " + fmt::format("{} to {}", low, high);
-        // strtod rather than from_chars: the phone's C++ library (libc++) has no floating from_chars yet.
-        // The client never sets a locale, so the decimal point is '.'.
-        const bool plain = !text.empty() && text.find_first_not_of("0123456789.-eE") == std::string::npos;
-        char* end = nullptr;
-        errno = 0;
-        const double value = plain ? std::strtod(text.c_str(), &end) : 0.0;
-        if (!plain || end != text.c_str() + text.size() || errno == ERANGE)
-          return text + " is not a number" + allowed;
+        double value = 0;
+        if (!engine::ReadDecimal(text, value)) return text + " is not a number" + allowed;
         if (!(value >= low && value <= high)) return text + " is out of range" + allowed;
         return {};
       },

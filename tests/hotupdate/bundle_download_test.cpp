@@ -187,10 +187,10 @@ TEST_P(PackagedCopyTest, APackagedCopyThatIsMissingOrDoesNotMatchIsFetched) {
                         Sha("a") + "); fetching it"));
   const std::string missing =
       engine_.Application().PackagedContent().Describe("AssetBundles/Android/games/b.ab");
-  EXPECT_TRUE(log_.Contains(engine::LogLevel::Warning,
-                            "hot update: the packaged copy of games/b.ab cannot be used (" + missing +
-                                " cannot open the file" + (GetParam() ? "" : ": No such file or directory") +
-                                "); fetching it"))
+  EXPECT_TRUE(log_.Contains(
+      engine::LogLevel::Warning,
+      "hot update: the packaged copy of games/b.ab cannot be used (" + missing + " cannot open the file: " +
+          (GetParam() ? "no such entry in the archive" : "No such file or directory") + "); fetching it"))
       << missing;
 }
 

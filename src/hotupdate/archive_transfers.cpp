@@ -103,6 +103,7 @@ bool ArchiveTransfers::FrontReady() const {
 FetchedArchive ArchiveTransfers::TakeFront() {
   Job& front = jobs_.front();
   FetchedArchive fetched;
+  fetched.place = std::move(front.place);
   if (front.check)
     fetched.bytes = front.check->TakeBytes();
   else if (front.body->InFile())

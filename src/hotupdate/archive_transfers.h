@@ -53,6 +53,7 @@ class RetryPause {
 struct FetchedArchive {
   std::vector<std::uint8_t> bytes;
   engine::StagedFile file;
+  std::filesystem::path place;  // where it goes, when it came through the transfers
 };
 
 class ArchiveTransfers {

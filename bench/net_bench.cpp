@@ -209,10 +209,11 @@ class Client {
   }
 
   bool Ready() const { return ready_; }
-  // One window of requests, stepping frames until every reply reached the script.
+  // One window of requests, made inside a frame as scripts make them (here by a posted action, at the
+  // start of the next one), stepping frames until every reply reached the script.
   bool Round() {
     const auto before = Globals().Get<std::int64_t>("replies");
-    sendBatch_(kWindow);
+    engine_->Post([this] { sendBatch_(kWindow); });
     for (int i = 0; i < 1000000; ++i) {
       Step();
       if (Globals().Get<std::int64_t>("replies") >= before + kWindow) return true;

@@ -12,8 +12,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/support/ratio.h"
@@ -244,7 +246,13 @@ int main(int argc, char** argv) {
       }
     }
   }
+  // The memory figures need the large maps, which take a few seconds to build: only when the 4096 queries
+  // are selected too.
+  std::string filter;
+  for (int i = 1; i < argc; ++i)
+    if (std::string_view(argv[i]).starts_with("--benchmark_filter="))
+      filter = argv[i] + std::strlen("--benchmark_filter=");
   for (const bool maze : {false, true})
-    PrintLargeMemory(maze);
+    if (bench::detail::Selected(filter, LargeName(maze, true))) PrintLargeMemory(maze);
   return bench::RunWithRatios(argc, argv, bench::Clock::kCpu, ratios);
 }

@@ -17,6 +17,11 @@ pkg_check_modules(LUA REQUIRED IMPORTED_TARGET lua5.4)
 pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
 # Fonts of the pictures: FreeType, which is hardened against damaged font files.
 find_package(Freetype REQUIRED)
+# The window, its input and the audio device (run --window): optional, the rest builds without it.
+find_package(SDL2 QUIET)
+if(NOT TARGET SDL2::SDL2)
+  message(STATUS "SDL2 not found: client run --window will say that the window is not available")
+endif()
 
 # Header-only libraries without a package file of their own.
 find_path(ASIO_INCLUDE_DIR asio.hpp REQUIRED)

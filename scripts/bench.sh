@@ -3,13 +3,14 @@
 # the figure, its spread over the rounds, the goal and whether it was met, with the machine's core count,
 # the cores used, the load around the run and the date.
 #
-#   scripts/bench.sh [--cores LIST] [--out FILE] [--runs N] [--skip-build] [BENCH...]
+#   scripts/bench.sh [--cores LIST] [--out FILE] [--runs N] [--skip-build] [--bench-dir DIR] [BENCH...]
 #
 #   --cores LIST   cores to pin to, as taskset takes them ("2", "2-4", "1,5,9"); default: core 0
 #   --out FILE     the table (default: build/bench/bench-<N>-cores.md); each bench's whole output is kept
-#                  beside it in FILE.logs/
+#                  in build/bench/<FILE's name>.logs/
 #   --runs N       run the whole set N times (default 1); each run is a table of its own in FILE
-#   --skip-build   use the benchmarks already built in build/release/bench
+#   --skip-build   use the benchmarks already built
+#   --bench-dir DIR  where the built benchmarks are (default build/release/bench; implies --skip-build)
 #   BENCH          only these (names as in bench/, e.g. lua_bench); default: all
 #
 # Other work on the machine slows a pass down; the harness keeps each round's fastest pass, and the load
@@ -21,6 +22,7 @@ cores=0
 out=""
 runs=1
 build=1
+bench_dir=build/release/bench
 benches=()
 while [[ $# -gt 0 ]]; do
   case "$1" in
@@ -31,7 +33,9 @@ while [[ $# -gt 0 ]]; do
     --runs) runs="$2"; shift 2 ;;
     --runs=*) runs="${1#--runs=}"; shift ;;
     --skip-build) build=0; shift ;;
-    -h|--help) sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --bench-dir) bench_dir="$2"; build=0; shift 2 ;;
+    --bench-dir=*) bench_dir="${1#--bench-dir=}"; build=0; shift ;;
+    -h|--help) sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "bench.sh: unknown option $1" >&2; exit 2 ;;
     *) benches+=("$1"); shift ;;
   esac
@@ -44,7 +48,8 @@ command -v taskset >/dev/null || { echo "bench.sh: taskset (util-linux) is missi
 # The number of cores in the list, as taskset reads it.
 pinned=$(taskset -c "$cores" nproc) || { echo "bench.sh: taskset does not take the cores '$cores'" >&2; exit 2; }
 [[ -n "$out" ]] || out="build/bench/bench-${pinned}-cores.md"
-mkdir -p "$(dirname "$out")" "$out.logs"
+logs="build/bench/$(basename "$out" .md).logs"
+mkdir -p "$(dirname "$out")" "$logs"
 
 if [[ ${#benches[@]} -eq 0 ]]; then
   for source in bench/*_bench.cpp; do
@@ -93,8 +98,8 @@ for ((run = 1; run <= runs; run++)); do
     echo "|---|---|---|---|---|---|"
   } >> "$out"
   for bench in "${benches[@]}"; do
-    program="build/release/bench/$bench"
-    log="$out.logs/$bench.run$run.txt"
+    program="$bench_dir/$bench"
+    log="$logs/$bench.run$run.txt"
     if [[ ! -x "$program" ]]; then
       echo "| $bench | not built | | | | |" >> "$out"
       failed=1
@@ -102,7 +107,7 @@ for ((run = 1; run <= runs; run++)); do
     fi
     echo "bench.sh: run $run: $bench on core(s) $cores" >&2
     if ! taskset -c "$cores" "$program" > "$log" 2>&1; then
-      echo "| $bench | failed (see $(basename "$out.logs")/$(basename "$log")) | | | | |" >> "$out"
+      echo "| $bench | failed (see $log) | | | | |" >> "$out"
       failed=1
       continue
     fi

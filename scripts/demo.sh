@@ -2,13 +2,19 @@
 # The main job on a fresh machine: installs what is missing, builds, and runs the demo game headless
 # against the substitute servers, end to end, until it ends by itself.
 #
-#   scripts/demo.sh [--clean] [--https] [--data-dir DIR] [RUN OPTION...]
+#   scripts/demo.sh [--window] [--clean] [--https] [--data-dir DIR] [RUN OPTION...]
 #
+#   --window        play it yourself: the game in a window, with its sound; press Start, tap a cell of
+#                   the map, close the window panel with its button (closing the window ends the run)
 #   --clean         start from an empty data folder (no archives, no stored values)
 #   --https         the content server speaks https with a certificate made for the run; the client
 #                   trusts that certificate alone (caFile) and refuses plain http (requireHttps)
 #   --data-dir DIR  the client's data folder (default build/release/demo/data, kept between runs)
 #   RUN OPTION      anything else goes to `client run` (client run --help)
+#
+# Without --window the presses come from content/demo/play.input.jsonl (client run --input), so the run
+# stays headless and ends by itself; `--input FILE` plays another, e.g. one that `--window --record-input
+# FILE` recorded while you played.
 #
 # It starts `client serve` (account, login and game servers and nginx as the content server, serving
 # the packed server copy, on free loopback ports), then runs the client on content/demo/start.scene.json,
@@ -37,6 +43,7 @@ fail() {
 }
 
 clean=0
+window=0
 https=0
 dataDir=""
 runArgs=()
@@ -47,6 +54,7 @@ while (($# > 0)); do
       exit 0
       ;;
     --clean) clean=1 ;;
+    --window) window=1 ;;
     --https) https=1 ;;
     --data-dir)
       (($# >= 2)) || fail arguments "--data-dir needs a folder"
@@ -134,9 +142,23 @@ mkdir -p "$dataDir"
 # servers' log; it draws a picture every 10 frames (a quarter of a second) and records what it plays.
 clientLog=$logDir/client.log
 set +e
-timeout --foreground 300 "$client" run --scene content/demo/start.scene.json --data-dir "$dataDir" \
-  --set "accountPort=$accountPort" --set "rsaPrivateKeyFile=$keyDir/account-client.pem" "${trustOptions[@]}" --render "$outDir/frames" --render-every 10 \
-  --render-size 640x360 --audio-out "$outDir/demo.wav" "${runArgs[@]}" 2>&1 | tee "$clientLog"
+if ((window)); then
+  # A person plays: the window shows the 640x360 canvas at twice its size, and no pictures are written.
+  playArgs=(--window --window-size 1280x720 --render-size 640x360)
+  limit=3600
+else
+  playArgs=(--render "$outDir/frames" --render-every 10 --render-size 640x360)
+  # The presses of the demo's own input file, unless the options bring another (a recorded session).
+  ownInput=0
+  for arg in "${runArgs[@]}"; do
+    case "$arg" in --input | --input=*) ownInput=1 ;; esac
+  done
+  ((ownInput)) || playArgs+=(--input content/demo/play.input.jsonl)
+  limit=300
+fi
+timeout --foreground "$limit" "$client" run --scene content/demo/start.scene.json --data-dir "$dataDir" \
+  --set "accountPort=$accountPort" --set "rsaPrivateKeyFile=$keyDir/account-client.pem" "${trustOptions[@]}" "${playArgs[@]}" \
+  --audio-out "$outDir/demo.wav" "${runArgs[@]}" 2>&1 | tee "$clientLog"
 code=${PIPESTATUS[0]}
 set -e
 failedStep=$(sed -n "s/^.*demo: step '\([^']*\)' failed after.*/\1/p" "$clientLog" | head -n 1)
@@ -146,6 +168,10 @@ everyStepDone=0
 if grep -q '^.*demo: all [0-9]* steps done in ' "$clientLog"; then everyStepDone=1; fi
 case $code in
   0)
+    if ((window && !everyStepDone)); then
+      echo "demo: the window was closed${lastBegun:+ during step '${lastBegun%%|*}'} (log: $clientLog)"
+      exit 0
+    fi
     if ((!everyStepDone)); then
       if [[ -n "$lastBegun" ]]; then
         fail "${lastBegun%%|*}" "the client ended with exit code 0 before step ${lastBegun#*|} was done, with no summary (log: $clientLog)"
@@ -155,7 +181,7 @@ case $code in
     echo "demo: pictures in $outDir/frames, sound in $outDir/demo.wav"
     echo "demo: finished, every step done (log: $clientLog)"
     ;;
-  124) fail client "the client did not end within 300 s (log: $clientLog)" ;;
+  124) fail client "the client did not end within $limit s (log: $clientLog)" ;;
   *)
     if [[ -n "$failedStep" ]]; then
       fail "$failedStep" "the client stopped there with exit code $code (log: $clientLog)"

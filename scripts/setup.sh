@@ -3,10 +3,12 @@
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git
-  liblua5.4-dev libasio-dev libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libpugixml-dev
+  liblua5.4-dev lua-luassert libasio-dev libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libpugixml-dev
   libsqlite3-dev libzip-dev zipcmp zipmerge ziptool libstb-dev libsndfile1-dev libglm-dev libtweeny-dev libcli11-dev libfreetype-dev
   libspdlog-dev libfmt-dev libgtest-dev libgmock-dev googletest libbenchmark-dev fonts-dejavu-core
-  nginx-light clang libclang-rt-14-dev gcovr python3-locust
+  nginx-light clang libclang-rt-14-dev gcovr
+  libsdl2-dev libx11-dev xvfb xdotool python3-locust
+  libc++-dev libc++abi-dev g++-aarch64-linux-gnu qemu-user
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -8,13 +8,16 @@
 #      with the application. The packer writes the same bytes for the same content, so the two roots are
 #      identical and a version changes only when its archive's content does.
 #
-# Variables: CLIENT (the client program), CLIPS (the clip maker), CONTENT (content/demo), STAGE, SERVER_ROOT, PACKAGE_ROOT.
+# Variables: CLIENT (the client program), CLIPS (the clip maker), CONTENT (content/demo), STAGE, SERVER_ROOT, PACKAGE_ROOT;
+# EMULATOR (optional, items separated by "|"): what runs the two programs in a cross build.
 
 foreach(variable CLIENT CLIPS CONTENT STAGE SERVER_ROOT PACKAGE_ROOT)
   if(NOT DEFINED ${variable})
     message(FATAL_ERROR "pack_demo.cmake: ${variable} is not set")
   endif()
 endforeach()
+
+string(REPLACE "|" ";" EMULATOR "${EMULATOR}")
 
 file(REMOVE_RECURSE "${STAGE}")
 file(MAKE_DIRECTORY "${STAGE}")
@@ -27,7 +30,7 @@ function(draw map queries png)
   else()
     set(input /dev/null)
   endif()
-  execute_process(COMMAND "${CLIENT}" path "${map}" --render "${png}"
+  execute_process(COMMAND ${EMULATOR} "${CLIENT}" path "${map}" --render "${png}"
     INPUT_FILE "${input}" OUTPUT_VARIABLE answers ERROR_VARIABLE problems RESULT_VARIABLE code)
   if(NOT code EQUAL 0)
     message(FATAL_ERROR "demo content: drawing ${png} from ${map} failed (${code}):\n${problems}")
@@ -37,13 +40,13 @@ endfunction()
 draw("${STAGE}/config/FieldMap.txt" "${CONTENT}/art/FieldMap.queries.txt" "${STAGE}/ui/map/FieldMap.png")
 draw("${CONTENT}/art/WindowFrame.map.txt" "" "${STAGE}/ui/window/WindowFrame.png")
 
-execute_process(COMMAND "${CLIPS}" "${STAGE}/audio" ERROR_VARIABLE problems RESULT_VARIABLE code)
+execute_process(COMMAND ${EMULATOR} "${CLIPS}" "${STAGE}/audio" ERROR_VARIABLE problems RESULT_VARIABLE code)
 if(NOT code EQUAL 0)
   message(FATAL_ERROR "demo content: making the clips failed (${code}):\n${problems}")
 endif()
 
 foreach(root "${SERVER_ROOT}" "${PACKAGE_ROOT}")
-  execute_process(COMMAND "${CLIENT}" pack --content "${STAGE}" --out "${root}" --platform Android
+  execute_process(COMMAND ${EMULATOR} "${CLIENT}" pack --content "${STAGE}" --out "${root}" --platform Android
     OUTPUT_VARIABLE versions ERROR_VARIABLE problems RESULT_VARIABLE code)
   if(NOT code EQUAL 0)
     message(FATAL_ERROR "demo content: packing into ${root} failed (${code}):\n${problems}")

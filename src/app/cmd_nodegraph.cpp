@@ -8,8 +8,8 @@
 #include <string>
 
 #include "app/command.h"
-#include "app/default_data_dir.h"
 #include "gameplay/nodegraph/xml_parse.h"
+#include "platform/data_folder.h"
 
 namespace app {
 namespace {
@@ -21,7 +21,7 @@ struct NodeGraphArgs {
 
 int ConvertCanvas(const NodeGraphArgs& args) {
   namespace nodegraph = gameplay::nodegraph;
-  nodegraph::XmlParse parse(args.outDir.empty() ? nodegraph::NodesFolder(DefaultDataDir())
+  nodegraph::XmlParse parse(args.outDir.empty() ? nodegraph::NodesFolder(platform::DefaultDataFolder())
                                                 : std::filesystem::path(args.outDir));
   try {
     const std::filesystem::path written = parse.ParseXmlConf(args.canvasFile);

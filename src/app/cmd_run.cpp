@@ -1,5 +1,6 @@
 // `run`: loads a scene and runs it headless at the target frame rate (40 frames per second once the bus
-// is up), until the application quits (Application.Quit, os.exit, Ctrl-C) or for a number of frames.
+// is up), or in a window with --window, until the application quits (Application.Quit, os.exit, Ctrl-C,
+// closing the window) or for a number of frames. --input plays an input file, --record-input writes one.
 // The exit code is the one the quit gave (0 when none), returned once the engine is gone, so that every
 // OnDisable and OnDestroy has run and the log is complete. With --audio-out the run's sound is mixed
 // into a WAV file frame by frame (gameplay/audio/audio_recorder.h). With --strict, a fault of the content
@@ -17,9 +18,9 @@
 #include <vector>
 
 #include "app/command.h"
-#include "app/default_data_dir.h"
 #include "app/register_all.h"
 #include "app/run_render.h"
+#include "app/run_window.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/run_faults.h"
@@ -28,6 +29,7 @@
 #include "gameplay/audio/audio_recorder.h"
 #include "hotupdate/download_progress.h"
 #include "net/net_events.h"
+#include "platform/data_folder.h"
 #include "script/call_limit.h"
 
 namespace app {
@@ -45,6 +47,7 @@ struct RunArgs {
   std::vector<std::string> overrides;
   bool strict = false;
   RenderArgs render;
+  InputArgs input;
 };
 
 // The exit code of a strict run whose content had a fault.
@@ -99,7 +102,7 @@ bool BuildSettings(const RunArgs& args, framework::Settings& settings) {
     if (!settings.Set(std::string_view(pair).substr(0, equals), std::string_view(pair).substr(equals + 1)))
       return false;
   }
-  if (settings.dataDir.empty()) settings.dataDir = DefaultDataDir();
+  if (settings.dataDir.empty()) settings.dataDir = platform::DefaultDataFolder();
   return true;
 }
 
@@ -149,6 +152,10 @@ int RunScene(const RunArgs& args, const framework::Settings& settings) {
       if (!audioRecorder) return kExitFailure;
     }
 
+    // The input file is checked whole before the scene loads: a bad line costs nothing of the run.
+    std::optional<engine::InputScript> inputScript;
+    if (!ReadInputOptions(args.input, inputScript)) return kExitUsage;
+
     std::vector<engine::GameObject*> roots = engine::LoadScene(args.scene);
     if (roots.empty()) {
       engine::log::Error("scene {} has nothing to run", args.scene);
@@ -157,6 +164,9 @@ int RunScene(const RunArgs& args, const framework::Settings& settings) {
     engine::log::Info("scene {} loaded", args.scene);
     std::unique_ptr<render::FrameRecorder> recorder;
     if (!StartRendering(args.render, engine, recorder)) return kExitFailure;
+    std::unique_ptr<InputSession> inputSession =
+        InputSession::Start(args.input, args.render, std::move(inputScript), engine, audioRecorder.get());
+    if (!inputSession) return kExitFailure;
 
     WatchDownloadsOnTheConsole();
     stopRequested.store(false);
@@ -169,6 +179,7 @@ int RunScene(const RunArgs& args, const framework::Settings& settings) {
     });
     std::uint64_t frames = engine.Run(args.frames);
     if (recorder) recorder->Finish();
+    inputSession.reset();
     hotupdate::WatchDownloads({});
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
@@ -209,6 +220,7 @@ CommandRunner MakeRun(CLI::App& command) {
                    "Exit with code 3 when a script error, unknown component type, missing script or failed "
                    "asset request happened, and end with a summary of them");
   AddRenderOptions(command, args->render);
+  AddInputOptions(command, args->input);
   command.footer("Settings: defaults, then --settings FILE, then the options above (docs/settings.md).");
   return [args] { return Run(*args); };
 }

@@ -10,9 +10,7 @@
 #include "render/pathfinding/map_drawer.h"
 
 namespace app {
-namespace {
 
-// "WIDTHxHEIGHT" in whole pixels.
 bool ParseSize(std::string_view text, int& width, int& height) {
   const std::size_t x = text.find('x');
   if (x == std::string_view::npos) return false;
@@ -23,7 +21,12 @@ bool ParseSize(std::string_view text, int& width, int& height) {
   return whole(text.substr(0, x), width) && whole(text.substr(x + 1), height);
 }
 
-}  // namespace
+render::Drawers GameDrawers() {
+  render::Drawers drawers = render::Drawers::Standard();
+  render::AddMapDrawer(drawers);
+  render::AddFigureDrawer(drawers);
+  return drawers;
+}
 
 void AddRenderOptions(CLI::App& command, RenderArgs& args) {
   command.add_option("--render", args.folder,
@@ -60,10 +63,7 @@ bool StartRendering(const RenderArgs& args, engine::Engine& engine,
   options.folder = args.folder;
   options.every = args.every;
   options.font = args.font;
-  render::Drawers drawers = render::Drawers::Standard();
-  render::AddMapDrawer(drawers);
-  render::AddFigureDrawer(drawers);
-  recorder = render::FrameRecorder::Start(options, std::move(drawers), engine);
+  recorder = render::FrameRecorder::Start(options, GameDrawers(), engine);
   return recorder != nullptr;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "engine/engine.h"
 #include "render/frame_recorder.h"
@@ -21,6 +22,11 @@ struct RenderArgs {
 };
 
 void AddRenderOptions(CLI::App& command, RenderArgs& args);
+
+// "WIDTHxHEIGHT" in whole pixels (--render-size, --window-size).
+bool ParseSize(std::string_view text, int& width, int& height);
+// The drawers of the client's pictures: the standard ones and those of the gameplay modules.
+render::Drawers GameDrawers();
 
 // Checks the picture options before anything runs: the size, and that the font loads. False (already
 // logged) when one is refused.

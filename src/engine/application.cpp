@@ -5,6 +5,7 @@
 
 #include "engine/engine.h"
 #include "engine/log.h"
+#include "engine/packaged_content.h"
 
 namespace engine {
 
@@ -53,6 +54,11 @@ std::string PlatformFolderName(PlatformKind kind) {
     default:
       return {};
   }
+}
+
+const platform::PackagedContent& ApplicationSettings::PackagedContent() const {
+  if (!packagedContent_) packagedContent_ = OpenPackagedContent(packagedDataPath_);
+  return *packagedContent_;
 }
 
 void ApplicationSettings::RequestQuit(int exitCode) {

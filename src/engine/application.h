@@ -2,8 +2,11 @@
 // Application-wide settings the client applies at start, the request to quit, and facts about the device
 // it runs on.
 
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include "platform/packaged_content.h"
 
 namespace engine {
 
@@ -37,8 +40,14 @@ class ApplicationSettings {
   PlatformKind Platform() const { return platform_; }
   void SetPlatform(PlatformKind kind) { platform_ = kind; }
   // Read-only data packaged with the program, and the writable folder kept between runs.
+  // The packaged data is a folder, or a zip archive laid out as an APK's assets (engine/packaged_content.h).
   const std::string& PackagedDataPath() const { return packagedDataPath_; }
-  void SetPackagedDataPath(std::string path) { packagedDataPath_ = std::move(path); }
+  void SetPackagedDataPath(std::string path) {
+    packagedDataPath_ = std::move(path);
+    packagedContent_.reset();
+  }
+  // The packaged data's reader, opened at its first use (an archive's directory is read once).
+  const platform::PackagedContent& PackagedContent() const;
   const std::string& PersistentDataPath() const { return persistentDataPath_; }
   void SetPersistentDataPath(std::string path) { persistentDataPath_ = std::move(path); }
 
@@ -56,6 +65,7 @@ class ApplicationSettings {
   int sleepTimeout_ = -2;  // the engine's "system setting" default
   PlatformKind platform_ = PlatformKind::Android;
   std::string packagedDataPath_;
+  mutable std::shared_ptr<const platform::PackagedContent> packagedContent_;
   std::string persistentDataPath_;
   bool quitRequested_ = false;
   int exitCode_ = 0;
@@ -65,7 +75,8 @@ class ApplicationSettings {
 // there is nothing to end: a warning, nothing else.
 void QuitApplication(int exitCode = 0);
 
-// A stable identifier of this device: made once and kept in the persistent data folder.
+// A stable identifier of this device: the system's own where it has one, else made once and kept in the
+// persistent data folder.
 std::string DeviceUniqueIdentifier();
 
 }  // namespace engine

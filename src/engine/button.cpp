@@ -8,4 +8,13 @@ bool Button::Click() {
   return true;
 }
 
+void Button::OnPointerDown(const PointerEventData& press) {
+  pressPosition = press.localPosition;
+}
+
+void Button::OnPointerUp(const PointerEventData& release) {
+  // A release off the button takes the press back, as on a phone.
+  if (release.inside) Click();
+}
+
 }  // namespace engine

@@ -4,6 +4,7 @@
 // Listeners run in the order added. A listener may add or remove listeners while the event is being
 // delivered: a removed one that has not run yet is skipped, an added one runs from the next event on.
 // An exception from a listener propagates to the caller of Invoke (the engine's callback boundary).
+// A listener may carry a key (a script's function, say) by which RemoveListenersWithKey finds it again.
 
 #include <cstddef>
 #include <cstdint>
@@ -19,8 +20,8 @@ class Callbacks {
  public:
   using Id = std::uint64_t;
 
-  Id AddListener(std::function<void(Args...)> listener) {
-    auto entry = std::make_shared<Entry>(Entry{++lastId_, std::move(listener)});
+  Id AddListener(std::function<void(Args...)> listener, std::uintptr_t key = 0) {
+    auto entry = std::make_shared<Entry>(Entry{++lastId_, key, std::move(listener)});
     entries_.push_back(entry);
     return entry->id;
   }
@@ -31,6 +32,21 @@ class Callbacks {
       entries_.erase(it);
       return;
     }
+  }
+  // Removes every listener added with `key` (not 0); returns how many there were.
+  std::size_t RemoveListenersWithKey(std::uintptr_t key) {
+    if (key == 0) return 0;
+    std::size_t removed = 0;
+    for (auto it = entries_.begin(); it != entries_.end();) {
+      if ((*it)->key != key) {
+        ++it;
+        continue;
+      }
+      (*it)->removed = true;
+      it = entries_.erase(it);
+      ++removed;
+    }
+    return removed;
   }
   void RemoveAllListeners() {
     for (auto& entry : entries_)
@@ -49,6 +65,7 @@ class Callbacks {
  private:
   struct Entry {
     Id id;
+    std::uintptr_t key;
     std::function<void(Args...)> listener;
     bool removed = false;
   };

@@ -1,23 +1,15 @@
 #include "engine/clipboard.h"
 
-#include <mutex>
+#include "platform/clipboard.h"
 
 namespace engine {
-namespace {
-
-std::mutex clipboardMutex;  // guards clipboardText
-std::string clipboardText;
-
-}  // namespace
 
 void Clipboard::Set(std::string_view text) {
-  std::lock_guard lock(clipboardMutex);
-  clipboardText.assign(text);
+  platform::SetClipboardText(text);
 }
 
 std::string Clipboard::Get() {
-  std::lock_guard lock(clipboardMutex);
-  return clipboardText;
+  return platform::ClipboardText();
 }
 
 }  // namespace engine

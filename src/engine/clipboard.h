@@ -1,5 +1,5 @@
 #pragma once
-// The system clipboard. The headless engine keeps it in memory; thread-safe.
+// The system clipboard, as the platform has it (platform/clipboard.h); thread-safe.
 
 #include <string>
 #include <string_view>

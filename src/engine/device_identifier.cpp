@@ -1,8 +1,12 @@
-// DeviceUniqueIdentifier (declared in application.h): made once per data folder and kept there.
+// DeviceUniqueIdentifier (declared in application.h): the system's own where it has one
+// (platform/device_identifier.h), else made once per data folder and kept there.
+
+#include "platform/device_identifier.h"
 
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -45,6 +49,8 @@ std::string ReadIdentifier(const std::filesystem::path& path) {
 }  // namespace
 
 std::string DeviceUniqueIdentifier() {
+  static const std::optional<std::string> system = platform::SystemDeviceIdentifier();
+  if (system && !system->empty()) return *system;
   static std::mutex mutex;                          // guards known
   static std::map<std::string, std::string> known;  // data folder -> identifier, read once per run
   std::string folder =

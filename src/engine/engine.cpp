@@ -113,6 +113,8 @@ std::uint64_t Engine::Run(std::optional<std::uint64_t> maxFrames) {
     double delta =
         frames == 0 ? (fps > 0 ? 1.0 / fps : 0.0) : std::chrono::duration<double>(now - last).count();
     last = now;
+    if (frameClock_)
+      if (std::optional<double> recorded = frameClock_(frameCount_ + 1)) delta = *recorded;
     Frame(std::min(delta, kMaxFrameDelta));
     ++frames;
     if (fps > 0 && !QuitRequested()) {
@@ -126,24 +128,49 @@ std::uint64_t Engine::Run(std::optional<std::uint64_t> maxFrames) {
   return frames;
 }
 
+namespace {
+// The engine whose frame runs on this thread, for AtEndOfThisFrame; null on every other thread.
+thread_local Engine* frameOnThisThread = nullptr;
+}  // namespace
+
+bool Engine::AtEndOfThisFrame(std::function<void()> action) {
+  Engine* engine = frameOnThisThread;
+  if (engine == nullptr || !action) return false;
+  engine->frameEnds_.push_back(std::move(action));
+  return true;
+}
+
+void Engine::RunFrameEnds() {
+  // An action may ask for another; it runs in this pass too.
+  for (std::size_t i = 0; i < frameEnds_.size(); ++i) {
+    std::function<void()> action = std::move(frameEnds_[i]);
+    Guarded(action);
+  }
+  frameEnds_.clear();
+}
+
 void Engine::Frame(double deltaSeconds) {
   if (inFrame_) {  // a frame from inside a frame would walk lists the outer frame is walking
     log::Error("A frame cannot run inside another frame");
     return;
   }
   inFrame_ = true;
+  frameOnThisThread = this;
   ++frameCount_;
   ++frameSerial_;
   deltaTime_ = deltaSeconds;
   time_ += deltaSeconds;
   RunPosted();
   RunFrameServices();
+  input_.Deliver([this] { return Roots(); }, frameCount_);
   RunStarts();
   RunFixedSteps();
   RunUpdates();
   RunRoutines();
   RunLateUpdates();
   RunDestruction();
+  RunFrameEnds();
+  frameOnThisThread = nullptr;
   CompactTickLists();
   if (servicesHaveHoles_) {
     services_.erase(

@@ -6,10 +6,11 @@
 // frame rate. Game time is read at the start of a frame and stays the same throughout it.
 //
 // One frame: read the clock; posted actions (in posted order); frame services (in the order added);
-// Start of components enabled since the last frame; fixed steps (FixedUpdate once per whole 0.02 s of
-// game time accumulated); Update; routines; LateUpdate; deferred destruction. Every engine callback (one
-// lifecycle call, routine step, posted action or service poll) is guarded: an exception escaping it is
-// logged at error level with its what() text and the frame goes on.
+// input (the queued pointer, pause and back events, engine/input.h); Start of components enabled since the
+// last frame; fixed steps (FixedUpdate once per whole 0.02 s of game time accumulated); Update; routines;
+// LateUpdate; deferred destruction. Every engine callback (one lifecycle call, routine step, posted action or
+// service poll) is guarded: an exception escaping it is logged at error level with its what() text and the
+// frame goes on.
 
 #include <cstdint>
 #include <functional>
@@ -20,6 +21,7 @@
 
 #include "engine/application.h"
 #include "engine/game_object.h"
+#include "engine/input.h"
 #include "engine/tick_list.h"
 #include "engine/update_batch.h"
 
@@ -44,6 +46,11 @@ class Engine {
   // Runs frames paced at Application().TargetFrameRate() until a quit is requested or `maxFrames`
   // frames have run (unbounded when empty). Returns the number of frames run.
   std::uint64_t Run(std::optional<std::uint64_t> maxFrames = std::nullopt);
+  // Gives Run's frames their game-time deltas: `clock(frame)` for each frame about to run (1 for the
+  // first), measured real time where it answers nothing. A replay sets the clock it recorded; empty
+  // clears it. Pacing stays the same.
+  using FrameClock = std::function<std::optional<double>(std::uint64_t frame)>;
+  void SetFrameClock(FrameClock clock) { frameClock_ = std::move(clock); }
   // Quit() is Application().RequestQuit(0): the application's one quit request.
   void Quit() { application_.RequestQuit(0); }
   bool QuitRequested() const { return application_.QuitRequested(); }
@@ -68,7 +75,14 @@ class Engine {
   FrameServiceId AddFrameService(std::function<void()> poll);
   void RemoveFrameService(FrameServiceId id);
 
+  // Runs `action` once when the frame in progress on the calling thread ends, after its deferred
+  // destruction, in the order given; false, keeping nothing, when no frame is in progress on this thread
+  // (a worker thread, or code outside the frame loop). What a frame gathers (its sends) goes out there.
+  static bool AtEndOfThisFrame(std::function<void()> action);
+
   ApplicationSettings& Application() { return application_; }
+  // Presses, pause and back: queued from anywhere, delivered after the frame services.
+  engine::Input& UserInput() { return input_; }
 
   // The scene's root objects, in creation order.
   std::vector<GameObject*> Roots() const;
@@ -112,6 +126,7 @@ class Engine {
   void RunLateUpdates();
   void RunDestruction();
   void CompactTickLists();
+  void RunFrameEnds();
 
   static Engine* current_;
   static inline std::uint64_t frameSerial_ = 0;  // main thread only
@@ -138,9 +153,12 @@ class Engine {
   std::vector<std::function<void()>> postedRunning_;     // main thread only; keeps its capacity
   std::vector<std::unique_ptr<FrameService>> services_;  // boxed: a poll may add services while it runs
   FrameServiceId nextServiceId_ = 0;
+  std::vector<std::function<void()>> frameEnds_;  // AtEndOfThisFrame's actions of the frame in progress
   bool servicesHaveHoles_ = false;
   bool inFrame_ = false;
   ApplicationSettings application_;
+  engine::Input input_;
+  FrameClock frameClock_;
   double time_ = 0;
   double deltaTime_ = 0;
   double fixedTime_ = 0;

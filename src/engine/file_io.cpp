@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <stdio.h>  // renameat2
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,10 +9,11 @@
 #include <cerrno>
 #include <cstring>
 #include <random>
-#include <thread>
 #include <utility>
 
+#include "engine/joining_thread.h"
 #include "engine/log.h"
+#include "platform/system_calls.h"
 
 namespace engine {
 
@@ -184,9 +184,20 @@ bool WriteFilesSynced(const std::vector<FileBytes>& files, std::string& error, s
       return false;
     }
   }
-  if (::syncfs(syncer.fd) != 0) {
-    error = SystemError(folder, "sync the files of", errno);
+  if (const int failure = platform::SyncFileSystem(syncer.fd); failure != ENOSYS) {
+    if (failure == 0) return true;
+    error = SystemError(folder, "sync the files of", failure);
     return false;
+  }
+  // Without a sync of the file system, each file is synced on its own: a descriptor opened afterwards
+  // still reports a write-back error the file met since the writes.
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    Fd file{::open(files[i].path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW)};
+    if (file.fd < 0 || ::fsync(file.fd) != 0) {
+      error = SystemError(files[i].path, "write", errno);
+      failed = i;
+      return false;
+    }
   }
   return true;
 }
@@ -198,9 +209,9 @@ bool SwapInFolder(const fs::path& staged, const fs::path& target, std::string& e
       error = "cannot move " + Quoted(staged) + " to " + Quoted(target) + ": " + std::strerror(errno);
       return false;
     }
-  } else if (::renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0) {
-    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
-      error = "cannot exchange " + Quoted(staged) + " and " + Quoted(target) + ": " + std::strerror(errno);
+  } else if (const int exchange = platform::ExchangePaths(staged.c_str(), target.c_str()); exchange != 0) {
+    if (exchange != ENOSYS) {
+      error = "cannot exchange " + Quoted(staged) + " and " + Quoted(target) + ": " + std::strerror(exchange);
       return false;
     }
     // No exchange here: the old folder goes aside, the new one in, and the old one where the new one was.
@@ -356,13 +367,10 @@ bool StagedFiles::Commit(std::string& error) {
   // already written costs no commit, and reports a write error that the sync of the whole file system
   // may not (older kernels report none there). Where that sync itself fails, each file is synced alone
   // to learn which of them failed.
-  const bool syncedTogether = files_.size() >= kManyFiles && ::syncfs(files_.front().fd) == 0;
+  const bool syncedTogether = files_.size() >= kManyFiles && platform::SyncFileSystem(files_.front().fd) == 0;
   if (syncedTogether) {
     for (std::size_t i = 0; i < files_.size(); ++i)
-      if (::sync_file_range(
-              files_[i].fd, 0, 0,
-              SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER) != 0)
-        failures[i] = errno;
+      failures[i] = platform::SyncWrittenRange(files_[i].fd);
   } else {
     // Syncs from a few threads at once: the file system folds concurrent syncs into one journal commit,
     // where one after the other each would wait for its own.
@@ -377,7 +385,7 @@ bool StagedFiles::Commit(std::string& error) {
       }
     };
     constexpr std::size_t kSyncThreads = 4;
-    std::vector<std::jthread> helpers;
+    std::vector<JoiningThread> helpers;
     for (std::size_t i = 1; i < std::min(kSyncThreads, files_.size()); ++i)
       helpers.emplace_back(syncSome);
     syncSome();

@@ -2,11 +2,12 @@
 
 #include <spdlog/logger.h>
 #include <spdlog/pattern_formatter.h>
-#include <spdlog/sinks/ansicolor_sink.h>
 #include <spdlog/sinks/basic_file_sink.h>
 
 #include <algorithm>
 #include <atomic>
+
+#include "platform/log_sink.h"
 
 namespace engine {
 
@@ -90,12 +91,7 @@ class LogHub {
  private:
   LogHub() : console_(MakeConsole()) {}
 
-  static std::shared_ptr<spdlog::sinks::sink> MakeConsole() {
-    // Colour only when standard error is a terminal; the single-threaded sink is enough behind our lock.
-    auto sink = std::make_shared<spdlog::sinks::ansicolor_stderr_sink_st>(spdlog::color_mode::automatic);
-    sink->set_pattern("[%^%l%$] %v");
-    return sink;
-  }
+  static std::shared_ptr<spdlog::sinks::sink> MakeConsole() { return platform::MakeSystemLogSink(); }
 
   std::mutex mutex_;  // guards every member below
   LogLevel minimum_ = LogLevel::Info;

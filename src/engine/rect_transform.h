@@ -15,6 +15,9 @@ class RectTransform final : public Component {
   glm::vec2 anchorMin{0.5f};         // lower-left anchor, 0..1 of the parent's rectangle
   glm::vec2 anchorMax{0.5f};         // upper-right anchor
   glm::vec2 pivot{0.5f};             // 0..1 of this rectangle
+  // Whether a press on the element stops here (engine/pointer_input.h); an overlay that only shows
+  // something turns it off, so that presses reach what lies below it.
+  bool raycastTarget = true;
 };
 
 }  // namespace engine

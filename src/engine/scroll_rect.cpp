@@ -20,4 +20,22 @@ void ScrollRect::EndDrag() {
   }
 }
 
+void ScrollRect::OnPointerMove(const PointerEventData& move) {
+  if (move.delta == glm::vec2(0.0f)) return;
+  dragging_ = true;
+  RectTransform* moved = content.Get();
+  if (!moved) return;
+  // The content is laid out in the view's units, so the pointer's canvas units are scaled back.
+  const glm::vec2 by{move.scale.x != 0.0f ? move.delta.x / move.scale.x : 0.0f,
+                     move.scale.y != 0.0f ? move.delta.y / move.scale.y : 0.0f};
+  if (horizontal) moved->anchoredPosition.x += by.x;
+  if (vertical) moved->anchoredPosition.y += by.y;
+}
+
+void ScrollRect::EndPress() {
+  if (!dragging_) return;
+  dragging_ = false;
+  EndDrag();
+}
+
 }  // namespace engine

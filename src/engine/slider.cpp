@@ -22,6 +22,12 @@ void Slider::SetValueWithoutNotify(float value) {
   value_ = Clamp(value);
 }
 
+void Slider::Follow(const PointerEventData& pointer) {
+  if (pointer.elementSize.x <= 0.0f) return;
+  const float along = std::clamp(pointer.localPosition.x / pointer.elementSize.x, 0.0f, 1.0f);
+  SetValue(minValue + (maxValue - minValue) * along);
+}
+
 float Slider::NormalizedValue() const {
   if (maxValue == minValue) return 0.0f;
   return (value_ - minValue) / (maxValue - minValue);

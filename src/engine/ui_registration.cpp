@@ -20,7 +20,8 @@ void RegisterUiComponents() {
       .Field("sizeDelta", &RectTransform::sizeDelta)
       .Field("anchorMin", &RectTransform::anchorMin)
       .Field("anchorMax", &RectTransform::anchorMax)
-      .Field("pivot", &RectTransform::pivot);
+      .Field("pivot", &RectTransform::pivot)
+      .Field("raycastTarget", &RectTransform::raycastTarget);
   registry.Register<Text>()
       .Field("text", &Text::text)
       .Field("color", &Text::color)
@@ -40,7 +41,8 @@ void RegisterUiComponents() {
   registry.Register<ScrollRect>()
       .Field("horizontal", &ScrollRect::horizontal)
       .Field("vertical", &ScrollRect::vertical)
-      .Field("normalizedPosition", &ScrollRect::normalizedPosition);
+      .Field("normalizedPosition", &ScrollRect::normalizedPosition)
+      .Field("content", &ScrollRect::content);
   registry.Register<AudioSource>()
       .Field("loop", &AudioSource::loop)
       .Field("playOnAwake", &AudioSource::playOnAwake)

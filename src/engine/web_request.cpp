@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "engine/engine.h"
+#include "platform/certificates.h"
 
 namespace engine {
 
@@ -206,8 +207,13 @@ bool WebRequestService::Start(WebRequest& request) {
                    https || security.requireHttps ? "https" : "http,https");
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (!security.caFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, security.caFile.c_str());
-  if (!security.caFolder.empty()) curl_easy_setopt(easy, CURLOPT_CAPATH, security.caFolder.c_str());
+  // The settings' authorities, else the system's (platform/certificates.h), else libcurl's default.
+  static const platform::CertificateAuthorities system = platform::SystemCertificateAuthorities();
+  const bool configured = !security.caFile.empty() || !security.caFolder.empty();
+  const std::string& caFile = configured ? security.caFile : system.file;
+  const std::string& caFolder = configured ? security.caFolder : system.folder;
+  if (!caFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, caFile.c_str());
+  if (!caFolder.empty()) curl_easy_setopt(easy, CURLOPT_CAPATH, caFolder.c_str());
   curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
   curl_easy_setopt(easy, CURLOPT_NOPROXY, noProxy_.c_str());
   // Refuses at once when the announced length is already too large; OnBody bounds the rest.

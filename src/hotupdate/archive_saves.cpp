@@ -10,8 +10,8 @@ namespace hotupdate {
 
 ArchiveSaves::ArchiveSaves(std::filesystem::path listPath, VersionTable listed)
     : listPath_(std::move(listPath)), committed_(std::move(listed)) {
-  writer_ = std::jthread([this] { Stage(); });
-  committer_ = std::jthread([this] { Commit(); });
+  writer_ = engine::JoiningThread([this] { Stage(); });
+  committer_ = engine::JoiningThread([this] { Commit(); });
 }
 
 ArchiveSaves::~ArchiveSaves() {
@@ -20,8 +20,8 @@ ArchiveSaves::~ArchiveSaves() {
     stopping_ = true;
   }
   changed_.notify_all();
-  writer_.join();
-  committer_.join();
+  writer_.Join();
+  committer_.Join();
   // What was handed over and never committed is removed with its files.
   Report();
 }

@@ -22,10 +22,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "engine/file_io.h"
+#include "engine/joining_thread.h"
 #include "hotupdate/version_lists.h"
 
 namespace hotupdate {
@@ -111,8 +111,8 @@ class ArchiveSaves {
   std::vector<std::string> errors_;
   std::optional<std::size_t> failedFrom_;
   std::optional<std::size_t> failedTaken_;
-  std::jthread writer_;
-  std::jthread committer_;
+  engine::JoiningThread writer_;
+  engine::JoiningThread committer_;
 };
 
 }  // namespace hotupdate

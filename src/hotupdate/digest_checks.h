@@ -18,8 +18,9 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "engine/joining_thread.h"
 
 namespace hotupdate {
 
@@ -60,7 +61,7 @@ class DigestChecks {
   std::condition_variable queued_;
   std::deque<std::shared_ptr<Check>> queue_;
   bool stopping_ = false;
-  std::vector<std::jthread> workers_;
+  std::vector<engine::JoiningThread> workers_;
 };
 
 }  // namespace hotupdate

@@ -17,13 +17,14 @@ void DownloadChannel::Start(std::string url, double limitSeconds, std::size_t ma
   request_ = engine::WebRequest::Get(std::move(url), limitSeconds, maxBodyBytes, std::move(sink));
 }
 
-void DownloadChannel::StartLocal(const std::filesystem::path& path, std::size_t maxBodyBytes) {
+void DownloadChannel::StartLocal(const platform::PackagedContent& package, std::string_view name,
+                                 std::size_t maxBodyBytes) {
   Cancel();
   finished_ = true;
   std::string error;
-  auto bytes = engine::ReadFileBytesBounded(path, maxBodyBytes, error);
-  if (!bytes) return Fail(path.string() + " " + error);
-  if (bytes->empty()) return Fail(path.string() + " is empty");
+  auto bytes = package.Read(name, maxBodyBytes, error);
+  if (!bytes) return Fail(error);
+  if (bytes->empty()) return Fail(package.Describe(name) + " is empty");
   bytes_ = std::move(*bytes);
 }
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "engine/web_request.h"
+#include "platform/packaged_content.h"
 
 namespace hotupdate {
 
@@ -34,8 +35,8 @@ class DownloadChannel {
   // the body goes there as it arrives and Bytes() stays empty.
   void Start(std::string url, double limitSeconds,
              std::size_t maxBodyBytes = engine::WebRequest::kDefaultMaxBodyBytes, engine::BodySink sink = {});
-  // Empties the slot and reads the file at `path` (bounded); the slot is filled at once.
-  void StartLocal(const std::filesystem::path& path,
+  // Empties the slot and reads the packaged file `name` (bounded); the slot is filled at once.
+  void StartLocal(const platform::PackagedContent& package, std::string_view name,
                   std::size_t maxBodyBytes = engine::WebRequest::kDefaultMaxBodyBytes);
   // Drops a running request (its transfer stops) and empties the slot.
   void Cancel();

@@ -1,7 +1,5 @@
 // HotUpdateTool's download channel and bundle-root file operations, as the scripts call them.
 
-#include <system_error>
-
 #include "engine/engine.h"
 #include "engine/file_io.h"
 #include "engine/log.h"
@@ -17,22 +15,15 @@ void HotUpdateTool::downLoad(const std::string& s3Url, const std::string& fileNa
 
 void HotUpdateTool::downLoadLocalFile(const std::string& fileName) {
   engine::log::Info("down load local file name is:" + fileName);
-  // The packaged folder is a plain folder on this platform, read straight from disk; a name that would
-  // lead out of it reads as a failed download.
-  const std::filesystem::path folder =
-      std::filesystem::path(engine::Engine::HasCurrent()
-                                ? engine::Engine::Current().Application().PackagedDataPath()
-                                : std::string()) /
-      "AssetBundles" / IPathTools::GetPlatformFolderName();
-  std::string error;
-  auto path = engine::ConfinePath(folder, fileName, error);
-  engine::log::Info("local file path is:" + (folder / fileName).string());
-  if (!path) {
-    engine::log::Error("hot update: packaged file refused: {}", error);
-    channel_.StartLocal({});
-    return;
-  }
-  channel_.StartLocal(*path);
+  // The packaged content is a folder or an archive (engine/packaged_content.h); a name that would lead
+  // out of it reads as a failed download whose reason says so.
+  static const engine::ApplicationSettings withoutEngine;
+  const platform::PackagedContent& package =
+      (engine::Engine::HasCurrent() ? engine::Engine::Current().Application() : withoutEngine)
+          .PackagedContent();
+  const std::string name = "AssetBundles/" + IPathTools::GetPlatformFolderName() + "/" + fileName;
+  engine::log::Info("local file path is:" + package.Describe(name));
+  channel_.StartLocal(package, name);
 }
 
 bool HotUpdateTool::saveDownLoadFile(const std::string& fileName) {

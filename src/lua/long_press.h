@@ -1,10 +1,13 @@
 #pragma once
-// Detects a press held for durTime seconds and calls the script's onLongPress once per press. The
-// scene's pointer events (or scripts) call OnPress(true) at press and OnPress(false) at release.
+// Detects a press held for durTime seconds and calls the script's onLongPress once per press. Pointer
+// presses on its object's element (engine/input.h) call OnPress(true) at press and OnPress(false) at
+// release or cancel, so the scene decides which element it listens to by where it puts it; scripts may
+// call OnPress as well.
 
 #include <vector>
 
 #include "engine/component.h"
+#include "engine/pointer_handler.h"
 #include "engine/registry.h"
 #include "lua/injection.h"
 #include "lua/script_carrier.h"
@@ -12,7 +15,7 @@
 
 namespace lua {
 
-class LongPress : public ScriptCarrier<LongPress, engine::Component, void()> {
+class LongPress : public ScriptCarrier<LongPress, engine::Component, void()>, public engine::PointerHandler {
   ENGINE_COMPONENT(LongPress)
   static constexpr std::size_t kOnLongPress = 0;
 
@@ -32,6 +35,10 @@ class LongPress : public ScriptCarrier<LongPress, engine::Component, void()> {
 
   // true: a press begins (logs "长按开始"); false: it ends (logs "长按取消" when it had not fired).
   void OnPress(bool bStart);
+
+  void OnPointerDown(const engine::PointerEventData&) override { OnPress(true); }
+  void OnPointerUp(const engine::PointerEventData&) override { OnPress(false); }
+  void OnPointerCancel(const engine::PointerEventData&) override { OnPress(false); }
 };
 
 }  // namespace lua

@@ -1,5 +1,7 @@
 #include "lua/script_cache.h"
 
+#include <algorithm>
+
 #include "engine/log.h"
 #include "script/lua_env.h"
 #include "script/main_env.h"
@@ -27,10 +29,13 @@ bool ScriptCache::Charge(std::size_t before, std::size_t after, const std::strin
       }
       return false;
     }
-  } else {
-    env.ReleaseStored(before - after);
+    charged_ += after - before;
+    return true;
   }
-  charged_ = charged_ + after - before;
+  // Entries stored before the environment was made were never charged: give back no more than was.
+  const std::size_t released = std::min(before - after, charged_);
+  env.ReleaseStored(released);
+  charged_ -= released;
   return true;
 }
 

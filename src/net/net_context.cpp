@@ -81,6 +81,9 @@ void NetContext::Reconnect(ServerStatus status, const std::string& host, std::st
   SetServerStatus(status);
   if (status == ServerStatus::Auth && host.empty()) {
     engine::log::Info("game host is empty");
+    // Nothing will ever connect: the network script hears of it as of any connection error, instead of
+    // waiting for an authentication that cannot come.
+    client->Error("game host is empty");
     return;
   }
   std::int32_t port = 0;

@@ -9,6 +9,7 @@
 #include <exception>
 #include <string>
 
+#include "engine/engine.h"
 #include "engine/log.h"
 #include "framework/events.h"
 #include "net/io_threads.h"
@@ -261,6 +262,17 @@ bool TcpClient::SendBytes(std::vector<std::uint8_t> bytesData) {
 
 bool TcpClient::Queue(std::vector<std::uint8_t> bytes) {
   try {
+    // A frame's sends wait for its end and go out in one write (FlushFrameSends).
+    if (flushAtFrameEnd_) {
+      sendQueue_.push_back(std::move(bytes));
+      return true;
+    }
+    if (sending_ == 0 && sendQueue_.empty() &&
+        engine::Engine::AtEndOfThisFrame([self = shared_from_this()] { self->FlushFrameSends(); })) {
+      flushAtFrameEnd_ = true;
+      sendQueue_.push_back(std::move(bytes));
+      return true;
+    }
     if (sending_ == 0 && sendQueue_.empty()) {
       // Nothing ahead of it: written at once on this thread, without waiting for a worker. Whatever the
       // kernel does not take now (or a failure) goes the asynchronous way, which reports failures.
@@ -275,6 +287,40 @@ bool TcpClient::Queue(std::vector<std::uint8_t> bytes) {
     engine::log::Error(e.what());
   }
   return true;
+}
+
+void TcpClient::FlushFrameSends() {
+  std::lock_guard lock(mutex_);
+  WriteGathered();
+}
+
+void TcpClient::WriteGathered() {
+  if (!flushAtFrameEnd_) return;
+  flushAtFrameEnd_ = false;
+  if (!socket_ || sending_ > 0 || sendQueue_.empty()) return;
+  try {
+    // Written at once on this thread as far as the kernel takes them; the rest the asynchronous way,
+    // which reports failures.
+    const std::size_t count = std::min(sendQueue_.size(), kMaxGatheredSends);
+    std::vector<asio::const_buffer> buffers;
+    buffers.reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
+      buffers.push_back(asio::buffer(sendQueue_[i]));
+    std::error_code ec;
+    std::size_t written = socket_->write_some(buffers, ec);
+    if (!ec) {
+      while (!sendQueue_.empty() && written >= sendQueue_.front().size()) {
+        written -= sendQueue_.front().size();
+        sendQueue_.pop_front();
+      }
+      if (written > 0)
+        sendQueue_.front().erase(sendQueue_.front().begin(),
+                                 sendQueue_.front().begin() + static_cast<std::ptrdiff_t>(written));
+    }
+    if (!sendQueue_.empty()) BeginSend();
+  } catch (const std::exception& e) {
+    engine::log::Error(e.what());
+  }
 }
 
 void TcpClient::BeginSend() {
@@ -320,6 +366,8 @@ void TcpClient::SocketSended(std::error_code ec) {
 void TcpClient::Disconnect() {
   std::lock_guard lock(mutex_);
   if (!socket_) return;
+  // Sends made earlier in the frame leave before the connection closes, as they would have unwaited.
+  if (connected_) WriteGathered();
   if (connected_) events::Closed(serverIP_, serverPort_);
   connected_ = false;
   connecting_ = false;

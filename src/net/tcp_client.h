@@ -14,9 +14,14 @@
 // completions stop at "socket is null".
 //
 // Sends are written in the order they were made, one at a time, so that two frames never interleave on
-// the wire when the kernel takes a write in parts. A send with nothing ahead of it is written at once on
-// the calling thread (the socket is non-blocking); what the kernel does not take, and what queues up
-// while a write is in flight, goes out together in the next asynchronous (gathered) write. A failed write
+// the wire when the kernel takes a write in parts. Sends made during a frame on its thread (the scripts'
+// requests) are gathered and written together when the frame ends (engine::Engine::AtEndOfThisFrame):
+// one write, and one wake-up of the server, for a frame's requests instead of one each, which is what a
+// burst of requests cost most where the client and the server's side of the socket share few cores. A
+// send from anywhere else with nothing ahead of it is written at once on the calling thread (the socket
+// is non-blocking). What the kernel does not take, and what queues up while a write is in flight, goes
+// out together in the next asynchronous (gathered) write; Disconnect first writes what the frame
+// gathered. A failed write
 // ends sending on the connection: the queued rest is dropped, later sends return false, and the script hears
 // "socket closed!" once.
 //
@@ -112,6 +117,10 @@ class TcpClient : public std::enable_shared_from_this<TcpClient> {
   void BeginReceive(const Buffer& buffer);
   void BeginSend();
   bool Queue(std::vector<std::uint8_t> bytes);
+  // The frame's gathered sends, at its end: written at once as far as the kernel takes them, the rest by
+  // BeginSend. WriteGathered with mutex_ held.
+  void FlushFrameSends();
+  void WriteGathered();
   // Hands one chunk to the reader of `status`; false when the reader ended the connection.
   bool Dispatch(NetContext& context, ServerStatus status, const std::uint8_t* data, std::size_t n);
   // Closes the connection and gives the network script `text`; false, for Dispatch to return.
@@ -124,13 +133,14 @@ class TcpClient : public std::enable_shared_from_this<TcpClient> {
 
   const std::weak_ptr<NetContext> context_;
   const SteadyNow now_;
-  // guards socket_, resolver_, sendQueue_, sending_, connecting_, sendFailed_, receiveHeldBack_, serverIP_,
-  // serverPort_
+  // guards socket_, resolver_, sendQueue_, sending_, flushAtFrameEnd_, connecting_, sendFailed_,
+  // receiveHeldBack_, serverIP_, serverPort_
   mutable std::mutex mutex_;
   std::optional<asio::ip::tcp::socket> socket_;
   asio::ip::tcp::resolver resolver_;
   std::deque<std::vector<std::uint8_t>> sendQueue_;  // the first sending_ entries are being written
   std::size_t sending_ = 0;
+  bool flushAtFrameEnd_ = false;  // sendQueue_ holds the frame's sends, written when it ends
   bool connecting_ = false;
   bool sendFailed_ = false;       // a write failed: the rest was dropped and sends are refused
   bool receiveHeldBack_ = false;  // no receive outstanding until the queue's drain resumes it

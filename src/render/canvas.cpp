@@ -39,7 +39,7 @@ std::uint32_t Pack(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t 
   return word;
 }
 
-// An opaque colour, and the same colour with its channels multiplied by a weight, ready to be blended.
+// An opaque colour as a pixel word, and its channels split into the two pairs of lanes blending uses.
 struct Paint {
   std::uint32_t word;  // the colour's bytes, alpha 255
 
@@ -60,18 +60,22 @@ inline std::uint32_t Over(std::uint32_t under, std::uint32_t lowPaint, std::uint
   return low | high;
 }
 
-// Sixteen bytes (four pixels) of channels, widened to 16-bit lanes for the arithmetic: the compiler turns
-// these into the machine's vector instructions (SSE2, AVX2 in the x86 clone below, NEON), so a
-// full-screen layer costs a few passes over memory instead of a few cycles a pixel.
+// Thirty-two bytes (eight pixels) of channels, widened to 16-bit lanes for the arithmetic: the compiler
+// turns these into the machine's vector instructions (SSE2, NEON, and AVX2 in the x86 clones that GCC
+// picks at load time), so a full-screen layer costs a few passes over memory instead of a few cycles a
+// pixel. Glyphs stay a pixel at a time: their rows are too short for vectors to pay.
 using Bytes32 = std::uint8_t __attribute__((vector_size(32)));
 using Lanes32 = std::uint16_t __attribute__((vector_size(64)));
+// ThreadSanitizer cannot run a clone's chooser: the loader calls it before the sanitizer's runtime is up.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
+#define RENDER_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define RENDER_VECTOR_CLONES
+#endif
 
 // One weight for a whole run: the paint's share of each channel (channel × weight + 128) is computed
 // once, and every byte becomes (paint share + under × (256 − weight)) / 256; the alpha byte stays 255.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-__attribute__((target_clones("avx2", "default")))
-#endif
-void BlendRun(Word* p, int count, std::uint32_t paintWord, unsigned weight) {
+RENDER_VECTOR_CLONES void BlendRun(Word* p, int count, std::uint32_t paintWord, unsigned weight) {
   std::uint8_t paint[4];
   std::memcpy(paint, &paintWord, 4);
   const auto rest = static_cast<std::uint16_t>(256 - weight);
@@ -93,10 +97,7 @@ void BlendRun(Word* p, int count, std::uint32_t paintWord, unsigned weight) {
 }
 
 // `count` pixels of one opaque colour: whole vectors of the pattern, then the rest one pixel at a time.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-__attribute__((target_clones("avx2", "default")))
-#endif
-void FillRun(Word* p, std::size_t count, std::uint32_t word) {
+RENDER_VECTOR_CLONES void FillRun(Word* p, std::size_t count, std::uint32_t word) {
   Bytes32 pattern;
   for (int i = 0; i < 32; i += 4)
     std::memcpy(reinterpret_cast<std::uint8_t*>(&pattern) + i, &word, 4);

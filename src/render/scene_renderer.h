@@ -3,15 +3,9 @@
 //
 // - What is drawn: every component that is active and enabled on an object active in the hierarchy and
 //   that a drawer draws (render/drawers.h). Inactive objects and everything under them are not drawn.
-// - Where: each object's rectangle from its RectTransform (render/layout.h), the canvas's size being
-//   the screen.
-// - In what order: hierarchy order (an object before its children, children in order), so that later
-//   elements cover earlier ones, except where sorting groups say otherwise. An object with an enabled
-//   SortingGroup is drawn with its whole subtree as one unit, placed among the other units of its
-//   nearest enclosing group (or of the scene) by its sortingOrder; everything else counts as order 0
-//   there, and equal orders keep hierarchy order.
-//
-// The walk keeps its own stack, so a chain of any depth is drawn without deep calls.
+// - Where and in what order: the engine's one layout pass (engine/ui_layout.h) over a screen of the
+//   canvas's size, the same the pointer hit test reads; later elements cover earlier ones, and an
+//   object's components are drawn in their order.
 
 #include <vector>
 

@@ -1,6 +1,7 @@
 #include "script/engine_bindings.h"
 
 #include "engine/register.h"
+#include "script/listeners.h"
 
 namespace script {
 
@@ -15,7 +16,10 @@ void RegisterEngineBindings() {
   BindVector2();
   BindVector3();
   BindColor();
+  BindListenerLists();
   BindText();
+  BindButton();
+  BindSlider();
   BindTextAsset();
   BindDebug();
   BindTime();

@@ -26,10 +26,12 @@ void BindGameObject();     // GameObject
 void BindComponent();      // Component
 void BindVector3();        // Vector3 (glm::vec3)
 void BindText();           // Text (UI label): its scene fields
+void BindButton();         // Button: onClick, Click, interactable, pressPosition
+void BindSlider();         // Slider: value and its range, onValueChanged
 void BindTextAsset();      // TextAsset
 void BindDebug();          // Debug: the log at its three levels
 void BindTime();           // Time: the game clock
-void BindApplication();    // Application: Quit([exitCode])
+void BindApplication();    // Application: Quit([exitCode]), onPause, onBack
 void BindVector2();        // Vector2 (glm::vec2)
 void BindColor();          // Color (glm::vec4, RGBA 0..1)
 void BindRectTransform();  // RectTransform: its scene fields

@@ -183,9 +183,12 @@ TEST(BotRun, LogsInAuthenticatesAndTimesEveryRequestItSends) {
   EXPECT_EQ(tail, (std::vector<std::string>{"mark:done", "close", "exit"}));
   EXPECT_EQ(run.events.back().at("code"), 0);
   for (const json& e : run.events) {
-    if (e.at("event") == "mark" && e.at("name") == "authenticated")
+    if (e.at("event") == "mark" && e.at("name") == "authenticated") {
       EXPECT_EQ(e.at("fields").at("device"), "bot-7");
-    if (e.at("event") == "reply") EXPECT_EQ(e.at("code"), 0);
+    }
+    if (e.at("event") == "reply") {
+      EXPECT_EQ(e.at("code"), 0);
+    }
   }
 }
 
@@ -280,8 +283,12 @@ testsupport::ProgramResult RunSwarm(const testsupport::TempDir& out,
                                       "--csv",
                                       (out.Path() / "locust").string()};
   command.insert(command.end(), options.begin(), options.end());
-  return testsupport::RunProgram("/usr/bin/env", command,
-                                 {.input = "", .mergeErrors = true, .timeLimit = std::chrono::seconds(90)});
+  testsupport::ProgramResult run = testsupport::RunProgram(
+      "/usr/bin/env", command, {.input = "", .mergeErrors = true, .timeLimit = std::chrono::seconds(90)});
+  // What a failure's message shows: the script's own output, then every log it kept.
+  for (const char* log : {"serve.log", "master.log", "worker1.log", "worker2.log"})
+    run.out += std::string("\n--- ") + log + "\n" + ReadFile(out.Path() / log);
+  return run;
 }
 
 TEST(BotSwarm, AMasterAndTwoWorkersRecordTheBotsRequestsInLocustsCsv) {

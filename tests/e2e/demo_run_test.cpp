@@ -172,8 +172,9 @@ TEST(DemoRun, EveryStepIsDoneAndSummedUpAndASecondRunFindsTheArchivesCurrent) {
   EXPECT_NE(first.serveLog.find("game: auth accepted: user demo-device subid 10001 index 1 player hero"),
             std::string::npos);
 
-  // The pictures: a few, the size demo.sh asks for; the last one shows the map, the figure on the path's
-  // end, and the window. The map screen lies at x 42..298, y 116..244 of the picture, 16 pixels a cell.
+  // The pictures: a few, the size demo.sh asks for; the last one shows the map and the figure on the
+  // path's end, the window having been closed with its button. The map screen lies at x 42..298,
+  // y 116..244 of the picture, 16 pixels a cell.
   const std::vector<std::filesystem::path> frames = Frames(logs / "frames");
   ASSERT_GE(frames.size(), 3u);
   for (const auto& frame : frames) {
@@ -191,9 +192,17 @@ TEST(DemoRun, EveryStepIsDoneAndSummedUpAndASecondRunFindsTheArchivesCurrent) {
   EXPECT_LT(blocked.r, 90) << "a blocked cell is dark";
   EXPECT_GT(open.r, 200) << "an open cell is light";
   EXPECT_EQ(last->Pixel(5, 5), (glm::u8vec4{0, 0, 0, 255})) << "the background";
-  // The window's frame (x 394..586, y 132..228): its dark border, 16 pixels wide, its light inside.
-  EXPECT_LT(last->Pixel(398, 180).r, 90);
-  EXPECT_GT(last->Pixel(560, 150).r, 200);
+  // The window's frame (x 394..586, y 132..228): its dark border, 16 pixels wide, its light inside, in a
+  // picture while it was open; closed, it is gone from the last one.
+  bool windowShown = false;
+  for (const auto& frame : frames) {
+    auto picture = ReadPicture(frame);
+    windowShown = windowShown || (picture->Pixel(398, 180).r < 90 && picture->Pixel(520, 200).r > 200 &&
+                                  picture->Pixel(398, 180) != glm::u8vec4{0, 0, 0, 255});
+  }
+  EXPECT_TRUE(windowShown) << "the window in a picture";
+  EXPECT_EQ(last->Pixel(398, 180), (glm::u8vec4{0, 0, 0, 255})) << "the window closed";
+  EXPECT_EQ(last->Pixel(520, 200), (glm::u8vec4{0, 0, 0, 255}));
 
   // The sound: the music from the 'music' step on, and the coin at the end, loud enough to be heard.
   const testsupport::Sound sound = testsupport::ReadWav(logs / "demo.wav");
@@ -329,8 +338,9 @@ TEST(DemoRun, AServerKilledMidRunFailsTheStepThatWasRunning) {
 
   testsupport::RunningProgram client(
       CLIENT_PROGRAM,
-      {"run", "--scene", std::string(CLIENT_SOURCE_DIR) + "/content/demo/start.scene.json", "--data-dir",
-       data.String(), "--set", "packageDir=" + package.string(), "--set",
+      {"run", "--scene", std::string(CLIENT_SOURCE_DIR) + "/content/demo/start.scene.json", "--input",
+       std::string(CLIENT_SOURCE_DIR) + "/content/demo/play.input.jsonl", "--render-size", "640x360",
+       "--data-dir", data.String(), "--set", "packageDir=" + package.string(), "--set",
        "accountPort=" + std::to_string(accountPort), "--set", "rsaPrivateKeyFile=" + key},
       {.input = "", .mergeErrors = true, .timeLimit = std::chrono::seconds(60)});
   ASSERT_TRUE(client.Started());

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -71,3 +72,16 @@ TEST(RunCommand, SettingsNamingAFifoEndTheRunAtOnce) {
 }
 
 }  // namespace
+
+TEST(RunCommand, ABadInputFileIsRefusedBeforeTheSceneLoads) {
+  testsupport::TempDir dir;
+  std::ofstream(dir / "input.jsonl")
+      << "# presses\n{\"frame\": 5, \"type\": \"back\"}\n{\"frame\": 4, \"type\": \"back\"}\n";
+  e2etest::ClientRun r = RunClient({"run", "--scene", kStartScene, "--frames", "3", "--data-dir",
+                                    (dir / "data").string(), "--input", (dir / "input.jsonl").string()});
+  EXPECT_EQ(r.code, 2) << Joined(r.lines);
+  EXPECT_TRUE(InOrder(r.lines, {"[error] --input " + (dir / "input.jsonl").string() +
+                                ": line 3: frame 4 comes after frame 5"}))
+      << Joined(r.lines);
+  EXPECT_EQ(Joined(r.lines).find("MsgCenter ready"), std::string::npos) << "nothing of the scene was built";
+}

@@ -126,6 +126,33 @@ TEST(EngineLoop, FrameServicesPollAfterPostedActionsAndBeforeStart) {
   EXPECT_TRUE(journal.Take().empty());
 }
 
+TEST(EngineLoop, FrameEndActionsRunOnceAfterDestructionAndOnlyFromTheFramesThread) {
+  std::vector<std::string> order;
+  Engine engine;
+  EXPECT_FALSE(Engine::AtEndOfThisFrame([&] { order.push_back("outside"); }));  // no frame in progress
+  auto* ticks = GameObject::Create("o")->AddComponent<Ticks>();
+  GameObject* doomed = GameObject::Create("doomed");
+  bool fromWorker = true;
+  ticks->onUpdate = [&] {
+    if (ticks->updates > 1) return;
+    order.push_back("update");
+    engine::Destroy(doomed);
+    EXPECT_TRUE(Engine::AtEndOfThisFrame([&] {
+      order.push_back(GameObject::Find("doomed") == nullptr ? "end, after destruction" : "end, too early");
+      EXPECT_TRUE(Engine::AtEndOfThisFrame([&] { order.push_back("asked at the end"); }));
+    }));
+    EXPECT_TRUE(Engine::AtEndOfThisFrame([&] { order.push_back("second"); }));
+    std::thread([&] { fromWorker = Engine::AtEndOfThisFrame([] {}); }).join();
+  };
+  engine.Step();
+  EXPECT_FALSE(fromWorker);
+  const auto once = ElementsAre("update", "end, after destruction", "second", "asked at the end");
+  EXPECT_THAT(order, once);
+  engine.Step();
+  EXPECT_THAT(order, once);  // each ran once
+  EXPECT_FALSE(Engine::AtEndOfThisFrame([] {}));
+}
+
 TEST(EngineLoop, FrameServiceMayRemoveItselfAndAddOthers) {
   std::vector<std::string> polls;
   Engine engine;

@@ -36,7 +36,8 @@ TEST(UiRegistrationTest, EveryElementIsMadeByNameAndItsFieldsRoundTrip) {
         {"sizeDelta", {300, 40}},
         {"anchorMin", {0, 0}},
         {"anchorMax", {1, 1}},
-        {"pivot", {0, 1}}}},
+        {"pivot", {0, 1}},
+        {"raycastTarget", false}}},
       {"Text", {{"text", "Loading..."}, {"color", {1, 0.5, 0, 1}}, {"fontSize", 22}}},
       {"Image", {{"color", {1, 1, 1, 0.5}}, {"fillAmount", 0.25}}},
       {"Slider", {{"minValue", 0}, {"maxValue", 100}, {"wholeNumbers", true}, {"value", 30}}},
@@ -45,7 +46,7 @@ TEST(UiRegistrationTest, EveryElementIsMadeByNameAndItsFieldsRoundTrip) {
        {{"materials",
          {{{"name", "Body"}, {"color", {1, 0, 0, 1}}}, {{"name", "Eyes"}, {"color", {0, 0, 0, 1}}}}}}},
       {"SortingGroup", {{"sortingOrder", 12}}},
-      {"ScrollRect", {{"horizontal", false}, {"vertical", true}, {"normalizedPosition", {0, 0.5}}}},
+      {"ScrollRect", {{"horizontal", false}, {"vertical", true}, {"normalizedPosition", {0, 0.5}}, {"content", nullptr}}},
       {"AudioSource",
        {{"loop", true}, {"playOnAwake", false}, {"mute", false}, {"priority", 100}, {"volume", 0.5}}},
   };

@@ -14,6 +14,7 @@
 #include "hotupdate/version_lists.h"
 #include "hotupdate/version_signature.h"
 #include "support/http_test_server.h"
+#include "support/zip_folder.h"
 
 namespace {
 
@@ -138,12 +139,25 @@ TEST_F(BundleDownloadTest, AnExcludeWordLeavesOutEveryLineHoldingItVersionTextIn
   EXPECT_THAT(Events(), ::testing::IsSupersetOf({"15002 1.1_2_x", "15002 2_2_x", "15003 x"}));
 }
 
-TEST_F(BundleDownloadTest, APackagedCopyOfTheServersVersionIsCopiedNotDownloaded) {
+// The packaged copy as a folder and as a zip archive of the same files (as an APK holds its assets).
+class PackagedCopyTest : public BundleDownloadTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  // Once the test has laid out the packaged folder: the archive form reads the same files zipped.
+  void Package() {
+    if (!GetParam()) return;
+    ASSERT_TRUE(testsupport::ZipFolder(package_.Path(), zipFolder_ / "package.zip"));
+    engine_.Application().SetPackagedDataPath((zipFolder_ / "package.zip").string());
+  }
+  testsupport::TempDir zipFolder_;
+};
+
+TEST_P(PackagedCopyTest, APackagedCopyOfTheServersVersionIsCopiedNotDownloaded) {
   Platform();
   ServeArchives({{"games/a.ab", "a"}, {"games/b.ab", "b"}});
   std::filesystem::create_directories(PackagedRoot() / "games");
   std::ofstream(PackagedRoot() / "games/a.ab") << "a";
   std::ofstream(PackagedRoot() / "Versions.txt") << "games/a.ab#" << Sha("a") << "\ngames/b.ab#old\n";
+  Package();
   tool_->DownLoadAssetBundle({}, {}, 15003, "x");
   ASSERT_TRUE(DownloadEnds());
   EXPECT_EQ(Requests("games/a.ab"), 0);
@@ -151,6 +165,36 @@ TEST_F(BundleDownloadTest, APackagedCopyOfTheServersVersionIsCopiedNotDownloaded
   EXPECT_EQ(ReadFile(Root() / "games/a.ab"), "a");
   EXPECT_TRUE(log_.Contains(engine::LogLevel::Info, "down load local file name is:games/a.ab"));
 }
+
+TEST_P(PackagedCopyTest, APackagedCopyThatIsMissingOrDoesNotMatchIsFetched) {
+  Platform();
+  ServeArchives({{"games/a.ab", "a"}, {"games/b.ab", "b"}});
+  std::filesystem::create_directories(PackagedRoot() / "games");
+  std::ofstream(PackagedRoot() / "games/a.ab") << "tampered";
+  std::ofstream(PackagedRoot() / "Versions.txt")
+      << "games/a.ab#" << Sha("a") << "\ngames/b.ab#" << Sha("b") << "\n";
+  Package();
+  tool_->DownLoadAssetBundle({}, {}, 15003, "x");
+  ASSERT_TRUE(DownloadEnds());
+  EXPECT_EQ(Requests("games/a.ab"), 1);
+  EXPECT_EQ(Requests("games/b.ab"), 1);
+  EXPECT_EQ(ReadFile(Root() / "games/a.ab"), "a");
+  EXPECT_EQ(ReadFile(Root() / "games/b.ab"), "b");
+  EXPECT_TRUE(
+      log_.Contains(engine::LogLevel::Warning,
+                    "hot update: the packaged copy of games/a.ab cannot be used (its bytes do not match " +
+                        Sha("a") + "); fetching it"));
+  const std::string missing =
+      engine_.Application().PackagedContent().Describe("AssetBundles/Android/games/b.ab");
+  EXPECT_TRUE(log_.Contains(engine::LogLevel::Warning,
+                            "hot update: the packaged copy of games/b.ab cannot be used (" + missing +
+                                " cannot open the file" + (GetParam() ? "" : ": No such file or directory") +
+                                "); fetching it"))
+      << missing;
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, PackagedCopyTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Zip" : "Folder"; });
 
 TEST_F(BundleDownloadTest, ASecondCallWhileOneRunsSendsNothingAndStartsNothing) {
   Platform();

@@ -9,18 +9,12 @@
 #include <fstream>
 
 #include "engine/web_request.h"
+#include "support/fetch.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-std::shared_ptr<engine::WebRequest> Fetch(const std::string& url) {
-  auto request = engine::WebRequest::Get(url, 5.0);
-  for (int i = 0; i < 1000 && !request->Done(); ++i) {
-    engine::WebRequestService::Instance().Wait(10);
-    engine::WebRequestService::Instance().Poll();
-  }
-  return request;
-}
+using testsupport::Fetch;
 
 TEST(ContentServerTest, ServesEveryFileOfTheRootAtItsPlatformPathAndNothingElse) {
   testsupport::TempDir dir;

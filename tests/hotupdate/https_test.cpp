@@ -10,20 +10,14 @@
 #include "devserver/content_server.h"
 #include "engine/web_request.h"
 #include "framework/settings.h"
+#include "support/fetch.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 using engine::WebRequestResult;
 
-std::shared_ptr<engine::WebRequest> Fetch(const std::string& url) {
-  auto request = engine::WebRequest::Get(url, 5.0);
-  for (int i = 0; i < 1000 && !request->Done(); ++i) {
-    engine::WebRequestService::Instance().Wait(10);
-    engine::WebRequestService::Instance().Poll();
-  }
-  return request;
-}
+using testsupport::Fetch;
 
 // Every test leaves the process's checks as it found them: the system's authorities, http allowed.
 struct HttpsTest : testing::Test {

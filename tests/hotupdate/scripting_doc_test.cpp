@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/button.h"
 #include "engine/engine.h"
 #include "engine/game_object.h"
 #include "engine/image.h"
@@ -14,23 +15,24 @@
 #include "engine/rect_transform.h"
 #include "engine/register.h"
 #include "engine/scroll_rect.h"
+#include "engine/slider.h"
 #include "engine/sorting_group.h"
 #include "engine/text.h"
 #include "engine/text_asset.h"
 #include "framework/msg_center.h"
 #include "framework/register.h"
 #include "framework/start_up.h"
+#include "gameplay/audio/audio_tool.h"
+#include "gameplay/audio/register.h"
 #include "gameplay/movement/lua_fighter.h"
 #include "gameplay/movement/register.h"
 #include "gameplay/movement/story_board.h"
-#include "gameplay/audio/audio_tool.h"
-#include "gameplay/audio/register.h"
 #include "gameplay/pathfinding/map_tool.h"
 #include "gameplay/pathfinding/register.h"
 #include "hotupdate/hot_update_tool.h"
 #include "hotupdate/register.h"
-#include "lua/game_object_tool.h"
 #include "lua/clipboard_tool.h"
+#include "lua/game_object_tool.h"
 #include "lua/long_press.h"
 #include "lua/lua_behaviour.h"
 #include "lua/lua_interface.h"
@@ -76,6 +78,10 @@ void RunExample(const std::string& code) {
   icon->AddComponent<engine::RectTransform>();
   icon->AddComponent<engine::Image>();
   icon->AddComponent<engine::SortingGroup>();
+  engine::GameObject* menu = engine::GameObject::Create("Menu");
+  menu->AddComponent<engine::RectTransform>();
+  engine::GameObject::Create("Start", menu)->AddComponent<engine::Button>();
+  engine::GameObject::Create("Volume", menu)->AddComponent<engine::Slider>();
   engine::GameObject* screen = engine::GameObject::Create("Screen");
   engine::GameObject::Create("TargetPos", screen);
   AddScripted<gameplay::Entity::LuaFighter>("Hero", "function moveCompleted(cell) lastCell = cell end",

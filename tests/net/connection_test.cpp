@@ -9,6 +9,7 @@
 #include "devserver/auth_line.h"
 #include "devserver/game_server.h"
 #include "devserver/login_server.h"
+#include "engine/engine.h"
 #include "engine/log.h"
 #include "framework/events.h"
 #include "framework/session.h"
@@ -122,6 +123,30 @@ TEST_F(ConnectionTest, ABurstOfRequestsGoesOutWholeAndInOrder) {
               std::to_string(i) + std::string(static_cast<std::size_t>(i % 97), 'r'));
 }
 
+TEST_F(ConnectionTest, RequestsMadeDuringAFrameLeaveTogetherInOrderWhenItEnds) {
+  // Made inside a frame they wait for its end and go out in one write; a disconnect later in the same
+  // frame still sends them first.
+  ASSERT_TRUE(LogIn());
+  engine::Engine engine;
+  constexpr int kRequests = 40;
+  engine.Post([&] {
+    for (int i = 0; i < kRequests; ++i)
+      Request(1, 1, "r" + std::to_string(i));
+  });
+  engine.Step();
+  auto entries = queue_.TakeAtLeast(kRequests);
+  ASSERT_EQ(entries.size(), static_cast<std::size_t>(kRequests));
+  for (int i = 0; i < kRequests; ++i)
+    EXPECT_EQ(Text(entries[static_cast<std::size_t>(i)].content), "r" + std::to_string(i));
+
+  engine.Post([&] {
+    Request(1, 1, "last words");
+    context_->Client()->Disconnect();
+  });
+  engine.Step();
+  EXPECT_TRUE(game_.Log().WaitFor("game: request module 1 message 1, 10 bytes", 2s));
+}
+
 TEST_F(ConnectionTest, OneByteChunksFromBothServersStillWork) {
   login_->GetFaults().oneByteChunks = true;
   game_.GetFaults().oneByteChunks = true;
@@ -194,6 +219,25 @@ TEST_F(ConnectionTest, AnEmptyGameHostConnectsNothing) {
   EXPECT_TRUE(log_.Contains(engine::LogLevel::Info, "game host is empty"));
   EXPECT_EQ(context_->GetServerStatus(), net::ServerStatus::Auth);
   EXPECT_FALSE(context_->Client()->Connected());
+  // The network script is told, as of any connection error, instead of waiting for ever.
+  auto entries = queue_.TakeAtLeast(1);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(Text(entries[0].content), "game host is empty");
+}
+
+TEST_F(ConnectionTest, APortNothingListensOnGivesOneErrorWithTheSystemsMessage) {
+  auto url = *framework::Session::Instance().CurGameUrl();
+  {
+    // A port that was just free: bound, read, closed.
+    asio::io_context io;
+    asio::ip::tcp::acceptor probe(io, {asio::ip::address_v4::loopback(), 0});
+    url.AccountPort = std::to_string(probe.local_endpoint().port());
+  }
+  framework::Session::Instance().SetCurGameUrl(url);
+  context_->ConnectLoginServer();
+  auto entries = queue_.TakeAtLeast(1);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(Text(entries[0].content), asio::error::make_error_code(asio::error::connection_refused).message());
 }
 
 TEST_F(ConnectionTest, ConnectOnAConnectedClientReturnsFalse) {

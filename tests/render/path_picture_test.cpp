@@ -3,12 +3,12 @@
 
 #include "render/pathfinding/path_picture.h"
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/file_io.h"
@@ -22,7 +22,6 @@ using gameplay::pathtool::AnsweredPath;
 using gameplay::pathtool::PathQuery;
 using gameplay::pathtool::QueryKind;
 using render::PathCellPixels;
-using testing::ElementsAre;
 
 std::optional<gameplay::pathtool::PathMap> Read(const std::string& text) {
   std::istringstream in(text);
@@ -32,27 +31,15 @@ std::optional<gameplay::pathtool::PathMap> Read(const std::string& text) {
   return map;
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);)
-    lines.push_back(line);
-  return lines;
-}
-
-struct ToolRun {
-  int code;
-  std::vector<std::string> out;
-  std::vector<std::string> err;
-};
-
-ToolRun RunTool(const std::string& map, const std::string& queries, const std::string& render) {
+// The command's exit code, then what it wrote on standard output and on standard error.
+std::tuple<int, std::string, std::string> RunTool(const std::string& map, const std::string& queries,
+                                                  const std::string& picture) {
   std::istringstream mapIn(map), queryIn(queries);
   std::ostringstream out, err;
   const int code = gameplay::pathtool::RunPathTool(
       mapIn, queryIn, out, err,
-      gameplay::pathtool::PathToolOptions{"m.txt", render, render::WritePathPicture});
-  return ToolRun{code, Lines(out.str()), Lines(err.str())};
+      gameplay::pathtool::PathToolOptions{"m.txt", picture, render::WritePathPicture});
+  return {code, out.str(), err.str()};
 }
 
 std::shared_ptr<engine::Texture> ReadPng(const std::string& file) {
@@ -112,8 +99,7 @@ TEST(PathPictureTest, PictureShowsWallsPathsAndEnds) {
 TEST(PathPictureTest, RenderOptionWritesThePicture) {
   testsupport::TempDir dir;
   const std::string file = (dir / "out.png").string();
-  const ToolRun run = RunTool("4 4\n....\n.##.\n....\n....\n", "plain 0 0 3 3\nfast 0 0 3 3\n", file);
-  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(std::get<0>(RunTool("4 4\n....\n.##.\n....\n....\n", "plain 0 0 3 3\nfast 0 0 3 3\n", file)), 0);
   const auto picture = ReadPng(file);
   ASSERT_NE(picture, nullptr);
   EXPECT_EQ(picture->Width(), 64);
@@ -121,11 +107,10 @@ TEST(PathPictureTest, RenderOptionWritesThePicture) {
 
   std::ofstream(dir / "no") << "x";
   const std::string blocked = (dir / "no" / "x.png").string();
-  const ToolRun failed = RunTool("4 4\n....\n....\n....\n....\n", "plain 0 0 3 3\n", blocked);
-  EXPECT_EQ(failed.code, 1);
-  EXPECT_THAT(failed.out, ElementsAre("|0_0|1_0|2_0|3_0|3_1|3_2|3_3"));
-  EXPECT_THAT(failed.err,
-              ElementsAre("path: cannot create the folder '" + (dir / "no").string() + "': Not a directory"));
+  const auto [code, out, err] = RunTool("4 4\n....\n....\n....\n....\n", "plain 0 0 3 3\n", blocked);
+  EXPECT_EQ(code, 1);
+  EXPECT_EQ(out, "|0_0|1_0|2_0|3_0|3_1|3_2|3_3\n");
+  EXPECT_EQ(err, "path: cannot create the folder '" + (dir / "no").string() + "': Not a directory\n");
   EXPECT_FALSE(std::filesystem::exists(blocked));
 }
 

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+#include <string_view>
+
 #include "engine/log.h"
 #include "script/script.h"
 
@@ -85,6 +89,21 @@ TEST(LuaEnvTest, ChunkEnvironmentKeepsWritesAndFallsBackToGlobals) {
   env.Run("answer = math.floor(41.5) + 1", "chunk", scriptEnv);
   EXPECT_EQ(scriptEnv.Get<int>("answer"), 42);
   EXPECT_FALSE(env.Globals().Has("answer"));
+}
+
+// Only entries whose key and value are both strings are visited; a number is not turned into a string
+// (which would break the walk), and the stack is as it was afterwards.
+TEST(LuaEnvTest, ATableWalksItsStringEntriesOnly) {
+  LuaEnv env;
+  env.Run("walked = {a = '1', b = '2', [3] = 'three', n = 4, t = {}, ['c\\0d'] = 'e'}", "t");
+  auto table = env.Globals().Get<script::Table>("walked");
+  const int top = lua_gettop(env.State());
+  std::map<std::string, std::string> seen;
+  table.ForEachString([&](std::string_view key, std::string_view value) { seen.emplace(key, value); });
+  EXPECT_EQ(seen,
+            (std::map<std::string, std::string>{{"a", "1"}, {"b", "2"}, {std::string("c\0d", 3), "e"}}));
+  EXPECT_EQ(lua_gettop(env.State()), top);
+  EXPECT_EQ(table.Get<int>("n"), 4);  // still a number
 }
 
 TEST(LuaEnvTest, PrintWritesAnInformationLine) {

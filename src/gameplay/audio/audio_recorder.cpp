@@ -55,6 +55,7 @@ void AudioRecorder::RenderFrame() {
   mixer_.RenderUntil(engine_->Time(), sources_, buffer_);
   if (buffer_.empty()) return;
   const auto frames = static_cast<sf_count_t>(buffer_.size() / AudioMixer::kChannels);
+  if (listener_) listener_(buffer_.data(), static_cast<std::size_t>(frames));
   if (sf_writef_float(file_->sound, buffer_.data(), frames) != frames && !writeFailed_) {
     writeFailed_ = true;  // once: a full disk would otherwise fill the log as well
     engine::log::Error("audio out: write failed ({})", sf_strerror(file_->sound));

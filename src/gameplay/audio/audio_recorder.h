@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -34,6 +35,11 @@ class AudioRecorder {
   AudioRecorder& operator=(const AudioRecorder&) = delete;
 
   std::uint64_t FramesWritten() const { return mixer_.FramesRendered(); }
+  // Also hands each frame's mix (interleaved stereo, kRate frames a second) to `listener`, e.g. an
+  // audio device in a window run.
+  void SetListener(std::function<void(const float* stereo, std::size_t frames)> listener) {
+    listener_ = std::move(listener);
+  }
 
  private:
   struct File;
@@ -47,6 +53,7 @@ class AudioRecorder {
   std::vector<float> buffer_;
   std::vector<engine::AudioSource*> sources_;
   bool writeFailed_ = false;
+  std::function<void(const float*, std::size_t)> listener_;
 };
 
 }  // namespace gameplay

@@ -24,7 +24,7 @@ namespace gameplay {
 class MapGrid {
  public:
   // Largest width or height Init accepts: a map of 4096 × 4096 cells already holds 16 MiB of grid and
-  // needs 256 MiB of fast-search records.
+  // 64 MiB of fast-search regions.
   static constexpr int32_t kMaxSize = 4096;
   // Expanded cells a search may take before it gives up: about a tenth of a second for the fast search
   // and a few hundred megabytes of open and closed entries for the 4-connected one, four times the cells

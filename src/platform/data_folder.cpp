@@ -1,11 +1,11 @@
-#include "app/default_data_dir.h"
+#include "platform/data_folder.h"
 
 #include <cstdlib>
 #include <filesystem>
 
-namespace app {
+namespace platform {
 
-std::string DefaultDataDir() {
+std::string DefaultDataFolder() {
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
     return (std::filesystem::path(xdg) / "vellandor-client").string();
   if (const char* home = std::getenv("HOME"); home && *home)
@@ -13,4 +13,4 @@ std::string DefaultDataDir() {
   return "client-data";
 }
 
-}  // namespace app
+}  // namespace platform

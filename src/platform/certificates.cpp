@@ -1,0 +1,9 @@
+#include "platform/certificates.h"
+
+namespace platform {
+
+CertificateAuthorities SystemCertificateAuthorities() {
+  return {};
+}
+
+}  // namespace platform

@@ -104,6 +104,7 @@ FetchedArchive ArchiveTransfers::TakeFront() {
   Job& front = jobs_.front();
   FetchedArchive fetched;
   fetched.size = front.check ? front.check->Size() : front.body->Size();
+  fetched.place = std::move(front.place);
   if (front.check)
     fetched.bytes = front.check->TakeBytes();
   else if (front.body->InFile())

@@ -53,7 +53,8 @@ class RetryPause {
 struct FetchedArchive {
   std::vector<std::uint8_t> bytes;
   engine::StagedFile file;
-  std::uint64_t size = 0;  // the body's length, wherever it is
+  std::uint64_t size = 0;       // the body's length, wherever it is
+  std::filesystem::path place;  // where it goes, when it came through the transfers
 };
 
 class ArchiveTransfers {

@@ -191,8 +191,8 @@ engine::Routine HotUpdateTool::iDownLoadAssetBundle(std::vector<std::string> exp
   ArchiveTransfers transfers(CdnUrl(), platform, kDownloadLimitSeconds, parallel_);
   std::vector<ArchiveSource>& sources = plan.sources;
   VersionTable unsavable;
-  auto savable = [&](const VersionTable::Entry& entry) {
-    auto place = placeOf(entry.name);
+  // Whether a file can be saved at `place`, the entry's place (none: refused, logged by Resolve).
+  auto savable = [&](const VersionTable::Entry& entry, const std::optional<std::filesystem::path>& place) {
     std::string reason = place ? bundle_files::UnsavableReason(*place, entry.name) : "its place is refused";
     if (reason.empty()) return true;
     engine::log::Error("hot update: {} cannot be saved ({}); it is passed over", entry.name, reason);
@@ -212,7 +212,7 @@ engine::Routine HotUpdateTool::iDownLoadAssetBundle(std::vector<std::string> exp
       if (sources[queued] != Source::Server) continue;
       const auto entry = selected.At(queued);
       auto place = placeOf(entry.name);
-      if (!place || !savable(entry)) {
+      if (!savable(entry, place)) {
         sources[queued] = Source::Unsavable;
         --progress.toFetch;
         continue;
@@ -242,7 +242,7 @@ engine::Routine HotUpdateTool::iDownLoadAssetBundle(std::vector<std::string> exp
         ++next;
         continue;
       }
-      if (sources[next] == Source::Package && !savable(entry)) {
+      if (sources[next] == Source::Package && !savable(entry, placeOf(entry.name))) {
         sources[next] = Source::Unsavable;
         --progress.toFetch;
         continue;
@@ -251,7 +251,7 @@ engine::Routine HotUpdateTool::iDownLoadAssetBundle(std::vector<std::string> exp
         downLoadLocalFile(std::string(entry.name));
         if (channel_.IsDownLoadFinish() && !channel_.Failed() &&
             BytesMatchVersion(channel_.Bytes(), entry.version)) {
-          fetched = FetchedArchive{channel_.TakeBytes(), {}};
+          fetched = FetchedArchive{channel_.TakeBytes(), {}, {}, {}};
           fetched->size = fetched->bytes.size();
         } else {
           engine::log::Warning("hot update: the packaged copy of {} cannot be used ({}); fetching it",
@@ -299,7 +299,7 @@ engine::Routine HotUpdateTool::iDownLoadAssetBundle(std::vector<std::string> exp
       // server's list was read.
       if (fetched->file.IsOpen()) {
         saves.Write(next, entry.name, entry.version, std::move(fetched->file));
-      } else if (auto place = placeOf(entry.name)) {
+      } else if (auto place = fetched->place.empty() ? placeOf(entry.name) : std::move(fetched->place)) {
         saves.Write(next, *place, entry.name, entry.version, std::move(fetched->bytes));
       } else {
         sources[next] = Source::Unsavable;  // its place was refused since the list was read (logged)
@@ -332,7 +332,7 @@ engine::Routine HotUpdateTool::iDownLoadAssetBundle(std::vector<std::string> exp
         downloaded -= 0.9f;
         if (sources[k] == Source::Current || sources[k] == Source::Unsavable) continue;
         auto place = placeOf(selected.At(k).name);
-        if (!place || !savable(selected.At(k))) {
+        if (!savable(selected.At(k), place)) {
           sources[k] = Source::Unsavable;
           local.Erase(selected.At(k).name);
           ++passedOver;

@@ -123,6 +123,13 @@ TEST(WindowRunTest, AClickOnStartMovesOnClosingEndsTheRunAndTheRecordingReplaysH
   for (int i = 0; i < 200 && !(window = display.Find("Vellandor")); ++i)
     std::this_thread::sleep_for(20ms);
   ASSERT_NE(window, 0u) << "no window named Vellandor";
+  // A click before the window shows its first frame can reach an unmapped window and be lost (seen on a
+  // loaded machine): wait until the Start button is on the screen.
+  for (int i = 0; i < 500; ++i) {
+    auto first = display.Screenshot(window);
+    if (first && first->Pixel(400, 300) != glm::u8vec4{0, 0, 0, 255}) break;
+    std::this_thread::sleep_for(20ms);
+  }
 
   // The button's middle: the canvas (400x300) shown twice as large, so at 400,300 of the window.
   const testsupport::ProgramResult click = testsupport::RunProgram(

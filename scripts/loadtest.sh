@@ -90,13 +90,16 @@ print(total)" "$runTime")
 
 keyDir=$(mktemp -d "${TMPDIR:-/tmp}/vellandor-loadtest-XXXXXX")
 serveLog=$logDir/serve.log
+# Made before the server starts, so the wait below never reads a file that is not there yet.
+: >"$serveLog"
 "$client" serve --seconds $((seconds + 120)) --account-key "$keyDir/account-client.pem" \
   "${serveOptions[@]}" >"$serveLog" 2>&1 &
 pids+=($!)
 accountPort=""
 for _ in $(seq 100); do
-  accountPort=$(sed -n 's/^serve: account service 127\.0\.0\.1:\([0-9]*\), private key .*/\1/p' "$serveLog" 2>/dev/null)
+  accountPort=$(sed -n 's/^serve: account service 127\.0\.0\.1:\([0-9]*\), private key .*/\1/p' "$serveLog")
   [[ -n "$accountPort" ]] && break
+  kill -0 "${pids[0]}" 2>/dev/null || break
   sleep 0.1
 done
 [[ -n "$accountPort" ]] || { echo "loadtest: client serve did not come up; its log: $serveLog" >&2; exit 1; }

@@ -8,19 +8,24 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "app/command.h"
+#include "app/content_watch.h"
 #include "app/register_all.h"
 #include "app/run_render.h"
 #include "app/run_window.h"
+#include "engine/assets.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/run_faults.h"
@@ -31,6 +36,8 @@
 #include "net/net_events.h"
 #include "platform/data_folder.h"
 #include "script/call_limit.h"
+#include "script/lua_env.h"
+#include "script/main_env.h"
 
 namespace app {
 namespace {
@@ -46,9 +53,13 @@ struct RunArgs {
   std::string eventsOut;
   std::vector<std::string> overrides;
   bool strict = false;
+  bool watch = false;
   RenderArgs render;
   InputArgs input;
 };
+
+// How often --watch looks at the content folder.
+constexpr std::chrono::milliseconds kWatchInterval{250};
 
 // The exit code of a strict run whose content had a fault.
 constexpr int kFaultExitCode = 3;
@@ -64,8 +75,8 @@ extern "C" void RequestStop(int) {
   script::InterruptScripts();
 }
 
-// Archive downloads as a bar redrawn in place on a terminal; elsewhere (a log file, a pipe) a plain log
-// line at every tenth of the way and at the end.
+// Archive downloads as a bar redrawn in place on a terminal (archives, bytes, rate, time left); elsewhere
+// (a log file, a pipe) a plain log line at every tenth of the way and at the end, with the bytes so far.
 void WatchDownloadsOnTheConsole() {
   const bool terminal = ::isatty(STDERR_FILENO) == 1;
   auto lastTenth = std::make_shared<std::size_t>(0);
@@ -79,7 +90,8 @@ void WatchDownloadsOnTheConsole() {
     const std::size_t tenth = progress.toFetch ? progress.saved * 10 / progress.toFetch : 10;
     if (progress.finished || tenth > *lastTenth) {
       *lastTenth = progress.finished ? 0 : tenth;
-      engine::log::Info("hot update: {} of {} archives{}", progress.saved, progress.toFetch,
+      engine::log::Info("hot update: {} of {} archives, {}{}", progress.saved, progress.toFetch,
+                        hotupdate::ByteSizeText(progress.bytesDone),
                         !progress.finished                   ? ""
                         : progress.saved == progress.toFetch ? ", done"
                                                              : ", stopped");
@@ -134,59 +146,123 @@ int Run(const RunArgs& args) {
   return code;
 }
 
+// Before the scene starts again under --watch: the modules scripts required are forgotten, so that
+// `require` reads them anew, and so are the assets of the last round (text assets are found by name
+// before the folder is read). The standard libraries stay.
+void ForgetScriptsAndAssets() {
+  engine::Assets::Clear();
+  if (!script::MainEnv::Exists()) return;
+  lua_State* L = script::MainEnv::Get().State();
+  const int top = lua_gettop(L);
+  luaL_getsubtable(L, LUA_REGISTRYINDEX, LUA_LOADED_TABLE);
+  std::vector<std::string> names;
+  lua_pushnil(L);
+  while (lua_next(L, -2) != 0) {
+    if (lua_type(L, -2) == LUA_TSTRING) names.emplace_back(lua_tostring(L, -2));
+    lua_pop(L, 1);
+  }
+  static const std::set<std::string> kKept = {"_G",   "string", "table", "math",    "coroutine",
+                                              "utf8", "os",     "io",    "package", "debug"};
+  for (const std::string& name : names) {
+    if (kKept.count(name)) continue;
+    lua_pushnil(L);
+    lua_setfield(L, -2, name.c_str());
+  }
+  lua_settop(L, top);
+}
+
 int RunScene(const RunArgs& args, const framework::Settings& settings) {
   int exitCode = 0;
   settings.ApplyToScripts();
   RegisterAllComponents();
   // Outlives the engine, so that a fault of the teardown (an ondestroy that fails) counts too.
   engine::FaultRecord faults;
-  {
-    engine::Engine engine;
-    settings.ApplyTo(engine.Application());
-    for (const std::string& line : settings.Describe())
-      engine::log::Info("setting {}", line);
-    // Opened before the scene, so that its frame service reads the sources before any fade steps.
-    std::unique_ptr<gameplay::AudioRecorder> audioRecorder;
-    if (!args.audioOut.empty()) {
-      audioRecorder = gameplay::AudioRecorder::Open(args.audioOut);
-      if (!audioRecorder) return kExitFailure;
+  std::unique_ptr<ContentWatch> watch;
+  const std::filesystem::path contentFolder = std::filesystem::path(args.scene).has_parent_path()
+                                                  ? std::filesystem::path(args.scene).parent_path()
+                                                  : ".";
+  if (args.watch) {
+    watch = std::make_unique<ContentWatch>(contentFolder);
+    lua::LuaInterface::SetScriptOverlay(ContentScripts(contentFolder));
+    engine::log::Info("watch: {} is watched; a change starts the scene again", contentFolder.string());
+  }
+  for (;;) {
+    bool restart = false;
+    {
+      engine::Engine engine;
+      settings.ApplyTo(engine.Application());
+      for (const std::string& line : settings.Describe())
+        engine::log::Info("setting {}", line);
+      // Opened before the scene, so that its frame service reads the sources before any fade steps.
+      std::unique_ptr<gameplay::AudioRecorder> audioRecorder;
+      if (!args.audioOut.empty()) {
+        audioRecorder = gameplay::AudioRecorder::Open(args.audioOut);
+        if (!audioRecorder) return kExitFailure;
+      }
+
+      // The input file is checked whole before the scene loads: a bad line costs nothing of the run.
+      std::optional<engine::InputScript> inputScript;
+      if (!ReadInputOptions(args.input, inputScript)) return kExitUsage;
+
+      std::vector<engine::GameObject*> roots = engine::LoadScene(args.scene);
+      if (roots.empty()) {
+        engine::log::Error("scene {} has nothing to run", args.scene);
+        return kExitFailure;
+      }
+      engine::log::Info("scene {} loaded", args.scene);
+      std::unique_ptr<render::FrameRecorder> recorder;
+      if (!StartRendering(args.render, engine, recorder)) return kExitFailure;
+      std::unique_ptr<InputSession> inputSession =
+          InputSession::Start(args.input, args.render, std::move(inputScript), engine, audioRecorder.get());
+      if (!inputSession) return kExitFailure;
+
+      WatchDownloadsOnTheConsole();
+      stopRequested.store(false);
+      script::ClearScriptInterrupt();
+      std::signal(SIGINT, RequestStop);
+      std::signal(SIGTERM, RequestStop);
+      // The signal handler may only touch the flag; the engine is told on its own thread, once a frame.
+      engine.AddFrameService([&engine] {
+        if (stopRequested.load()) engine.Quit();
+      });
+      // Four looks a second of real time, whatever the frame rate.
+      auto nextLook = std::chrono::steady_clock::now();
+      if (watch)
+        engine.AddFrameService([&] {
+          if (std::chrono::steady_clock::now() < nextLook) return;
+          nextLook = std::chrono::steady_clock::now() + kWatchInterval;
+          std::string which;
+          if (!watch->Changed(which)) return;
+          engine::log::Info("watch: {} changed; the scene starts again", which);
+          restart = true;
+          engine.Quit();
+        });
+      std::uint64_t frames = engine.Run(args.frames);
+      if (recorder) recorder->Finish();
+      inputSession.reset();
+      hotupdate::WatchDownloads({});
+      std::signal(SIGINT, SIG_DFL);
+      std::signal(SIGTERM, SIG_DFL);
+      engine::log::Info("ran {} frames at {} fps", frames, engine.Application().TargetFrameRate());
+      exitCode = engine.Application().ExitCode();
+      if (audioRecorder)
+        engine::log::Info("audio out {}: {} frames", args.audioOut, audioRecorder->FramesWritten());
     }
-
-    // The input file is checked whole before the scene loads: a bad line costs nothing of the run.
-    std::optional<engine::InputScript> inputScript;
-    if (!ReadInputOptions(args.input, inputScript)) return kExitUsage;
-
-    std::vector<engine::GameObject*> roots = engine::LoadScene(args.scene);
-    if (roots.empty()) {
-      engine::log::Error("scene {} has nothing to run", args.scene);
-      return kExitFailure;
+    if (!watch || stopRequested.load()) break;
+    if (!restart) {
+      // The scene ended by itself (a quit, --frames): the next change starts it again; Ctrl-C ends.
+      engine::log::Info("watch: the scene ended; waiting for a change under {}", contentFolder.string());
+      std::signal(SIGINT, RequestStop);
+      std::signal(SIGTERM, RequestStop);
+      std::string which;
+      while (!stopRequested.load() && !watch->Changed(which))
+        std::this_thread::sleep_for(kWatchInterval);
+      std::signal(SIGINT, SIG_DFL);
+      std::signal(SIGTERM, SIG_DFL);
+      if (stopRequested.load()) break;
+      engine::log::Info("watch: {} changed; the scene starts again", which);
     }
-    engine::log::Info("scene {} loaded", args.scene);
-    std::unique_ptr<render::FrameRecorder> recorder;
-    if (!StartRendering(args.render, engine, recorder)) return kExitFailure;
-    std::unique_ptr<InputSession> inputSession =
-        InputSession::Start(args.input, args.render, std::move(inputScript), engine, audioRecorder.get());
-    if (!inputSession) return kExitFailure;
-
-    WatchDownloadsOnTheConsole();
-    stopRequested.store(false);
-    script::ClearScriptInterrupt();
-    std::signal(SIGINT, RequestStop);
-    std::signal(SIGTERM, RequestStop);
-    // The signal handler may only touch the flag; the engine is told on its own thread, once a frame.
-    engine.AddFrameService([&engine] {
-      if (stopRequested.load()) engine.Quit();
-    });
-    std::uint64_t frames = engine.Run(args.frames);
-    if (recorder) recorder->Finish();
-    inputSession.reset();
-    hotupdate::WatchDownloads({});
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
-    engine::log::Info("ran {} frames at {} fps", frames, engine.Application().TargetFrameRate());
-    exitCode = engine.Application().ExitCode();
-    if (audioRecorder)
-      engine::log::Info("audio out {}: {} frames", args.audioOut, audioRecorder->FramesWritten());
+    ForgetScriptsAndAssets();
   }
   if (args.strict && faults.Count() > 0) {
     std::vector<std::string> summary = faults.Summary(kFaultsShown);
@@ -216,6 +292,9 @@ CommandRunner MakeRun(CLI::App& command) {
                      "Write one JSON line per network event and script mark to FILE, - (standard "
                      "output) or fd:N (docs/events.md)");
   command.add_option("--set", args->overrides, "Override one setting: KEY=VALUE (repeatable)");
+  command.add_flag("--watch", args->watch,
+                   "Start the scene again whenever a scene, template or script under its folder changes "
+                   "(modules are required anew); Ctrl-C ends");
   command.add_flag("--strict", args->strict,
                    "Exit with code 3 when a script error, unknown component type, missing script or failed "
                    "asset request happened, and end with a summary of them");

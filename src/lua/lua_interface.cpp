@@ -83,6 +83,10 @@ void LuaInterface::ProcessEvent(framework::MsgBase& tmpMsg) {
     gameEvent(id, nullptr, event ? event->content : kNoText);
 }
 
+void LuaInterface::CallGameEvent(std::uint16_t id, const std::string& text) {
+  if (const auto& gameEvent = script_.Callback<kGameEvent>()) gameEvent(id, nullptr, text);
+}
+
 void LuaInterface::PlaceLoadedObject(const framework::AssetReply& reply) {
   auto original = FirstValue<engine::TemplateAsset>(reply, "template");
   if (!original) return;
@@ -141,7 +145,21 @@ void LuaInterface::CheckInit() {
   SendMsg(msg);
 }
 
+namespace {
+LuaInterface::ScriptOverlay& Overlay() {
+  static LuaInterface::ScriptOverlay overlay;  // main thread only
+  return overlay;
+}
+}  // namespace
+
+void LuaInterface::SetScriptOverlay(ScriptOverlay overlay) {
+  Overlay() = std::move(overlay);
+}
+
 std::optional<script::Bytes> LuaInterface::MyCustomLoader(const std::string& filePath) {
+  if (Overlay())
+    if (std::optional<std::string> text = Overlay()(filePath + ".lua.txt"))
+      return script::Bytes(text->begin(), text->end());
   ScriptCache* cache = FindScriptCache();
   if (!cache) return std::nullopt;
   return cache->GetLuaScriptContent(filePath + ".lua.txt");

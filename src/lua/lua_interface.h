@@ -9,6 +9,7 @@
 // binding, of the frame step, or of the message delivery) and is logged by the engine's callback
 // boundary; the host keeps the state reached so far.
 
+#include <functional>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -58,8 +59,17 @@ class LuaInterface : public ScriptCarrier<LuaInterface, framework::LuaBase, Game
   void CheckInit();
   // The cached bytes of the script `filePath` + ".lua.txt" from the HotUpdateTool of this object.
   std::optional<script::Bytes> MyCustomLoader(const std::string& filePath);
+
+  // Where `require` looks before the script cache, given the cache's entry name ("Game/Start.lua.txt"):
+  // `run --watch` reads the content folder's file there, so an edited script runs without a repack.
+  // Empty (the default): the cache alone.
+  using ScriptOverlay = std::function<std::optional<std::string>(const std::string& entry)>;
+  static void SetScriptOverlay(ScriptOverlay overlay);
   // Sends `msg` into the bus at LuaManager.
   void SendToMsg(framework::MsgBase& msg);
+  // Calls the script's gameEvent(id, nil, text) at once, past the bus: for the client's own events,
+  // whose IDs lie beyond the host's range, so scripts that do not know them never see them there.
+  void CallGameEvent(std::uint16_t id, const std::string& text);
   // Sends LuaEventMsg(msgID, content); an ID of the Lua range comes back to this host.
   void SendLuaEventMsg(std::uint16_t msgID, const std::string& content);
   void ButtonClick() {}

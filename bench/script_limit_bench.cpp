@@ -1,12 +1,13 @@
 // What the time limit of script calls costs the scripts: a Lua loop run as a call from the client, in
-// the client's environment (whose states carry the count hook of script/call_limit.h), against the same
-// loop in a bare Lua state of the same library without the hook, measured in the same run. The hook
-// looks at the clock once every 10,000 instructions, but while it is set the interpreter counts every
-// instruction, which is the cost measured here (goal: at most 1.3x).
-// Prints the ratio at the end.
+// the client's environment (with the time limit's watch: the count of calls, and the hook that is set
+// only on a call that outlasts its limit), against the same loop in a bare Lua state of the same library,
+// measured in the same run (goal: at most 1.1x); and the same loop inside a coroutine, which carries a
+// check every 10,000 instructions from its creation (script/call_limit.h), against the bare state.
+// Prints the ratios at the end.
 #include <benchmark/benchmark.h>
 
 #include <lua.hpp>
+#include <string>
 
 #include "bench/support/ratio.h"
 #include "engine/log.h"
@@ -34,6 +35,16 @@ void BM_LoopWithTheTimeLimit(benchmark::State& state) {
     benchmark::DoNotOptimize(loop());
 }
 
+void BM_LoopInACoroutine(benchmark::State& state) {
+  engine::log::EnableConsole(false);
+  script::LuaEnv env;
+  auto loop = env.Evaluate<script::Function<lua_Integer()>>(
+      std::string("local loop = (function() ") + kLoop +
+      " end)()\nreturn function() return coroutine.wrap(loop)() end");
+  for (auto _ : state)
+    benchmark::DoNotOptimize(loop());
+}
+
 void BM_LoopInABareState(benchmark::State& state) {
   lua_State* L = luaL_newstate();
   luaL_openlibs(L);
@@ -49,6 +60,7 @@ void BM_LoopInABareState(benchmark::State& state) {
 }
 
 BENCHMARK(BM_LoopWithTheTimeLimit);
+BENCHMARK(BM_LoopInACoroutine);
 BENCHMARK(BM_LoopInABareState);
 
 }  // namespace
@@ -58,6 +70,8 @@ int main(int argc, char** argv) {
       argc, argv, bench::Clock::kCpu,
       {
           bench::Ratio::Time("Lua loop under the time limit / in a bare state", "BM_LoopWithTheTimeLimit",
-                             "BM_LoopInABareState", bench::Goal::AtMost(1.3)),
+                             "BM_LoopInABareState", bench::Goal::AtMost(1.1)),
+          bench::Ratio::Time("the loop in a coroutine / in a bare state", "BM_LoopInACoroutine",
+                             "BM_LoopInABareState"),
       });
 }

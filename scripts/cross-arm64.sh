@@ -25,7 +25,7 @@ scripts/setup.sh
 packages=(
   liblua5.4-dev libcurl4-openssl-dev libssl-dev libsqlite3-dev libzip-dev zipcmp zipmerge ziptool libstb-dev
   libsndfile1-dev libspdlog-dev libfmt-dev libgtest-dev libgmock-dev libpugixml-dev nlohmann-json3-dev
-  libasio-dev libglm-dev libtweeny-dev libcli11-dev
+  libasio-dev libglm-dev libtweeny-dev libcli11-dev libfreetype-dev zlib1g-dev
 )
 sysroot=$PWD/build/cross-arm64-sysroot
 apt_root=$PWD/build/cross-arm64-apt

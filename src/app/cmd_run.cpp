@@ -75,8 +75,8 @@ extern "C" void RequestStop(int) {
   script::InterruptScripts();
 }
 
-// Archive downloads as a bar redrawn in place on a terminal; elsewhere (a log file, a pipe) a plain log
-// line at every tenth of the way and at the end.
+// Archive downloads as a bar redrawn in place on a terminal (archives, bytes, rate, time left); elsewhere
+// (a log file, a pipe) a plain log line at every tenth of the way and at the end, with the bytes so far.
 void WatchDownloadsOnTheConsole() {
   const bool terminal = ::isatty(STDERR_FILENO) == 1;
   auto lastTenth = std::make_shared<std::size_t>(0);
@@ -90,7 +90,8 @@ void WatchDownloadsOnTheConsole() {
     const std::size_t tenth = progress.toFetch ? progress.saved * 10 / progress.toFetch : 10;
     if (progress.finished || tenth > *lastTenth) {
       *lastTenth = progress.finished ? 0 : tenth;
-      engine::log::Info("hot update: {} of {} archives{}", progress.saved, progress.toFetch,
+      engine::log::Info("hot update: {} of {} archives, {}{}", progress.saved, progress.toFetch,
+                        hotupdate::ByteSizeText(progress.bytesDone),
                         !progress.finished                   ? ""
                         : progress.saved == progress.toFetch ? ", done"
                                                              : ", stopped");

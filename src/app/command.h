@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/decimal_text.h"
+
 namespace app {
 
 // The exit codes every command shares (docs/commands.md): a usage error is a mistake on the command line
@@ -43,9 +45,7 @@ inline CLI::Validator NumberRange(double low, double high) {
       [low, high](std::string& text) -> std::string {
         const std::string allowed = "; allowed: " + fmt::format("{} to {}", low, high);
         double value = 0;
-        auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-        if (error != std::errc{} || end != text.data() + text.size() || text.empty())
-          return text + " is not a number" + allowed;
+        if (!engine::ReadDecimal(text, value)) return text + " is not a number" + allowed;
         if (!(value >= low && value <= high)) return text + " is out of range" + allowed;
         return {};
       },

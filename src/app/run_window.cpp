@@ -21,6 +21,10 @@ bool ReadInputOptions(const InputArgs& args, std::optional<engine::InputScript>&
     engine::log::Error("--window-size needs --window");
     return false;
   }
+  if (args.window && !window::WindowsAvailable()) {
+    window::OpenWindow({});  // says why
+    return false;
+  }
   if (args.input.empty()) return true;
   std::string error;
   script = engine::ReadInputScript(args.input, error);
@@ -91,9 +95,10 @@ void InputSession::ShowFrame() {
   // What the person did since the last frame is delivered in this one; the picture is what the last
   // frame left.
   window_->PumpEvents(engine_.UserInput());
-  render::Canvas canvas(canvasWidth_, canvasHeight_);
-  render::DrawScene(engine_.Roots(), drawers_, font_.get(), canvas);
-  window_->Present(canvas);
+  if (!canvas_) canvas_ = std::make_unique<render::Canvas>(canvasWidth_, canvasHeight_);
+  canvas_->Clear({0, 0, 0, 1});
+  render::DrawScene(engine_.Roots(), drawers_, font_.get(), *canvas_);
+  window_->Present(*canvas_);
 }
 
 }  // namespace app

@@ -28,8 +28,8 @@ struct InputArgs {
 
 void AddInputOptions(CLI::App& command, InputArgs& args);
 
-// What the options read before the scene loads: the input file, checked whole. False (logged) when an
-// option or a line of the file is refused.
+// What the options decide before the scene loads: whether a window can be had at all, and the input file,
+// checked whole. False (logged) when an option or a line of the file is refused.
 bool ReadInputOptions(const InputArgs& args, std::optional<engine::InputScript>& script);
 
 // The running parts: a window showing each frame (and its sound), the player of the input file, the
@@ -51,6 +51,7 @@ class InputSession {
   std::unique_ptr<render::Font> font_;
   render::Drawers drawers_;
   int canvasWidth_ = 0, canvasHeight_ = 0;
+  std::unique_ptr<render::Canvas> canvas_;  // drawn afresh each frame, kept so a frame allocates nothing
   std::unique_ptr<engine::InputPlayer> player_;
   std::unique_ptr<engine::InputRecorder> recorder_;
   gameplay::AudioRecorder* sound_ = nullptr;

@@ -17,6 +17,7 @@
 #include "engine/json_read.h"
 #include "engine/log.h"
 #include "engine/texture.h"
+#include "hotupdate/archive_sizes.h"
 #include "hotupdate/script_requests.h"
 #include "hotupdate/version_signature.h"
 #include "script/syntax_check.h"
@@ -454,9 +455,11 @@ class Packer {
     std::sort(outputs.begin(), outputs.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
 
     std::string versions;
+    std::vector<hotupdate::ArchiveSize> sizes;
     for (const auto& output : outputs) {
       std::string sha = Sha256Hex(output.bytes);
       versions += output.name + "#" + sha + "\n";
+      sizes.push_back({output.name, output.bytes.size(), sha});
       PackedArchive packed{output.name, sha, {}};
       // Both lists are sorted by name: a lookup, not a scan (ten thousand archives would make it 10^8).
       auto bundle = std::lower_bound(manifest.bundles.begin(), manifest.bundles.end(), output.name,
@@ -477,6 +480,8 @@ class Packer {
     outputs.push_back({options_.platform, std::move(*manifestBytes)});
     outputs.push_back(
         {options_.platform + std::string(engine::kManifestCompanionSuffix), AsVector(companion)});
+    // Beside the list, so a client can tell the player the size of an update before fetching it.
+    const std::string sizesFile = hotupdate::WriteArchiveSizes(sizes);
     if (!options_.signKeyFile.empty()) {
       auto sequence = options_.signSequence ? options_.signSequence : NextSequence();
       if (!sequence) return false;
@@ -485,10 +490,12 @@ class Packer {
       statement.files.push_back({std::string(engine::kVersionsFile), Sha256Hex(AsVector(versions))});
       for (std::size_t k = outputs.size() - 2; k < outputs.size(); ++k)
         statement.files.push_back({outputs[k].name, Sha256Hex(outputs[k].bytes)});
+      statement.files.push_back({std::string(hotupdate::kArchiveSizesFile), Sha256Hex(AsVector(sizesFile))});
       auto signature = hotupdate::SignVersionStatement(options_.signKeyFile, statement, error_);
       if (!signature) return false;
       outputs.push_back({std::string(hotupdate::kVersionSignatureFile), AsVector(*signature)});
     }
+    outputs.push_back({std::string(hotupdate::kArchiveSizesFile), AsVector(sizesFile)});
     outputs.push_back({std::string(engine::kVersionsFile), AsVector(versions)});
     return ReplaceBundleRoot(options_.outputRoot, outputs, error_);
   }

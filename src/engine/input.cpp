@@ -71,14 +71,15 @@ void Input::QueueTap(glm::vec2 point, int pointer) {
   Queue({InputKind::Up, pointer, point});
 }
 
-bool Input::QueueTapOn(const GameObject& object, int pointer) {
+bool Input::QueueTapOn(const GameObject& object, std::optional<glm::vec2> at, int pointer) {
   GameObject* root = const_cast<GameObject*>(&object);
   while (root->Parent())
     root = root->Parent();
   const std::vector<PlacedObject> layout = LayOutScene({root}, screenSize_);
   const PlacedObject* placed = FindPlaced(layout, &object);
   if (!placed || !placed->ownRect || placed->screen.size.x <= 0 || placed->screen.size.y <= 0) return false;
-  QueueTap(placed->screen.min + placed->screen.size * 0.5f, pointer);
+  const glm::vec2 local = at ? *at : placed->local.size * 0.5f;
+  QueueTap(placed->placement.offset + placed->placement.scale * (placed->local.min + local), pointer);
   return true;
 }
 
@@ -91,7 +92,8 @@ void Input::Deliver(const std::function<std::vector<GameObject*>()>& roots, std:
     std::swap(dropped, dropped_);
   }
   if (dropped > 0)
-    log::Warning("input: {} events dropped: more than {} arrived for one frame", dropped, kMaxQueued);
+    log::Warning("input: {} of the events for one frame dropped: at most {} wait for a frame", dropped,
+                 kMaxQueued);
   // Asked again for each event: a listener of one may add or destroy roots.
   for (const InputEvent& event : delivering_) {
     if (observer_) observer_(frame, event);

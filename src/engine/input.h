@@ -25,6 +25,7 @@
 #include <glm/glm.hpp>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -55,9 +56,10 @@ class Input {
   void Queue(const InputEvent& event);
   // A press and release at `point` (queued both), as a tap of `pointer`.
   void QueueTap(glm::vec2 point, int pointer = 0);
-  // A tap on the middle of `object`'s element as the scene is laid out now: what a person does to press
-  // it. False (and nothing queued) when the object is not an element that lies on the screen.
-  bool QueueTapOn(const GameObject& object, int pointer = 0);
+  // A tap on `object`'s element as the scene is laid out now, at `at` of its own coordinates (from its
+  // lower-left corner, in its units) or in its middle: what a person does to press it. False (and nothing
+  // queued) when the object is not an element that lies on the screen.
+  bool QueueTapOn(const GameObject& object, std::optional<glm::vec2> at = std::nullopt, int pointer = 0);
 
   glm::vec2 ScreenSize() const { return screenSize_; }
   void SetScreenSize(glm::vec2 size) { screenSize_ = size; }

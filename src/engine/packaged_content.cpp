@@ -58,7 +58,7 @@ class ZipContent : public platform::PackagedContent {
     zip_stat_init(&stat);
     if (index < 0 || zip_stat_index(zip_, static_cast<zip_uint64_t>(index), 0, &stat) != 0 ||
         !(stat.valid & ZIP_STAT_SIZE) || entry.back() == '/') {
-      error = Describe(name) + " cannot open the file";
+      error = Describe(name) + " cannot open the file: no such entry in the archive";
       return std::nullopt;
     }
     if (stat.size > maxBytes) {

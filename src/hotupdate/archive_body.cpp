@@ -11,6 +11,7 @@ ArchiveBody::~ArchiveBody() {
 }
 
 bool ArchiveBody::Append(std::span<const std::uint8_t> piece) {
+  size_ += piece.size();
   if (!file_.IsOpen() && memory_.size() + piece.size() <= kInMemoryBytes) {
     memory_.insert(memory_.end(), piece.begin(), piece.end());
     return true;
@@ -24,6 +25,7 @@ bool ArchiveBody::Append(std::span<const std::uint8_t> piece) {
     }
     if (!file_.Open(place_, error_)) return false;
     std::vector<std::uint8_t> held = std::exchange(memory_, {});
+    size_ -= held.size();  // counted once already
     if (!Append(held)) return false;
   }
   EVP_DigestUpdate(digest_, piece.data(), piece.size());

@@ -32,8 +32,9 @@ class ArchiveBody {
   // False when the piece cannot be written to the file (Error() says why); the file is gone then.
   bool Append(std::span<const std::uint8_t> piece);
   bool InFile() const { return file_.IsOpen(); }
-  // The bytes held in memory now.
+  // The bytes held in memory now, and every byte appended so far (in memory or in the file).
   std::size_t HeldBytes() const { return memory_.size(); }
+  std::uint64_t Size() const { return size_; }
   const std::string& Error() const { return error_; }
   // The SHA-256 (lower-case hex) of what went to the file; only when InFile().
   std::string FileSha256();
@@ -46,6 +47,7 @@ class ArchiveBody {
   std::vector<std::uint8_t> memory_;
   engine::StagedFile file_;
   EVP_MD_CTX* digest_ = nullptr;
+  std::uint64_t size_ = 0;
   std::string error_;
 };
 

@@ -103,6 +103,8 @@ bool ArchiveTransfers::FrontReady() const {
 FetchedArchive ArchiveTransfers::TakeFront() {
   Job& front = jobs_.front();
   FetchedArchive fetched;
+  fetched.size = front.check ? front.check->Size() : front.body->Size();
+  fetched.place = std::move(front.place);
   if (front.check)
     fetched.bytes = front.check->TakeBytes();
   else if (front.body->InFile())
@@ -123,6 +125,13 @@ std::size_t ArchiveTransfers::HeldBytes() const {
 std::size_t ArchiveTransfers::Running() const {
   return static_cast<std::size_t>(
       std::count_if(jobs_.begin(), jobs_.end(), [](const Job& job) { return job.state == State::Running; }));
+}
+
+std::uint64_t ArchiveTransfers::ReceivedBytes() const {
+  std::uint64_t received = 0;
+  for (const Job& job : jobs_)
+    received += job.body ? job.body->Size() : job.check ? job.check->Size() : 0;
+  return received;
 }
 
 float ArchiveTransfers::FrontProgress() const {

@@ -53,6 +53,8 @@ class RetryPause {
 struct FetchedArchive {
   std::vector<std::uint8_t> bytes;
   engine::StagedFile file;
+  std::uint64_t size = 0;       // the body's length, wherever it is
+  std::filesystem::path place;  // where it goes, when it came through the transfers
 };
 
 class ArchiveTransfers {
@@ -91,6 +93,8 @@ class ArchiveTransfers {
   // Transfers running now, and the oldest archive's share received (0 to 1), for progress displays.
   std::size_t Running() const;
   float FrontProgress() const;
+  // Body bytes received by the archives of the queue now (a failed try's bytes leave it).
+  std::uint64_t ReceivedBytes() const;
 
  private:
   enum class State { Queued, Running, Checking, Pausing, Ready };

@@ -18,6 +18,8 @@
 //   the download runs, once its save failed; it joins no list and its module does not count as
 //   complete. A save that fails for any other reason (a full disk) is tried again after a pause.
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <chrono>
 #include <optional>
@@ -31,6 +33,7 @@
 #include "engine/web_request.h"
 #include "framework/settings.h"
 #include "hotupdate/archive_saves.h"
+#include "hotupdate/archive_sizes.h"
 #include "hotupdate/archive_transfers.h"
 #include "hotupdate/bundle_files.h"
 #include "hotupdate/download_plan.h"
@@ -51,6 +54,11 @@ constexpr std::chrono::milliseconds kFrameShare{8};
 
 double Now() {
   return engine::Engine::HasCurrent() ? engine::Engine::Current().Time() : 0.0;
+}
+
+// Byte rates are the network's, so they are measured in real time, not in game time.
+double RealSeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 }  // namespace
@@ -104,10 +112,29 @@ engine::Routine HotUpdateTool::iDownLoadAssetBundle(std::vector<std::string> exp
         co_return;
       }
       RecordApplied(*statement);
+      listStatement_ = std::move(statement);
     }
     remoteList_ = std::move(list);
     remoteLines_.reset();
     remoteFetched_ = true;
+    remoteSizes_.reset();
+    sizesFetched_ = false;
+  }
+  // The sizes file only informs, so it is asked for once per list, and only when someone shows the
+  // figures; without one, or with one the signed root does not cover, the size is unknown.
+  if (!sizesFetched_ && (reportBytes_ || askBeforeDownload_ || WatchingDownloads())) {
+    channel_.Start(ContentUrl(CdnUrl(), platform, kArchiveSizesFile), kDownloadLimitSeconds,
+                   kMaxArchiveSizesFileBytes);
+    co_await engine::Until([this] { return channel_.IsDownLoadFinish(); });
+    sizesFetched_ = true;
+    if (!channel_.Failed()) {
+      if (SignedRoots() && (!listStatement_ || !listStatement_->Covers(kArchiveSizesFile, channel_.Bytes())))
+        engine::log::Warning(
+            "hot update: the sizes file is not one the signed root covers; the size of the "
+            "download is unknown");
+      else
+        remoteSizes_.emplace(std::make_shared<const std::string>(channel_.Content()));
+    }
   }
   // A name's place is resolved where it is needed, not kept: a list of a million names would hold a
   // path for each. The root keeps the folders it resolved, so a name costs one lstat.
@@ -133,6 +160,22 @@ engine::Routine HotUpdateTool::iDownLoadAssetBundle(std::vector<std::string> exp
     }
   }
   DownloadPlan plan = PlanSources(server, localState, streamVersionContent_);
+  // What is to be fetched is told before anything changes on disk, so a script may still say no.
+  const FetchFigures figures = FiguresToFetch(plan, selected, remoteSizes_ ? &*remoteSizes_ : nullptr);
+  if (reportBytes_ || askBeforeDownload_)
+    SendClientEvent(kDownloadSizeEvent,
+                    fmt::format("{}_{}_{}", figures.archives,
+                                figures.bytes ? std::to_string(*figures.bytes) : "-1", eventContent));
+  if (askBeforeDownload_ && figures.archives > 0) {
+    confirmation_.reset();
+    co_await engine::Until([this] { return confirmation_.has_value() || stopDownload_; });
+    if (!confirmation_.value_or(false)) {
+      engine::log::Info("hot update: the download of {} archives is not confirmed; nothing is fetched",
+                        figures.archives);
+      isDownLoadAsset_ = false;
+      co_return;
+    }
+  }
   for (const std::string& name : plan.outOfDate)
     if (auto place = placeOf(name)) bundle_files::RemoveAt(*place);
   if (plan.rewriteLocalList) bundle_files::WriteVersions(root, "Versions", plan.onDisk);
@@ -148,8 +191,8 @@ engine::Routine HotUpdateTool::iDownLoadAssetBundle(std::vector<std::string> exp
   ArchiveTransfers transfers(CdnUrl(), platform, kDownloadLimitSeconds, parallel_);
   std::vector<ArchiveSource>& sources = plan.sources;
   VersionTable unsavable;
-  auto savable = [&](const VersionTable::Entry& entry) {
-    auto place = placeOf(entry.name);
+  // Whether a file can be saved at `place`, the entry's place (none: refused, logged by Resolve).
+  auto savable = [&](const VersionTable::Entry& entry, const std::optional<std::filesystem::path>& place) {
     std::string reason = place ? bundle_files::UnsavableReason(*place, entry.name) : "its place is refused";
     if (reason.empty()) return true;
     engine::log::Error("hot update: {} cannot be saved ({}); it is passed over", entry.name, reason);
@@ -157,6 +200,7 @@ engine::Routine HotUpdateTool::iDownLoadAssetBundle(std::vector<std::string> exp
     return false;
   };
   DownloadProgress progress;
+  progress.bytesTotal = figures.bytes;
   progress.toFetch = static_cast<std::size_t>(std::count_if(
       sources.begin(), sources.end(), [](Source s) { return s == Source::Package || s == Source::Server; }));
   // The transfers are given the archives to fetch as their window has room, in list order, so a list
@@ -168,7 +212,7 @@ engine::Routine HotUpdateTool::iDownLoadAssetBundle(std::vector<std::string> exp
       if (sources[queued] != Source::Server) continue;
       const auto entry = selected.At(queued);
       auto place = placeOf(entry.name);
-      if (!place || !savable(entry)) {
+      if (!savable(entry, place)) {
         sources[queued] = Source::Unsavable;
         --progress.toFetch;
         continue;
@@ -179,6 +223,9 @@ engine::Routine HotUpdateTool::iDownLoadAssetBundle(std::vector<std::string> exp
 
   const std::size_t count = selected.Size();
   std::size_t next = 0;
+  // Bytes of the archives taken so far (fetched or copied); those on their way are the transfers'.
+  std::uint64_t takenBytes = 0;
+  ByteMeter meter(RealSeconds());
   RetryPause savePause;
   while (next < count) {
     const auto frameEnd = std::chrono::steady_clock::now() + kFrameShare;
@@ -195,7 +242,7 @@ engine::Routine HotUpdateTool::iDownLoadAssetBundle(std::vector<std::string> exp
         ++next;
         continue;
       }
-      if (sources[next] == Source::Package && !savable(entry)) {
+      if (sources[next] == Source::Package && !savable(entry, placeOf(entry.name))) {
         sources[next] = Source::Unsavable;
         --progress.toFetch;
         continue;
@@ -204,7 +251,8 @@ engine::Routine HotUpdateTool::iDownLoadAssetBundle(std::vector<std::string> exp
         downLoadLocalFile(std::string(entry.name));
         if (channel_.IsDownLoadFinish() && !channel_.Failed() &&
             BytesMatchVersion(channel_.Bytes(), entry.version)) {
-          fetched = FetchedArchive{channel_.TakeBytes(), {}};
+          fetched = FetchedArchive{channel_.TakeBytes(), {}, {}, {}};
+          fetched->size = fetched->bytes.size();
         } else {
           engine::log::Warning("hot update: the packaged copy of {} cannot be used ({}); fetching it",
                                entry.name,
@@ -241,6 +289,7 @@ engine::Routine HotUpdateTool::iDownLoadAssetBundle(std::vector<std::string> exp
         fetched = transfers.TakeFront();
       }
       if (!fetched) break;
+      if (sources[next] == Source::Server) takenBytes += fetched->size;
       if (stopDownload_) {
         stopped = true;
         break;
@@ -250,7 +299,7 @@ engine::Routine HotUpdateTool::iDownLoadAssetBundle(std::vector<std::string> exp
       // server's list was read.
       if (fetched->file.IsOpen()) {
         saves.Write(next, entry.name, entry.version, std::move(fetched->file));
-      } else if (auto place = placeOf(entry.name)) {
+      } else if (auto place = fetched->place.empty() ? placeOf(entry.name) : std::move(fetched->place)) {
         saves.Write(next, *place, entry.name, entry.version, std::move(fetched->bytes));
       } else {
         sources[next] = Source::Unsavable;  // its place was refused since the list was read (logged)
@@ -283,7 +332,7 @@ engine::Routine HotUpdateTool::iDownLoadAssetBundle(std::vector<std::string> exp
         downloaded -= 0.9f;
         if (sources[k] == Source::Current || sources[k] == Source::Unsavable) continue;
         auto place = placeOf(selected.At(k).name);
-        if (!place || !savable(selected.At(k))) {
+        if (!savable(selected.At(k), place)) {
           sources[k] = Source::Unsavable;
           local.Erase(selected.At(k).name);
           ++passedOver;
@@ -304,7 +353,13 @@ engine::Routine HotUpdateTool::iDownLoadAssetBundle(std::vector<std::string> exp
     }
     progress.running = transfers.Running();
     progress.finished = stopped || next == count;
+    progress.bytesDone = takenBytes + transfers.ReceivedBytes();
+    const bool bytesDue = meter.Sample(RealSeconds(), progress.bytesDone);
+    progress.bytesPerSecond = meter.Rate();
     if (progress.toFetch > 0) ReportDownloadProgress(progress);
+    if (reportBytes_ && bytesDue && !progress.finished)
+      SendClientEvent(kByteProgressEvent, ByteProgressText(progress.bytesDone, progress.bytesTotal,
+                                                           progress.bytesPerSecond, eventContent));
     if (stopped) {
       isDownLoadAsset_ = false;
       co_return;
@@ -321,6 +376,9 @@ engine::Routine HotUpdateTool::iDownLoadAssetBundle(std::vector<std::string> exp
   modules_.GenLoadedGames(unsavable, VersionTable{});  // pending: their modules are not complete
   modules_.SaveLoadGame();
   modules_.ClearPending();
+  if (reportBytes_)
+    SendClientEvent(kByteProgressEvent,
+                    ByteProgressText(takenBytes, progress.bytesTotal, meter.Rate(), eventContent));
   SendLuaEvent(eventID, eventContent);
   isDownLoadAsset_ = false;
 }

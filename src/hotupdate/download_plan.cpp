@@ -61,4 +61,24 @@ DownloadPlan PlanSources(const ServerSelection& server, const LocalState& local,
   return plan;
 }
 
+FetchFigures FiguresToFetch(const DownloadPlan& plan, const VersionTable& selected,
+                            const ArchiveSizes* sizes) {
+  FetchFigures figures;
+  std::uint64_t bytes = 0;
+  bool known = sizes != nullptr;
+  for (std::size_t k = 0; k < plan.sources.size(); ++k) {
+    if (plan.sources[k] != ArchiveSource::Server) continue;
+    ++figures.archives;
+    if (!known) continue;
+    const auto entry = selected.At(k);
+    const auto size = sizes->BytesOf(entry.name, entry.version);
+    if (size)
+      bytes += *size;
+    else
+      known = false;
+  }
+  if (known) figures.bytes = bytes;
+  return figures;
+}
+
 }  // namespace hotupdate

@@ -11,10 +11,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "hotupdate/archive_sizes.h"
 #include "hotupdate/version_lists.h"
 
 namespace hotupdate {
@@ -51,5 +53,14 @@ struct DownloadPlan {
 // package (same version there) or fetched.
 DownloadPlan PlanSources(const ServerSelection& server, const LocalState& local,
                          const std::vector<std::string>& packagedLines);
+
+// What a plan will fetch from the server, as the scripts are told before it starts: the archives, and
+// their bytes by the sizes file, unknown without one or when it lacks any of them.
+struct FetchFigures {
+  std::size_t archives = 0;
+  std::optional<std::uint64_t> bytes;
+};
+FetchFigures FiguresToFetch(const DownloadPlan& plan, const VersionTable& selected,
+                            const ArchiveSizes* sizes);
 
 }  // namespace hotupdate

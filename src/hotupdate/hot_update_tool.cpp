@@ -30,6 +30,11 @@ void HotUpdateTool::SendLuaEvent(std::uint16_t id, const std::string& text) {
   host->SendLuaEventMsg(id, text);
 }
 
+void HotUpdateTool::SendClientEvent(std::uint16_t id, const std::string& text) {
+  auto* host = luaInterFace_ ? luaInterFace_ : GetComponent<lua::LuaInterface>();
+  if (host) host->CallGameEvent(id, text);
+}
+
 void HotUpdateTool::UpdateProcessUI(float downLoadCount, float totalDownLoadCount,
                                     const std::string& eventContent) {
   SendLuaEvent(15002, ProgressText(std::min(downLoadCount, 10.0f), totalDownLoadCount, eventContent));

@@ -25,6 +25,7 @@
 #include "engine/routine.h"
 #include "framework/settings.h"
 #include "framework/version_info.h"
+#include "hotupdate/archive_sizes.h"
 #include "hotupdate/download_channel.h"
 #include "hotupdate/game_modules.h"
 #include "hotupdate/version_lists.h"
@@ -106,6 +107,20 @@ class HotUpdateTool : public engine::Component, public lua::ScriptCacheHost {
   bool GameLoaded(const std::string& gameName) const { return modules_.GameLoaded(gameName); }
   // The server's version list lines, once fetched (made from its text when first asked for).
   const std::vector<std::string>& VersionContent() const;
+  // The client's own byte progress event, beside the 15002 events: "<bytes done>_<bytes total or
+  // -1>_<bytes per second>_<eventContent>", at most one every 100 ms while archives arrive and one as
+  // the download ends (before its final event). Sent only to a script that asked for it, so that
+  // scripts written for the 15002 events alone see the events they always saw.
+  static constexpr std::uint16_t kByteProgressEvent = 15010;
+  void ReportDownloadBytes(bool value) { reportBytes_ = value; }
+  // The client's own event before a bundle download fetches anything (after the selection and the
+  // local and packaged lists): "<archives to fetch>_<their bytes, or -1 when the server gave no
+  // sizes>_<eventContent>". Sent to a script that asked for byte progress or for a question; with
+  // AskBeforeDownload(true), a download with archives to fetch then waits for ConfirmDownload: true
+  // goes on, false (or a StopDownLoad) ends it with nothing changed and no final event.
+  static constexpr std::uint16_t kDownloadSizeEvent = 15011;
+  void AskBeforeDownload(bool value) { askBeforeDownload_ = value; }
+  void ConfirmDownload(bool value) { confirmation_ = value; }
   // Sends 15002 "<downLoadCount, at most 10>_<total>_<eventContent>".
   void UpdateProcessUI(float downLoadCount, float totalDownLoadCount, const std::string& eventContent);
 
@@ -140,6 +155,8 @@ class HotUpdateTool : public engine::Component, public lua::ScriptCacheHost {
   // With `stoppable`, ends early on StopDownLoad, the channel then failed.
   engine::Routine FetchUntilArrived(std::string fileName, std::size_t maxBytes, bool stoppable);
   void SendLuaEvent(std::uint16_t id, const std::string& text);
+  // An event of the client's own (not one of the Lua host's message IDs): straight to gameEvent.
+  void SendClientEvent(std::uint16_t id, const std::string& text);
   // --- Signed roots (signed_root.cpp) ---
   // A public key is set: the platform files and the list must be covered by a signed statement.
   static bool SignedRoots();
@@ -171,6 +188,14 @@ class HotUpdateTool : public engine::Component, public lua::ScriptCacheHost {
   bool plateformAssetFinished_ = false;
   bool isDownLoadAsset_ = false;
   bool stopDownload_ = false;
+  bool reportBytes_ = false;
+  bool askBeforeDownload_ = false;
+  std::optional<bool> confirmation_;
+  // The sizes file of the server's list, once asked for (none when it was missing or refused), and the
+  // signed statement the list was accepted with.
+  std::optional<ArchiveSizes> remoteSizes_;
+  bool sizesFetched_ = false;
+  std::optional<VersionStatement> listStatement_;
   std::size_t parallel_ = framework::Settings{}.parallelDownloads;  // Awake takes the setting
   lua::ScriptCache cache_;
 };

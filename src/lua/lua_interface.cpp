@@ -83,6 +83,10 @@ void LuaInterface::ProcessEvent(framework::MsgBase& tmpMsg) {
     gameEvent(id, nullptr, event ? event->content : kNoText);
 }
 
+void LuaInterface::CallGameEvent(std::uint16_t id, const std::string& text) {
+  if (const auto& gameEvent = script_.Callback<kGameEvent>()) gameEvent(id, nullptr, text);
+}
+
 void LuaInterface::PlaceLoadedObject(const framework::AssetReply& reply) {
   auto original = FirstValue<engine::TemplateAsset>(reply, "template");
   if (!original) return;

@@ -67,6 +67,9 @@ class LuaInterface : public ScriptCarrier<LuaInterface, framework::LuaBase, Game
   static void SetScriptOverlay(ScriptOverlay overlay);
   // Sends `msg` into the bus at LuaManager.
   void SendToMsg(framework::MsgBase& msg);
+  // Calls the script's gameEvent(id, nil, text) at once, past the bus: for the client's own events,
+  // whose IDs lie beyond the host's range, so scripts that do not know them never see them there.
+  void CallGameEvent(std::uint16_t id, const std::string& text);
   // Sends LuaEventMsg(msgID, content); an ID of the Lua range comes back to this host.
   void SendLuaEventMsg(std::uint16_t msgID, const std::string& content);
   void ButtonClick() {}

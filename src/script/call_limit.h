@@ -3,21 +3,25 @@
 // without end in one of them must not hang the client, and a stop signal must end the client even while
 // a script runs.
 //
-// Every Lua state of an environment carries a count hook (coroutines inherit it) that looks at the
-// clock once every kInstructionsPerCheck instructions, so a call that finishes sooner never reads it.
-// A call from the client into Lua (the outermost protected call, native.h's CallSerial) that runs past
-// the limit fails with a Lua error naming the script and the line it was stopped at:
+// Running scripts pay nothing for it: a watch thread looks at the call in progress (the outermost
+// protected call from the client into Lua, native.h's callSerial) a few times within the limit, and when
+// one outlasts it, signals the main thread (ArmSignal), whose handler sets a count hook on the
+// environments' main states, as the stand-alone Lua interpreter does for Ctrl-C. Coroutines, which that
+// handler cannot find, carry a hook of their own from their creation that checks every
+// kInstructionsPerCheck instructions (sandbox.cpp wraps coroutine.create and coroutine.wrap), so code in
+// a coroutine runs somewhat slower. A call past the limit fails with a Lua error naming the script and
+// the line it was stopped at:
 //
 //   main.lua.txt:3: script call ran past its time limit of 10 s
 //
-// and after InterruptScripts() (SIGINT, SIGTERM) every call that runs that long ends at once with
+// and after InterruptScripts() (SIGINT, SIGTERM) every call that runs more than a moment ends with
 //
 //   main.lua.txt:3: script call interrupted: the client is stopping
 //
-// Once a call is ended the hook checks at every instruction until the call returns, so a script that
-// catches the error with pcall cannot go on: its next instruction raises it again. Time spent in the
-// client's own functions counts as the script's (the limit is longer than an account request's whole
-// deadline for that reason). Main thread, except InterruptScripts.
+// Once a call is ended the hook raises its error at every instruction until the call returns, so a
+// script that catches it with pcall cannot go on. Time spent in the client's own functions counts as
+// the script's (the limit is longer than an account request's whole deadline for that reason). Main
+// thread, except InterruptScripts.
 
 #include <chrono>
 #include <lua.hpp>
@@ -35,12 +39,22 @@ std::chrono::milliseconds CallTimeLimit();
 void InterruptScripts() noexcept;
 void ClearScriptInterrupt() noexcept;
 
+// The real-time signal the watch thread sends the main thread (its handler is installed with the first
+// environment).
+int ArmSignal();
+
 namespace detail {
 
 inline constexpr int kInstructionsPerCheck = 10000;
 
-// Installs the hook on `L` (a new environment's main state); main thread.
-void InstallCallLimit(lua_State* L);
+// The hook; it raises the error of the call that was ended.
+void CheckCallLimit(lua_State* L, lua_Debug* ar);
+// The main state of a new environment, and of one about to close (before lua_close); main thread. The
+// first starts the watch thread.
+void WatchState(lua_State* L);
+void UnwatchState(lua_State* L);
+// A new coroutine: its own periodic check.
+void WatchCoroutine(lua_State* co);
 
 }  // namespace detail
 }  // namespace script

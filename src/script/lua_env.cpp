@@ -91,7 +91,7 @@ LuaEnv::LuaEnv() : anchor_(std::make_shared<detail::Anchor>()) {
   lua_atpanic(L_, Panic);
   luaL_openlibs(L_);
   detail::InstallSandbox(L_);
-  detail::InstallCallLimit(L_);
+  detail::WatchState(L_);
   lua_pushcfunction(L_, Print);
   lua_setglobal(L_, "print");
   anchor_->L = L_;
@@ -110,6 +110,7 @@ LuaEnv::LuaEnv() : anchor_(std::make_shared<detail::Anchor>()) {
 LuaEnv::~LuaEnv() {
   detail::ClassRegistry::Instance().Detach(L_);
   anchor_->L = nullptr;
+  detail::UnwatchState(L_);
   lua_close(L_);
 }
 
@@ -197,7 +198,7 @@ bool LuaEnv::PushModuleChunk(lua_State* L, const std::string& name) const {
 
 bool LuaEnv::ReserveStored(std::size_t bytes) {
   auto fits = [&] { return bytes <= budget_.limit && budget_.inUse <= budget_.limit - bytes; };
-  if (!fits()) lua_gc(L_, LUA_GCCOLLECT);
+  if (!fits()) lua_gc(L_, LUA_GCCOLLECT);  // within the call that stores, if any
   if (!fits()) return false;
   budget_.inUse += bytes;
   return true;

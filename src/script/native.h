@@ -4,6 +4,7 @@
 // results, the exception itself) are destroyed: the Lua 5.4 C library raises errors with longjmp, and
 // that jump must never cross a live C++ destructor.
 
+#include <atomic>
 #include <cstdint>
 #include <lua.hpp>
 #include <memory>
@@ -61,17 +62,25 @@ inline int nativeDepth = 0;
 inline int refusableDepth = -1;
 
 // Counts the calls from the client into Lua: each outermost protected region (one that opens while no
-// other is open) is a new call, whose time limit starts afresh (call_limit.h). Main thread only.
-inline std::uint64_t callSerial = 0;
+// other is open) adds one when it opens and one when it closes, so the count is odd while a call runs
+// and each call is a new one, whose time limit starts afresh (call_limit.h). Written by the main thread;
+// the time limit's watch thread reads it.
+inline std::atomic<std::uint64_t> callSerial{0};
+inline void CountCallEdge() {
+  callSerial.store(callSerial.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
 
 // Marks the protected region it spans (main thread only).
 class RefusableRegion {
  public:
   RefusableRegion() : saved_(refusableDepth) {
-    if (saved_ < 0) ++callSerial;
+    if (saved_ < 0) CountCallEdge();
     refusableDepth = nativeDepth;
   }
-  ~RefusableRegion() { refusableDepth = saved_; }
+  ~RefusableRegion() {
+    refusableDepth = saved_;
+    if (saved_ < 0) CountCallEdge();
+  }
   RefusableRegion(const RefusableRegion&) = delete;
   RefusableRegion& operator=(const RefusableRegion&) = delete;
 

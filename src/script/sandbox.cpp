@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/application.h"
+#include "script/call_limit.h"
 #include "script/callable.h"
 #include "script/lua_env.h"
 #include "script/native.h"
@@ -74,6 +75,31 @@ void NarrowPackage(lua_State* L, int package) {
   lua_pop(L, 1);
 }
 
+// coroutine.create(f) and coroutine.wrap(f) with the time limit's check in the new coroutine (call_limit.h).
+// Upvalue: the library's function. wrap's result keeps its coroutine as its first upvalue.
+int CreateWatched(lua_State* L) {
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  lua_call(L, lua_gettop(L) - 1, 1);
+  lua_State* co = lua_tothread(L, -1);
+  if (!co && lua_getupvalue(L, -1, 1)) {
+    co = lua_tothread(L, -1);
+    lua_pop(L, 1);
+  }
+  if (co) WatchCoroutine(co);
+  return 1;
+}
+
+void WatchCoroutines(lua_State* L, int loaded) {
+  lua_getfield(L, loaded, "coroutine");
+  for (const char* name : {"create", "wrap"}) {
+    lua_getfield(L, -1, name);
+    lua_pushcclosure(L, CreateWatched, 1);
+    lua_setfield(L, -2, name);
+  }
+  lua_pop(L, 1);
+}
+
 // The debug table with only its read-only tools for error reports.
 void NarrowDebug(lua_State* L, int loaded) {
   lua_getfield(L, loaded, "debug");
@@ -129,6 +155,7 @@ void InstallSandbox(lua_State* L) {
   luaL_getsubtable(L, LUA_REGISTRYINDEX, LUA_LOADED_TABLE);
   int loaded = lua_gettop(L);
   NarrowDebug(L, loaded);
+  WatchCoroutines(L, loaded);
 
   lua_pushglobaltable(L);
   int globals = lua_gettop(L);

@@ -23,6 +23,9 @@
 //   package.loadlib, require of C modules (package.cpath, the all-in-one loader)
 //              gone: they load native code
 //
+//   coroutine.create, coroutine.wrap
+//              the new coroutine carries the time limit's check (call_limit.h)
+//
 // The rest of the standard libraries (base, string, table, math, utf8, coroutine) stays.
 
 #include <lua.hpp>

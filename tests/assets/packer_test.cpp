@@ -112,6 +112,14 @@ TEST_F(PackerTest, WritesACompleteBundleRoot) {
                 assets::Sha256Hex({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}) + "\n";
   }
   EXPECT_EQ(ReadFile(out_ / "Versions.txt"), versions);
+  // Beside it, each archive's byte size and SHA-256, in the list's order.
+  std::string sizes;
+  for (const char* file : {"c.ab", "lua/a.ab", "lua/b.ab", "recordfiles.ld"}) {
+    std::string bytes = ReadFile(out_ / file);
+    sizes += std::string(file) + "#" + std::to_string(bytes.size()) + "#" +
+             assets::Sha256Hex({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}) + "\n";
+  }
+  EXPECT_EQ(ReadFile(out_ / "Versions.txt.sizes"), sizes);
 
   // The template's reference to items.json makes C a dependency of A, besides B from the description.
   auto manifestArchive = engine::Archive::LoadFromFile((out_ / "Android").string());
@@ -319,7 +327,8 @@ TEST_F(PackerTest, ARepackReplacesTheWholeRootAndLeavesNothingBeside) {
   for (const auto& [name, bytes] : Tree(out_.Path()))
     names.push_back(name);
   // The archives of the first pack are gone with the old root: the root holds what Versions.txt lists.
-  EXPECT_THAT(names, ElementsAre("Android", "Android.manifest", "Versions.txt", "only.ab", "recordfiles.ld"));
+  EXPECT_THAT(names, ElementsAre("Android", "Android.manifest", "Versions.txt", "Versions.txt.sizes",
+                                 "only.ab", "recordfiles.ld"));
   EXPECT_TRUE(Leftovers(out_.Path()).empty());
 }
 
@@ -422,8 +431,8 @@ TEST_F(PackerTest, ASignedPackCoversTheListAndThePlatformFilesAndNumbersEachPack
   };
   auto first = pack(std::nullopt);
   EXPECT_EQ(first.sequence, 1u);
-  ASSERT_EQ(first.files.size(), 3u);
-  for (const char* name : {"Versions.txt", "Android", "Android.manifest"}) {
+  ASSERT_EQ(first.files.size(), 4u);
+  for (const char* name : {"Versions.txt", "Android", "Android.manifest", "Versions.txt.sizes"}) {
     const std::string bytes = ReadFile(out_.Path() / name);
     EXPECT_TRUE(first.Covers(name, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}))
         << name;

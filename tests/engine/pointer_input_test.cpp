@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/button.h"
 #include "engine/engine.h"
 #include "engine/input.h"
+#include "engine/log.h"
 #include "engine/rect_transform.h"
 #include "engine/scroll_rect.h"
 #include "engine/slider.h"
@@ -193,6 +195,10 @@ TEST(PointerInputTest, TapOnFindsTheElementWhereItIsDrawn) {
   EXPECT_EQ(button->pressPosition, glm::vec2(25, 25));  // its middle, in its own units
   screen.Tap({160, 60});                                // where it would be unscaled
   EXPECT_EQ(screen.clicks.size(), 1u);
+  EXPECT_TRUE(screen.engine.UserInput().QueueTapOn(*button->GetGameObject(), glm::vec2(10, 40)));
+  screen.engine.Step();
+  EXPECT_EQ(screen.clicks.size(), 2u);
+  EXPECT_EQ(button->pressPosition, glm::vec2(10, 40));  // a point of its own, where asked
   panel->SetActive(false);
   EXPECT_FALSE(screen.engine.UserInput().QueueTapOn(*button->GetGameObject()));
 }
@@ -232,6 +238,45 @@ TEST(PointerInputTest, AScrollViewDragsItsContentAndEndsTheDragOnRelease) {
   screen.Send(InputKind::Up, {70, 90});
   screen.Tap({50, 50});  // a tap is no drag
   EXPECT_EQ(ended, 1);
+}
+
+TEST(PointerInputTest, EventsQueuedFromAnotherThreadArriveOnTheMainThreadInOrder) {
+  Screen screen;
+  screen.ButtonAt("b", {0, 0}, {10, 10});
+  const std::thread::id main = std::this_thread::get_id();
+  bool elsewhere = false;
+  screen.engine.UserInput().OnBack().AddListener(
+      [&] { elsewhere = elsewhere || std::this_thread::get_id() != main; });
+  std::thread worker([&screen] {
+    for (int i = 0; i < 200; ++i) {
+      screen.engine.UserInput().QueueTap({5, 5});
+      screen.engine.UserInput().Queue({InputKind::Back});
+    }
+  });
+  for (int frame = 0; frame < 20; ++frame)
+    screen.engine.Step();
+  worker.join();
+  screen.engine.Step();
+  EXPECT_EQ(screen.clicks.size(), 200u);
+  EXPECT_FALSE(elsewhere);
+  EXPECT_EQ(screen.engine.UserInput().PressCount(), 0u);
+}
+
+TEST(PointerInputTest, AFloodOfEventsIsBoundedAndSaysSo) {
+  Screen screen;
+  std::size_t backs = 0;
+  screen.engine.UserInput().OnBack().AddListener([&] { ++backs; });
+  engine::LogCapture log;
+  for (std::size_t i = 0; i < engine::Input::kMaxQueued + 3; ++i)
+    screen.engine.UserInput().Queue({InputKind::Back});
+  screen.engine.Step();
+  EXPECT_EQ(backs, engine::Input::kMaxQueued);
+  EXPECT_EQ(log.Texts(engine::LogLevel::Warning),
+            std::vector<std::string>{
+                "input: 3 of the events for one frame dropped: at most 4096 wait for a frame"});
+  screen.engine.UserInput().Queue({InputKind::Back});
+  screen.engine.Step();
+  EXPECT_EQ(backs, engine::Input::kMaxQueued + 1);
 }
 
 TEST(PointerInputTest, PauseResumeAndBackReachTheirListeners) {

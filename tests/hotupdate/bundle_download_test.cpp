@@ -11,6 +11,7 @@
 
 #include "download_fixture.h"
 #include "framework/settings.h"
+#include "hotupdate/download_progress.h"
 #include "hotupdate/version_lists.h"
 #include "hotupdate/version_signature.h"
 #include "support/http_test_server.h"
@@ -186,10 +187,10 @@ TEST_P(PackagedCopyTest, APackagedCopyThatIsMissingOrDoesNotMatchIsFetched) {
                         Sha("a") + "); fetching it"));
   const std::string missing =
       engine_.Application().PackagedContent().Describe("AssetBundles/Android/games/b.ab");
-  EXPECT_TRUE(log_.Contains(engine::LogLevel::Warning,
-                            "hot update: the packaged copy of games/b.ab cannot be used (" + missing +
-                                " cannot open the file" + (GetParam() ? "" : ": No such file or directory") +
-                                "); fetching it"))
+  EXPECT_TRUE(log_.Contains(
+      engine::LogLevel::Warning,
+      "hot update: the packaged copy of games/b.ab cannot be used (" + missing + " cannot open the file: " +
+          (GetParam() ? "no such entry in the archive" : "No such file or directory") + "); fetching it"))
       << missing;
 }
 
@@ -365,6 +366,39 @@ TEST_F(SignedListTest, AListWithAGoodSignatureIsUsed) {
   EXPECT_EQ(ReadFile(Root() / "a.ab"), "a");
 }
 
+// The sizes file informs only where the signed root covers it: another one leaves the size unknown.
+class SignedSizesTest : public SignedListTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SignedSizesTest, ASizesFileCountsOnlyWhenTheSignedRootCoversIt) {
+  const bool covered = GetParam();
+  const std::string sizes = "a.ab#1#" + Sha("a") + "\n";
+  Platform();
+  hotupdate::VersionStatement statement{
+      1,
+      {{"Versions.txt", Sha("a.ab#1\n")},
+       {"Android", Sha("manifest archive")},
+       {"Android.manifest", Sha("manifest text")},
+       {"Versions.txt.sizes", Sha(covered ? sizes : "a.ab#9#" + Sha("a") + "\n")}}};
+  std::string error;
+  ServeFile("Versions.txt.sig",
+            hotupdate::SignVersionStatement(keys_ / "private.pem", statement, error).value());
+  ServeFile("Versions.txt", "a.ab#1\n");
+  ServeFile("Versions.txt.sizes", sizes);
+  ServeFile("a.ab", "a");
+  tool_->ReportDownloadBytes(true);
+  tool_->DownLoadAssetBundle({}, {}, 15003, "x");
+  ASSERT_TRUE(DownloadEnds());
+  EXPECT_THAT(Events(), ::testing::Contains(covered ? "15011 1_1_x" : "15011 1_-1_x"));
+  EXPECT_EQ(log_.Contains(engine::LogLevel::Warning,
+                          "hot update: the sizes file is not one the signed root covers; the size of the "
+                          "download is unknown"),
+            !covered);
+  EXPECT_EQ(ReadFile(Root() / "a.ab"), "a");  // either way the download runs
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, SignedSizesTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Covered" : "NotCovered"; });
+
 enum class Served { Nothing, Tampered, OtherList, Older, OtherPlatformFiles };
 
 struct RefusalCase {
@@ -500,6 +534,45 @@ TEST_F(BundleDownloadTest, ArchivesAreFetchedInParallelAndAheadButSavedAndReport
   for (const auto& [name, bytes] : archives)
     EXPECT_EQ(ReadFile(Root() / name), bytes);
   EXPECT_EQ(Requests("j.ab"), 1);
+}
+
+// The byte events go to a script that asked for them, beside the 15002 events, which stay as they were.
+// (Scripts that did not ask are every other test here: they see the 15002 events alone.)
+TEST_F(BundleDownloadTest, AScriptThatAsksForByteProgressGetsTheBytesSoFarAndTheFiguresAtTheEnd) {
+  tool_->SetParallelDownloads(2);
+  tool_->ReportDownloadBytes(true);
+  Platform();
+  const std::string large(3 << 20, 'L');  // past the in-memory bound: it arrives into its file
+  ServeArchives({{"a.ab", "aaaa"}, {"b.ab", large}, {"c.ab", "cc"}});
+  server_.Serve("/AssetBundles/Android/a.ab",
+                HttpTestServer::Answer{.status = 200, .body = "aaaa", .held = true});
+  std::vector<hotupdate::DownloadProgress> reports;
+  hotupdate::WatchDownloads([&](const hotupdate::DownloadProgress& p) { reports.push_back(p); });
+  tool_->DownLoadAssetBundle({}, {}, 15003, "x");
+  // While the head is held, the archives behind it arrive and count (a report every 100 ms at most).
+  const std::string behindHead = "15010 " + std::to_string((3 << 20) + 2) + "_-1_";
+  ASSERT_TRUE(StepUntil([&] {
+    const std::vector<std::string> events = Events();
+    return !events.empty() && events.back().starts_with(behindHead);
+  }));
+  server_.Release("/AssetBundles/Android/a.ab");
+  ASSERT_TRUE(DownloadEnds());
+  hotupdate::WatchDownloads({});
+  std::vector<std::string> partEvents;
+  std::vector<std::string> byteEvents;
+  for (const std::string& event : Events())
+    (event.starts_with("15010 ") ? byteEvents : partEvents).push_back(event);
+  // No sizes file on this server: the size before the download is unknown.
+  EXPECT_THAT(partEvents, ElementsAre("15002 5_100_p", "15002 10_100_p", "15002 0_1_x", "15011 3_-1_x",
+                                      "15002 1.2_3_x", "15002 2.1_3_x", "15002 3_3_x", "15003 x"));
+  ASSERT_GE(byteEvents.size(), 2u);
+  EXPECT_THAT(byteEvents.back(),
+              ::testing::MatchesRegex("15010 " + std::to_string((3 << 20) + 6) + "_-1_[0-9]+_x"));
+  EXPECT_EQ(Events()[Events().size() - 2], byteEvents.back());  // the last figures, then the final event
+  ASSERT_FALSE(reports.empty());
+  EXPECT_EQ(reports.back().bytesDone, (3u << 20) + 6);
+  EXPECT_TRUE(reports.back().finished);
+  EXPECT_FALSE(reports.back().bytesTotal);
 }
 
 }  // namespace

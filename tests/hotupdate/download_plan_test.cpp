@@ -115,3 +115,50 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace
+
+namespace {
+
+const std::string kShaA(64, 'a');
+const std::string kShaB(64, 'b');
+
+TEST(ArchiveSizesTest, ReadsNamesFromTheRightAndSkipsEveryOtherShape) {
+  auto text = std::make_shared<const std::string>(
+      "a.ab#12#" + kShaA + "\n" + "odd#name.ab#7#" + kShaB + "\r\n" + "no size#" + kShaA + "\n" +
+      "negative.ab#-1#" + kShaA + "\n" + "upper.ab#3#" + std::string(64, 'A') + "\n" + "huge.ab#268435457#" +
+      kShaA + "\n" + "#5#" + kShaA + "\n" + "a.ab#99#" + kShaA + "\n" + "\n");
+  hotupdate::ArchiveSizes sizes(text);
+  EXPECT_EQ(sizes.Size(), 2u);
+  EXPECT_EQ(sizes.Skipped(), 5u);  // the repeated a.ab is no other shape: the first stays
+  EXPECT_EQ(sizes.BytesOf("a.ab", kShaA), 12u);
+  EXPECT_EQ(sizes.BytesOf("odd#name.ab", "v2"), 7u);      // a version that is no SHA-256 takes the size
+  EXPECT_EQ(sizes.BytesOf("a.ab", kShaB), std::nullopt);  // another version than the one measured
+  EXPECT_EQ(sizes.BytesOf("huge.ab", kShaA), std::nullopt);
+  EXPECT_EQ(sizes.BytesOf("missing.ab", kShaA), std::nullopt);
+}
+
+TEST(ArchiveSizesTest, WhatThePackerWritesReadsBack) {
+  const std::string text = hotupdate::WriteArchiveSizes({{"x/y.ab", 0, kShaA}, {"z.ab", 268435456, kShaB}});
+  EXPECT_EQ(text, "x/y.ab#0#" + kShaA + "\nz.ab#268435456#" + kShaB + "\n");
+  hotupdate::ArchiveSizes sizes(std::make_shared<const std::string>(text));
+  EXPECT_EQ(sizes.BytesOf("x/y.ab", kShaA), 0u);
+  EXPECT_EQ(sizes.BytesOf("z.ab", kShaB), 268435456u);
+}
+
+TEST(FiguresToFetchTest, CountOnlyWhatTheServerSendsAndAreUnknownWhenASizeIsMissing) {
+  const std::string list = "a.ab#" + kShaA + "\nb.ab#" + kShaB + "\nc.ab#3\n";
+  auto server = hotupdate::SelectServerEntries(std::make_shared<const std::string>(list), {}, {},
+                                               [](std::string_view) { return true; });
+  auto local = hotupdate::ReadLocalList({"a.ab#" + kShaA}, [](std::string_view) { return true; });
+  auto plan = hotupdate::PlanSources(server, local, {"c.ab#3"});  // a current, b fetched, c copied
+  hotupdate::ArchiveSizes sizes(
+      std::make_shared<const std::string>("a.ab#100#" + kShaA + "\nb.ab#20#" + kShaB + "\n"));
+  auto figures = hotupdate::FiguresToFetch(plan, server.selected, &sizes);
+  EXPECT_EQ(figures.archives, 1u);
+  EXPECT_EQ(figures.bytes, 20u);
+  EXPECT_EQ(hotupdate::FiguresToFetch(plan, server.selected, nullptr).bytes, std::nullopt);
+  hotupdate::ArchiveSizes other(std::make_shared<const std::string>("b.ab#20#" + kShaA + "\n"));
+  EXPECT_EQ(hotupdate::FiguresToFetch(plan, server.selected, &other).bytes, std::nullopt);
+  EXPECT_EQ(hotupdate::FiguresToFetch(plan, server.selected, &other).archives, 1u);
+}
+
+}  // namespace

@@ -14,6 +14,14 @@ namespace {
 
 using testsupport::HttpTestServer;
 
+// A sanitizer's allocator surrounds each allocation with guard bytes and keeps freed memory away for a
+// while: its resident figures say nothing about the client's, so only the plain allocator's are judged.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kPlainAllocator = false;
+#else
+constexpr bool kPlainAllocator = true;
+#endif
+
 std::size_t ResidentBytes() {
   std::ifstream status("/proc/self/status");
   std::string line;
@@ -72,7 +80,7 @@ TEST_F(LargeListTest, AListOfOnePointSevenMillionNamesCostsAtMostEightTimesItsSi
   std::cout << "a list of " << kNames << " names (" << (listBytes >> 20) << " MiB): peak resident growth "
             << ratio << " times its size; the list and 200 frames took " << seconds << " s\n";
   RecordProperty("memory_ratio", std::to_string(ratio));
-  EXPECT_LE(ratio, 8.0);
+  if (kPlainAllocator) EXPECT_LE(ratio, 8.0);
   EXPECT_TRUE(tool_->IsDownLoadAsset());
 }
 

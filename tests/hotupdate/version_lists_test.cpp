@@ -187,3 +187,56 @@ TEST(VersionListsTest, EachLineIsWhatSplitLinesGives) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ProgressBarTest, WithBytesShowsTheirFiguresTheRateAndTheTimeLeftAndFillsByBytes) {
+  hotupdate::DownloadProgress progress{.saved = 1, .toFetch = 4, .running = 2};
+  progress.bytesDone = 3u << 20;
+  progress.bytesTotal = 12u << 20;
+  progress.bytesPerSecond = 1u << 20;
+  EXPECT_EQ(hotupdate::ProgressBarText(progress, 8),
+            "[##------] 1/4 archives, 2 in flight, 3.0 MiB of 12.0 MiB, 1.0 MiB/s, 9 s left");
+  progress.bytesTotal.reset();  // no sizes from the server: no total and no time left
+  EXPECT_EQ(hotupdate::ProgressBarText(progress, 8),
+            "[##------] 1/4 archives, 2 in flight, 3.0 MiB, 1.0 MiB/s");
+  progress.bytesTotal = 200u << 20;
+  progress.bytesPerSecond = 1000;
+  EXPECT_EQ(hotupdate::ProgressBarText(progress, 8),
+            "[--------] 1/4 archives, 2 in flight, 3.0 MiB of 200.0 MiB, 1000 B/s, 57 h 22 min left");
+}
+
+TEST(ByteSizeTextTest, NamesTheLargestUnitBelowTheValue) {
+  EXPECT_EQ(hotupdate::ByteSizeText(0), "0 B");
+  EXPECT_EQ(hotupdate::ByteSizeText(1023), "1023 B");
+  EXPECT_EQ(hotupdate::ByteSizeText(1536), "1.5 KiB");
+  EXPECT_EQ(hotupdate::ByteSizeText(84u << 20), "84.0 MiB");
+  EXPECT_EQ(hotupdate::ByteSizeText(std::uint64_t{5} << 30), "5.0 GiB");
+}
+
+TEST(ByteMeterTest, ReportsAtMostEveryTenthOfASecondWithTheRateOfTheLastTwoSeconds) {
+  hotupdate::ByteMeter meter(100.0);
+  EXPECT_FALSE(meter.Sample(100.05, 500));  // too soon after the start
+  EXPECT_EQ(meter.Done(), 500u);
+  EXPECT_TRUE(meter.Sample(100.1, 1000));
+  EXPECT_NEAR(meter.Rate(), 10000.0, 1e-6);
+  EXPECT_FALSE(meter.Sample(100.15, 2000));
+  EXPECT_TRUE(meter.Sample(100.2, 2000));
+  EXPECT_NEAR(meter.Rate(), 10000.0, 1e-6);
+  // Ten seconds at 1000 bytes a second: the start's fast tenth has left the window.
+  double now = 100.2;
+  std::uint64_t done = 2000;
+  for (int i = 0; i < 100; ++i) {
+    now += 0.1;
+    done += 100;
+    EXPECT_TRUE(meter.Sample(now, done));
+  }
+  EXPECT_NEAR(meter.Rate(), 1000.0, 1e-3);
+}
+
+TEST(ByteMeterTest, TheEventTextHasWholeNumbersAndMinusOneForAnUnknownTotal) {
+  EXPECT_EQ(hotupdate::ByteProgressText(1536, 4096, 2047.9, "b"), "1536_4096_2047_b");
+  EXPECT_EQ(hotupdate::ByteProgressText(0, std::nullopt, 0, ""), "0_-1_0_");
+}
+
+}  // namespace

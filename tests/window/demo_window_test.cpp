@@ -24,12 +24,13 @@ TEST(DemoWindowTest, StartIsPressedInTheWindowAndClosingItEndsTheDemo) {
   windowtest::VirtualDisplay display;
   ASSERT_TRUE(display.Up()) << "Xvfb did not come up";
   testsupport::TempDir dir;
-  testsupport::RunningProgram demo("/usr/bin/env",
-                                   {"DISPLAY=" + display.Name(), "DEMO_CLIENT=" + std::string(CLIENT_PROGRAM),
-                                    "DEMO_LOG_DIR=" + dir.String(), "DEMO_OUT_DIR=" + dir.String(), "bash",
-                                    std::string(CLIENT_SOURCE_DIR) + "/scripts/demo.sh", "--window",
-                                    "--clean", "--data-dir", (dir / "data").string()},
-                                   {.input = "", .mergeErrors = true, .timeLimit = std::chrono::seconds(60)});
+  testsupport::RunningProgram demo(
+      "/usr/bin/env",
+      {"DISPLAY=" + display.Name(), windowtest::kWindowRunSanitizers,
+       "DEMO_CLIENT=" + std::string(CLIENT_PROGRAM), "DEMO_LOG_DIR=" + dir.String(),
+       "DEMO_OUT_DIR=" + dir.String(), "bash", std::string(CLIENT_SOURCE_DIR) + "/scripts/demo.sh",
+       "--window", "--clean", "--data-dir", (dir / "data").string()},
+      {.input = "", .mergeErrors = true, .timeLimit = std::chrono::seconds(60)});
   ASSERT_TRUE(demo.Started());
   std::vector<std::string> lines;
   auto until = [&](const std::string& prefix) {

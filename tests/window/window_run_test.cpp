@@ -23,6 +23,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using windowtest::kWindowRunSanitizers;
 using windowtest::VirtualDisplay;
 
 std::string ReadFile(const std::filesystem::path& path) {
@@ -61,14 +62,18 @@ Application.onBack:AddListener(function() Debug.Log('back key') end)
 )";
 
 // The log lines both runs must share: all but those about the window, the input file and the pictures'
-// folder, which differ between a window run and its replay by design.
+// folder, which differ between a window run and its replay by design, and the sound file's name.
 std::vector<std::string> SharedLines(const std::vector<std::string>& lines) {
   std::vector<std::string> kept;
   for (const std::string& line : lines) {
-    if (line.starts_with("[info] window:") || line.starts_with("[info] input") ||
-        line.starts_with("[info] render:") || line.starts_with("[info] setting"))
+    if (line.starts_with("[info] window:") || line.starts_with("[warning] window:") ||
+        line.starts_with("[info] input") || line.starts_with("[info] render:") ||
+        line.starts_with("[info] setting"))
       continue;
-    kept.push_back(line);
+    if (line.starts_with("[info] audio out "))
+      kept.push_back("[info] audio out" + line.substr(line.rfind(':')));
+    else
+      kept.push_back(line);
   }
   return kept;
 }
@@ -99,10 +104,13 @@ TEST(WindowRunTest, AClickOnStartMovesOnClosingEndsTheRunAndTheRecordingReplaysH
                                      "--render-every",
                                      "100000"};
 
-  std::vector<std::string> windowArgs = {"DISPLAY=" + display.Name(), CLIENT_PROGRAM};
+  // SDL's silent audio device: the window run plays its mix as it would through a sound card.
+  std::vector<std::string> windowArgs = {"DISPLAY=" + display.Name(), kWindowRunSanitizers,
+                                         "SDL_AUDIODRIVER=dummy", CLIENT_PROGRAM};
   windowArgs.insert(windowArgs.end(), common.begin(), common.end());
-  windowArgs.insert(windowArgs.end(), {"--window", "--window-size", "800x600", "--record-input", record,
-                                       "--render", (dir / "window").string()});
+  windowArgs.insert(windowArgs.end(),
+                    {"--window", "--window-size", "800x600", "--record-input", record, "--audio-out",
+                     (dir / "window.wav").string(), "--render", (dir / "window").string()});
   testsupport::RunningProgram client(
       "/usr/bin/env", windowArgs, {.input = "", .mergeErrors = true, .timeLimit = std::chrono::seconds(60)});
   ASSERT_TRUE(client.Started());
@@ -149,7 +157,8 @@ TEST(WindowRunTest, AClickOnStartMovesOnClosingEndsTheRunAndTheRecordingReplaysH
     windowLines.push_back(line);
 
   std::vector<std::string> replayArgs = common;
-  replayArgs.insert(replayArgs.end(), {"--input", record, "--render", (dir / "replay").string()});
+  replayArgs.insert(replayArgs.end(), {"--input", record, "--render", (dir / "replay").string(),
+                                       "--audio-out", (dir / "replay.wav").string()});
   const testsupport::ProgramResult replay = testsupport::RunProgram(
       CLIENT_PROGRAM, replayArgs, {.input = "", .mergeErrors = true, .timeLimit = std::chrono::seconds(60)});
   EXPECT_EQ(replay.code, 0) << replay.out;
@@ -158,6 +167,7 @@ TEST(WindowRunTest, AClickOnStartMovesOnClosingEndsTheRunAndTheRecordingReplaysH
                               replayLast = LastPicture(dir / "replay");
   EXPECT_EQ(windowLast.filename(), replayLast.filename());
   EXPECT_TRUE(ReadFile(windowLast) == ReadFile(replayLast)) << "the last pictures differ";
+  EXPECT_TRUE(ReadFile(dir / "window.wav") == ReadFile(dir / "replay.wav")) << "the sound differs";
 }
 
 }  // namespace

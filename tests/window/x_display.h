@@ -11,6 +11,11 @@
 
 namespace windowtest {
 
+// The sanitizer options of a program that opens a window (under the asan preset): errors still end it,
+// but leaks are not counted, since the system libraries SDL brings up (D-Bus) keep allocations to the
+// process's end that are theirs, not the client's. Headless runs keep the preset's leak check.
+inline constexpr const char* kWindowRunSanitizers = "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1";
+
 class VirtualDisplay {
  public:
   VirtualDisplay();

@@ -91,12 +91,9 @@ class SdlWindow final : public Window {
     if (found != fingers_.end()) return found->second;
     if (!starts || fingers_.size() >= engine::Input::kMaxPointers) return -1;
     int pointer = kFirstFingerPointer;
-    for (bool taken = true; taken; ++pointer) {
-      taken = false;
-      for (const auto& [id, used] : fingers_)
-        taken = taken || used == pointer;
-      if (!taken) break;
-    }
+    while (std::any_of(fingers_.begin(), fingers_.end(),
+                       [pointer](const auto& f) { return f.second == pointer; }))
+      ++pointer;
     fingers_[finger] = pointer;
     return pointer;
   }

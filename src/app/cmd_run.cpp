@@ -184,6 +184,10 @@ int RunScene(const RunArgs& args, const framework::Settings& settings) {
   if (args.watch) {
     watch = std::make_unique<ContentWatch>(contentFolder);
     lua::LuaInterface::SetScriptOverlay(ContentScripts(contentFolder));
+    stopRequested.store(false);
+    script::ClearScriptInterrupt();
+    std::signal(SIGINT, RequestStop);
+    std::signal(SIGTERM, RequestStop);
     engine::log::Info("watch: {} is watched; a change starts the scene again", contentFolder.string());
   }
   for (;;) {
@@ -217,10 +221,14 @@ int RunScene(const RunArgs& args, const framework::Settings& settings) {
       if (!inputSession) return kExitFailure;
 
       WatchDownloadsOnTheConsole();
-      stopRequested.store(false);
-      script::ClearScriptInterrupt();
-      std::signal(SIGINT, RequestStop);
-      std::signal(SIGTERM, RequestStop);
+      // A watching run holds its handlers from before the first round to after the last: a stop that
+      // comes while a round loads must end the run too, not kill it or be forgotten.
+      if (!watch) {
+        stopRequested.store(false);
+        script::ClearScriptInterrupt();
+        std::signal(SIGINT, RequestStop);
+        std::signal(SIGTERM, RequestStop);
+      }
       // The signal handler may only touch the flag; the engine is told on its own thread, once a frame.
       engine.AddFrameService([&engine] {
         if (stopRequested.load()) engine.Quit();
@@ -241,8 +249,10 @@ int RunScene(const RunArgs& args, const framework::Settings& settings) {
       if (recorder) recorder->Finish();
       inputSession.reset();
       hotupdate::WatchDownloads({});
-      std::signal(SIGINT, SIG_DFL);
-      std::signal(SIGTERM, SIG_DFL);
+      if (!watch) {
+        std::signal(SIGINT, SIG_DFL);
+        std::signal(SIGTERM, SIG_DFL);
+      }
       engine::log::Info("ran {} frames at {} fps", frames, engine.Application().TargetFrameRate());
       exitCode = engine.Application().ExitCode();
       if (audioRecorder)
@@ -252,17 +262,17 @@ int RunScene(const RunArgs& args, const framework::Settings& settings) {
     if (!restart) {
       // The scene ended by itself (a quit, --frames): the next change starts it again; Ctrl-C ends.
       engine::log::Info("watch: the scene ended; waiting for a change under {}", contentFolder.string());
-      std::signal(SIGINT, RequestStop);
-      std::signal(SIGTERM, RequestStop);
       std::string which;
       while (!stopRequested.load() && !watch->Changed(which))
         std::this_thread::sleep_for(kWatchInterval);
-      std::signal(SIGINT, SIG_DFL);
-      std::signal(SIGTERM, SIG_DFL);
       if (stopRequested.load()) break;
       engine::log::Info("watch: {} changed; the scene starts again", which);
     }
     ForgetScriptsAndAssets();
+  }
+  if (watch) {
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
   }
   if (args.strict && faults.Count() > 0) {
     std::vector<std::string> summary = faults.Summary(kFaultsShown);

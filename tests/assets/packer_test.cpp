@@ -21,6 +21,7 @@
 #include "engine/text_asset.h"
 #include "hotupdate/version_signature.h"
 #include "support/packing/pack_fixture.h"
+#include "support/signing_keys.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -409,14 +410,7 @@ namespace {
 // A signed pack numbers its statement one above the root's previous one, or as told.
 TEST_F(PackerTest, ASignedPackCoversTheListAndThePlatformFilesAndNumbersEachPackHigher) {
   testsupport::TempDir keys;
-  EVP_PKEY* key = EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519");
-  BIO* bio = BIO_new_file((keys / "private.pem").c_str(), "w");
-  PEM_write_bio_PrivateKey(bio, key, nullptr, nullptr, 0, nullptr, nullptr);
-  BIO_free(bio);
-  bio = BIO_new_file((keys / "public.pem").c_str(), "w");
-  PEM_write_bio_PUBKEY(bio, key);
-  BIO_free(bio);
-  EVP_PKEY_free(key);
+  testsupport::WriteEd25519KeyPair(keys / "private.pem", keys / "public.pem");
   std::string error;
   auto description = assets::ParsePackDescription(kDescription, error);
   ASSERT_TRUE(description) << error;

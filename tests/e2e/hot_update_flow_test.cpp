@@ -21,6 +21,7 @@
 #include "hotupdate/bundle_files.h"
 #include "hotupdate/version_lists.h"
 #include "support/program.h"
+#include "support/signing_keys.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -64,14 +65,7 @@ class HotUpdateFlowTest : public ::testing::Test {
 
   // Packs `archives` (name -> folder holding `files`) and scripts with the real program, signed.
   void Pack(const std::string& archivesJson, const std::string& scenesJson, const std::string& scriptsJson) {
-    EVP_PKEY* key = EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519");
-    BIO* bio = BIO_new_file((dir_ / "sign.pem").c_str(), "w");
-    PEM_write_bio_PrivateKey(bio, key, nullptr, nullptr, 0, nullptr, nullptr);
-    BIO_free(bio);
-    bio = BIO_new_file((dir_ / "verify.pem").c_str(), "w");
-    PEM_write_bio_PUBKEY(bio, key);
-    BIO_free(bio);
-    EVP_PKEY_free(key);
+    testsupport::WriteEd25519KeyPair(dir_ / "sign.pem", dir_ / "verify.pem");
     Write(dir_ / "content/pack.json", R"({"archives": )" + archivesJson + R"(, "scenes": )" + scenesJson +
                                           R"(, "scripts": )" + scriptsJson + "}");
     auto packed = RunClient({"pack", "--content", (dir_ / "content").string(), "--out", Root().string(),

@@ -15,6 +15,7 @@
 #include "hotupdate/version_lists.h"
 #include "hotupdate/version_signature.h"
 #include "support/http_test_server.h"
+#include "support/signing_keys.h"
 #include "support/zip_folder.h"
 
 namespace {
@@ -318,22 +319,11 @@ namespace {
 class SignedListTest : public BundleDownloadTest {
  protected:
   SignedListTest() {
-    EVP_PKEY* key = EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519");
-    WritePem(key, keys_ / "private.pem", true);
-    WritePem(key, keys_ / "public.pem", false);
-    EVP_PKEY_free(key);
+    testsupport::WriteEd25519KeyPair(keys_ / "private.pem", keys_ / "public.pem");
     framework::Settings::Current().versionListPublicKeyFile = (keys_ / "public.pem").string();
   }
   ~SignedListTest() override { framework::Settings::Current().versionListPublicKeyFile.clear(); }
 
-  static void WritePem(EVP_PKEY* key, const std::filesystem::path& path, bool isPrivate) {
-    BIO* bio = BIO_new_file(path.c_str(), "w");
-    if (isPrivate)
-      PEM_write_bio_PrivateKey(bio, key, nullptr, nullptr, 0, nullptr, nullptr);
-    else
-      PEM_write_bio_PUBKEY(bio, key);
-    BIO_free(bio);
-  }
   // The signature file of a root whose list is `list` and whose platform files are the ones Platform()
   // serves (or `manifest` for the archive).
   std::string Sign(const std::string& list, std::uint64_t sequence = 1,

@@ -7,6 +7,7 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
+#include "support/signing_keys.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -15,14 +16,7 @@ using hotupdate::VersionStatement;
 
 // A fresh Ed25519 pair as private.pem and public.pem in `folder`.
 void WriteKeyPair(const std::filesystem::path& folder) {
-  EVP_PKEY* key = EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519");
-  BIO* bio = BIO_new_file((folder / "private.pem").c_str(), "w");
-  PEM_write_bio_PrivateKey(bio, key, nullptr, nullptr, 0, nullptr, nullptr);
-  BIO_free(bio);
-  bio = BIO_new_file((folder / "public.pem").c_str(), "w");
-  PEM_write_bio_PUBKEY(bio, key);
-  BIO_free(bio);
-  EVP_PKEY_free(key);
+  testsupport::WriteEd25519KeyPair(folder / "private.pem", folder / "public.pem");
 }
 
 class VersionSignatureTest : public ::testing::Test {
